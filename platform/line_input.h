@@ -1,0 +1,40 @@
+// Number entry from an echoed typed line: the console's ReadLineInt.
+//
+// A line is typed at the cursor with echo; Backspace takes back the last
+// character, Enter ends the line and moves the cursor to column 1 of the next
+// row. Only printable characters are taken, and no more than fit on the
+// cursor's row (at most kMaxLine), so an entry never writes outside its field.
+// Numbers are read from the line one blank-separated word at a time; the rest
+// of the line stays pending for the next call.
+//
+// A word that is not a decimal integer (an optional sign and digits) or does
+// not fit in 32 bits reads as kInvalidEntry, -1: every prompt of the programs
+// refuses it and asks again, as it does for a number outside its range.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+class Console;
+
+class LineInput {
+ public:
+  static constexpr int kMaxLine = 20;
+  static constexpr int32_t kInvalidEntry = -1;
+
+  int32_t ReadInt(Console& console);
+  // Forgets a pending rest of line.
+  void Reset() { pos_ = len_ = 0; }
+
+ private:
+  void ReadLine(Console& console);
+  bool SkipBlanks();
+
+  std::array<char, kMaxLine> line_{};
+  int len_ = 0;
+  int pos_ = 0;
+};
+
+}  // namespace platform

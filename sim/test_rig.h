@@ -1,0 +1,24 @@
+// The program under test on the in-memory screen and the simulated bench,
+// both on one virtual clock, installed as the console and the ports.
+#pragma once
+
+#include "platform/console.h"
+#include "platform/ports.h"
+#include "platform/test_screen.h"
+#include "platform/virtual_clock.h"
+#include "sim/bench.h"
+
+namespace sim {
+
+struct TestRig {
+  explicit TestRig(const BenchSetup& setup = BenchSetup::Default())
+      : screen(clock), bench(setup, clock) {
+    platform::InstallConsole(&screen);
+    platform::InstallPorts(&bench.ports());
+  }
+  platform::VirtualClock clock;
+  platform::TestScreen screen;
+  Bench bench;
+};
+
+}  // namespace sim
