@@ -9,8 +9,12 @@ namespace {
 Console* installed_console = nullptr;
 }
 
-void InstallConsole(Console* console) { installed_console = console; }
-Console& CurrentConsole() { return *installed_console; }
+void InstallConsole(Console* console) {
+  installed_console = console;
+}
+Console& CurrentConsole() {
+  return *installed_console;
+}
 
 }  // namespace platform
 
@@ -27,13 +31,27 @@ void WritePadded(const char* text, int width) {
 
 }  // namespace
 
-void ClearScreen() { CurrentConsole().screen().Clear(); }
-void ClearToEol() { CurrentConsole().screen().ClearToEol(); }
-void MoveCursor(int x, int y) { CurrentConsole().screen().MoveCursor(x, y); }
-void SetForeground(int c) { CurrentConsole().screen().SetForeground(c); }
-void SetBackground(int c) { CurrentConsole().screen().SetBackground(c); }
-void WriteText(std::string_view s) { CurrentConsole().screen().Put(s); }
-void WriteChar(uint8_t c) { CurrentConsole().screen().Put(c); }
+void ClearScreen() {
+  CurrentConsole().screen().Clear();
+}
+void ClearToEol() {
+  CurrentConsole().screen().ClearToEol();
+}
+void MoveCursor(int x, int y) {
+  CurrentConsole().screen().MoveCursor(x, y);
+}
+void SetForeground(int c) {
+  CurrentConsole().screen().SetForeground(c);
+}
+void SetBackground(int c) {
+  CurrentConsole().screen().SetBackground(c);
+}
+void WriteText(std::string_view s) {
+  CurrentConsole().screen().Put(s);
+}
+void WriteChar(uint8_t c) {
+  CurrentConsole().screen().Put(c);
+}
 
 void WriteInt(int32_t v, int width) {
   char text[16];
@@ -59,7 +77,15 @@ void NewLine() {
   screen.Put(10);
 }
 
-bool KeyAvailable() { return CurrentConsole().KeyAvailable(); }
-uint8_t ReadKey() { return CurrentConsole().ReadKey(); }
-int32_t ReadLineInt() { return CurrentConsole().line_input().ReadInt(CurrentConsole()); }
-void SleepMs(uint16_t ms) { CurrentConsole().SleepMs(ms); }
+bool KeyAvailable() {
+  return CurrentConsole().KeyAvailable();
+}
+uint8_t ReadKey() {
+  return CurrentConsole().ReadKey();
+}
+int32_t ReadLineInt() {
+  return CurrentConsole().line_input().ReadInt(CurrentConsole());
+}
+void SleepMs(uint16_t ms) {
+  CurrentConsole().SleepMs(ms);
+}

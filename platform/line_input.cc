@@ -12,7 +12,9 @@ constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kExtendedPrefix = 0;
 
-bool IsBlank(char c) { return c == ' '; }
+bool IsBlank(char c) {
+  return c == ' ';
+}
 
 // Reads one word as a decimal integer within 32 bits, or kInvalidEntry.
 int32_t ParseWord(const char* begin, const char* end) {

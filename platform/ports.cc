@@ -5,6 +5,8 @@ namespace detail {
 Ports* installed_ports = nullptr;
 }
 
-void InstallPorts(Ports* ports) { detail::installed_ports = ports; }
+void InstallPorts(Ports* ports) {
+  detail::installed_ports = ports;
+}
 
 }  // namespace platform

@@ -32,5 +32,9 @@ extern Ports* installed_ports;
 inline void PortOut(uint16_t port, uint8_t value) {
   platform::detail::installed_ports->Out(port, value);
 }
-inline uint8_t PortIn(uint16_t port) { return platform::detail::installed_ports->In(port); }
-inline uint16_t TickCount() { return platform::detail::installed_ports->TickCount(); }
+inline uint8_t PortIn(uint16_t port) {
+  return platform::detail::installed_ports->In(port);
+}
+inline uint16_t TickCount() {
+  return platform::detail::installed_ports->TickCount();
+}

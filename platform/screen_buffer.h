@@ -44,7 +44,10 @@ class ScreenBuffer {
   uint64_t generation() const { return generation_; }
   bool row_dirty(int y) const { return dirty_rows_ & (1u << (y - 1)); }
   void ClearDirty() { dirty_rows_ = 0; }
-  void MarkAllDirty() { dirty_rows_ = (1u << kRows) - 1; ++generation_; }
+  void MarkAllDirty() {
+    dirty_rows_ = (1u << kRows) - 1;
+    ++generation_;
+  }
   // True once for each beep written since the last call.
   bool TakeBeep() {
     bool b = beep_;

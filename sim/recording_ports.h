@@ -18,8 +18,12 @@ struct PortAccess {
   uint8_t value;  // written, or read back
   bool operator==(const PortAccess&) const = default;
 };
-inline PortAccess Out(uint16_t port, uint8_t value) { return {true, port, value}; }
-inline PortAccess In(uint16_t port, uint8_t value) { return {false, port, value}; }
+inline PortAccess Out(uint16_t port, uint8_t value) {
+  return {true, port, value};
+}
+inline PortAccess In(uint16_t port, uint8_t value) {
+  return {false, port, value};
+}
 std::ostream& operator<<(std::ostream& os, const PortAccess& access);
 
 class RecordingPorts : public platform::Ports {
