@@ -1,0 +1,146 @@
+#include "aiotest/analog_tests.h"
+
+#include "aiotest/card_registers.h"
+#include "aiotest/startup_menu.h"
+#include "platform/console.h"
+#include "platform/ports.h"
+
+namespace aiotest {
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kLightGrey = 7;
+constexpr int kLightGreen = 10;
+constexpr int kLightMagenta = 13;
+constexpr int kWhite = 15;
+constexpr uint8_t kMicroSign = 230;
+// The window runs from the first tick edge to the edge 18 ticks later.
+constexpr uint16_t kWindowEndTicks = 19;
+
+void ShowStopHint() {
+  SetForeground(kLightGreen);
+  MoveCursor(50, 8);
+  WriteText("Ukonceni -> cokoli");
+  SetForeground(kLightGrey);
+}
+
+void ClearStopHint() {
+  MoveCursor(50, 8);
+  ClearToEol();
+}
+
+// Shows one channel (1..16) every 20 ms until a key, which goes to MenuKey.
+void MeasureChannel(uint8_t channel) {
+  do {
+    MoveCursor(10, 14);
+    WriteText("Kanal:");
+    WriteInt(channel, 3);
+    NewLine();
+    const uint16_t code = ConvertChannel(channel - 1);
+    MoveCursor(25, 14);
+    WriteText("N =");
+    WriteInt(code, 5);
+    WriteText("   Napeti =");
+    WriteFixed(CodeVolts(code), 8, 3);
+    WriteText(" V");
+    ShowStopHint();
+    SleepMs(20);
+  } while (!KeyAvailable());
+  MenuKey = ReadKey();
+  ClearStopHint();
+}
+
+// The channel entry, cut to its low eight bits (257 is channel 1).
+uint8_t AskChannel() {
+  MoveCursor(14, 12);
+  WriteText("Zadej cislo kanalu 1..16 (0 - konec testu)");
+  SetForeground(kWhite);
+  SetBackground(kBlue);
+  MoveCursor(56, 12);
+  WriteText(" : ");
+  MoveCursor(58, 12);
+  const uint8_t channel = static_cast<uint8_t>(ReadLineInt());
+  SetForeground(kLightGrey);
+  SetBackground(kBlack);
+  MoveCursor(56, 12);
+  ClearToEol();
+  return channel;
+}
+
+void SweepAllChannels() {
+  uint8_t channel = 1;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      const uint16_t code = ConvertChannel(channel - 1);
+      MoveCursor(20 * c + 1, 13 + r);
+      WriteText("Kan. ");
+      WriteInt(channel, 2);
+      WriteText(" Zm. ");
+      WriteFixed(CodeVolts(code), 6, 3);
+      WriteChar('V');
+      ++channel;
+    }
+  }
+}
+
+}  // namespace
+
+double CodeVolts(uint16_t code) {
+  if (UnipolarMode) return code * VoltsPerCode;
+  return static_cast<int16_t>(code - 2048) * VoltsPerCode;
+}
+
+void TestOneChannel() {
+  uint8_t channel;
+  do {
+    channel = AskChannel();
+    if (channel >= 1 && channel <= 16) MeasureChannel(channel);
+  } while (channel != 0);
+  MoveCursor(1, 12);
+  ClearToEol();
+  MoveCursor(1, 14);
+  ClearToEol();
+}
+
+void TestAllChannels() {
+  do {
+    SweepAllChannels();
+    SleepMs(1);
+    ShowStopHint();
+  } while (!KeyAvailable());
+  MenuKey = ReadKey();
+  ClearStopHint();
+  for (int row = 13; row <= 16; ++row) {
+    MoveCursor(1, row);
+    ClearToEol();
+  }
+}
+
+void TestConversionTime() {
+  SetForeground(kLightGreen);
+  MoveCursor(50, 8);
+  WriteText("Merim dobu prevodu..");
+  SetForeground(kLightGrey);
+  // 32 bits: a fast bus cannot wrap it within the window.
+  uint32_t counter = 0;
+  const uint16_t start = TickCount();
+  while (TickCount() == start) {
+  }
+  // Ends once 19 ticks have passed since start, counted modulo 65536, so a
+  // count that jumps over the target cannot hold the loop; a jump back
+  // before start reads as a huge distance and ends the window at once.
+  do {
+    ConvertChannel(0);
+    ++counter;
+  } while (static_cast<uint16_t>(TickCount() - start) < kWindowEndTicks);
+  SetForeground(kLightMagenta);
+  MoveCursor(10, 22);
+  WriteText("Doba jednoho prevodu je: ");
+  WriteFixed(WindowMicroseconds / counter, 4, 0);
+  WriteChar(kMicroSign);
+  WriteText("sec");
+  SetForeground(kLightGrey);
+}
+
+}  // namespace aiotest

@@ -1,0 +1,46 @@
+#include "aiotest/card_registers.h"
+
+#include "platform/ports.h"
+
+namespace aiotest {
+
+uint16_t CardBase = 0;
+
+void SelectCard(uint16_t base) {
+  CardBase = base;
+}
+
+void WriteDigital(uint8_t value) {
+  PortOut(CardBase + REG_DIGITAL, value);
+}
+
+uint8_t ReadDigital() {
+  return PortIn(CardBase + REG_DIGITAL);
+}
+
+void WriteDac(uint16_t code) {
+  const uint16_t port = CardBase + REG_DAC;
+  PortOut(port, code & 0x3F);
+  PortOut(port, ((code >> 6) & 0x3F) | 0x40);
+}
+
+uint16_t ConvertChannel(uint8_t channel) {
+  const uint16_t low_port = CardBase + REG_TRIAL_LOW;
+  const uint16_t high_port = CardBase + REG_TRIAL_HIGH;
+  const uint8_t mux = static_cast<uint8_t>((channel & 0x0F) << 4);
+  // Three writes of the channel alone: the multiplexer's only settling time.
+  PortOut(high_port, mux);
+  PortOut(high_port, mux);
+  PortOut(high_port, mux);
+  uint16_t result = 0;
+  for (uint16_t bit = 0x800; bit != 0; bit >>= 1) {
+    const uint16_t trial = result | bit;
+    PortOut(high_port, mux | (trial >> 8));
+    PortOut(low_port, trial & 0xFF);
+    // Comparator 0: the input is not below the trial level, the bit stays.
+    if ((PortIn(low_port) & 1) == 0) result = trial;
+  }
+  return result;
+}
+
+}  // namespace aiotest

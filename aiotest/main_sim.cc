@@ -1,0 +1,7 @@
+// aiotest on the simulated bench.
+#include "aiotest/startup_menu.h"
+#include "sim/sim_main.h"
+
+int main() {
+  return sim::RunSimulated(aiotest::Main);
+}

@@ -1,0 +1,206 @@
+#include "aiotest/startup_menu.h"
+
+#include "aiotest/analog_tests.h"
+#include "aiotest/card_registers.h"
+#include "aiotest/output_tests.h"
+#include "build_settings.h"
+#include "platform/console.h"
+
+namespace aiotest {
+
+bool UnipolarMode = true;
+uint8_t MenuKey = 0;
+
+namespace {
+
+constexpr int kLightGreen = 10;
+constexpr int kLightGrey = 7;
+constexpr int kWhite = 15;
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+
+// The card's possible base ports, chosen by the keys "0".."7", and their
+// screen labels (kept side by side, not computed from the number).
+constexpr int CARD_COUNT = 8;
+constexpr uint16_t CARD_ADDRESSES[CARD_COUNT] = {0x200, 0x210, 0x220, 0x230,
+                                                 0x300, 0x310, 0x320, 0x3F8};
+constexpr const char* CARD_LABELS[CARD_COUNT] = {"200H", "210H", "220H", "230H",
+                                                 "300H", "310H", "320H", "3F8H"};
+
+struct MenuEntry {
+  int digit;
+  int key_x;
+  int text_x;
+  int y;
+  const char* text;
+};
+constexpr MenuEntry MENU_ENTRIES[] = {
+    {0, 32, 34, 5, "Konec testu"},       {1, 12, 14, 6, "Test zvoleneho kanalu"},
+    {2, 12, 14, 7, "Test vsech kanalu"}, {3, 12, 14, 8, "Test MPX & doby prevodu"},
+    {4, 12, 14, 9, "Test I/O linek"},    {5, 12, 14, 10, "Reset"},
+    {6, 12, 14, 11, "D/A data"},
+};
+
+// The seven menu items; "0" (end) and "5" (reset) are the loop's own.
+struct MenuItem {
+  uint8_t key;
+  void (*run)();
+};
+constexpr MenuItem MENU_ITEMS[] = {
+    {'1', TestOneChannel}, {'2', TestAllChannels}, {'3', TestConversionTime}, {'4', TestIoLines},
+    {'6', EnterDacData},   {'7', RampDac},         {'8', RampTrialCode},
+};
+
+uint8_t WaitKey() {
+  while (!KeyAvailable()) {
+  }
+  return ReadKey();
+}
+
+void DrawBanner() {
+  SetForeground(kLightGreen);
+  SetBackground(kBlack);
+  MoveCursor(4, 1);
+  WriteText(kAiotestMakerNotice);
+  WriteText("  V6.00  5.1.1995");
+  SetForeground(kLightGrey);
+  MoveCursor(4, 2);
+  WriteText("TEST VELTRIX - 12 bit/16 channel A/D + 12 bit D/A + DIGITAL I/O");
+}
+
+// Shows the address list, takes a key "0".."7" and erases the list again.
+int AskCardIndex() {
+  MoveCursor(50, 5);
+  WriteText("Adresa karty 0..7 : ");
+  NewLine();
+  for (int k = 0; k < CARD_COUNT; ++k) {
+    MoveCursor(50, 6 + k);
+    WriteText(CARD_LABELS[k]);
+    WriteText("   ");
+    WriteInt(k, 0);
+  }
+  MoveCursor(71, 5);
+  do {
+    MenuKey = WaitKey();
+  } while (MenuKey < '0' || MenuKey > '7');
+  WriteChar(MenuKey);
+  for (int row = 6; row <= 13; ++row) {
+    MoveCursor(50, row);
+    ClearToEol();
+  }
+  return MenuKey - '0';
+}
+
+void ShowCard(int index) {
+  SetForeground(kLightGreen);
+  MoveCursor(50, 5);
+  WriteText("Adresa karty: ");
+  ClearToEol();
+  SetForeground(kWhite);
+  WriteText(CARD_LABELS[index]);
+}
+
+void AskPolarity() {
+  SetForeground(kLightGrey);
+  SetBackground(kBlack);
+  MoveCursor(39, 3);
+  WriteText("Polarita : ");
+  MoveCursor(50, 3);
+  SetForeground(kLightGreen);
+  WriteText("U        B");
+  MoveCursor(51, 3);
+  SetForeground(kLightGrey);
+  WriteText("nipolar/");
+  MoveCursor(60, 3);
+  SetForeground(kLightGrey);
+  WriteText("ipolar : ");
+  ClearToEol();
+  do {
+    MenuKey = ReadKey();
+  } while (MenuKey != 'u' && MenuKey != 'U' && MenuKey != 'b' && MenuKey != 'B');
+  UnipolarMode = MenuKey == 'u' || MenuKey == 'U';
+  // The echo is wiped at once by the lasting word below.
+  SetForeground(kLightGreen);
+  WriteChar(UnipolarMode ? 'U' : 'B');
+  MoveCursor(50, 3);
+  ClearToEol();
+  WriteText(UnipolarMode ? "Unipolarni" : "Bipolarni");
+}
+
+void DrawMenu() {
+  MoveCursor(10, 5);
+  WriteText("Vyber funkci:");
+  for (const MenuEntry& entry : MENU_ENTRIES) {
+    SetForeground(kWhite);
+    SetBackground(kBlue);
+    MoveCursor(entry.key_x, entry.y);
+    WriteInt(entry.digit, 0);
+    SetForeground(kWhite);
+    SetBackground(kBlack);
+    MoveCursor(entry.text_x, entry.y);
+    WriteText(entry.text);
+    NewLine();
+  }
+  SetForeground(kWhite);
+  SetBackground(kBlue);
+  MoveCursor(24, 5);
+  WriteText(" : ");
+}
+
+// Takes keys until one is "0".."8", echoed at the prompt; then wipes the prompt.
+void TakeMenuKey() {
+  bool taken;
+  do {
+    MoveCursor(26, 5);
+    MenuKey = WaitKey();
+    taken = MenuKey >= '0' && MenuKey <= '8';
+    if (taken) WriteChar(MenuKey);
+    MoveCursor(26, 5);
+  } while (!taken);
+  SetForeground(kLightGrey);
+  SetBackground(kBlack);
+  MoveCursor(24, 5);
+  WriteText("   ");
+}
+
+void RunMenuItem(uint8_t key) {
+  for (const MenuItem& item : MENU_ITEMS) {
+    if (item.key == key) {
+      item.run();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void RunStartupDialog() {
+  ClearScreen();
+  DrawBanner();
+  const int index = AskCardIndex();
+  SelectCard(CARD_ADDRESSES[index]);
+  WriteDigital(0);
+  ShowCard(index);
+  AskPolarity();
+  SetForeground(kLightGrey);
+  SetBackground(kBlack);
+}
+
+int Main() {
+  RunStartupDialog();
+  for (;;) {
+    DrawMenu();
+    TakeMenuKey();
+    if (MenuKey == '5') {
+      RunStartupDialog();
+      continue;
+    }
+    RunMenuItem(MenuKey);
+    if (MenuKey == '0') {
+      ClearScreen();
+      return 0;
+    }
+  }
+}
+
+}  // namespace aiotest
