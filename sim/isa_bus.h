@@ -1,0 +1,108 @@
+// The simulated ISA bus: the I/O port space as the cards see it. A card
+// decodes only the ten ISA address lines, so port 0x1200 is port 0x200. Each
+// access is one bus cycle; on a virtual clock it advances that clock, in a
+// paced run it lasts at least its cycle of wall time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/ports.h"
+#include "platform/virtual_clock.h"
+
+namespace sim {
+
+// A device on the bus that answers four consecutive ports from its base.
+class BusDevice {
+ public:
+  virtual ~BusDevice() = default;
+  // offset is 0..3 from the base the device is attached at.
+  virtual void Write(uint8_t offset, uint8_t value) = 0;
+  virtual uint8_t Read(uint8_t offset) = 0;
+};
+
+// Sees every access with its simulated time (a port log, a logic trace).
+class BusObserver {
+ public:
+  virtual ~BusObserver() = default;
+  // port as the program issued it; value written, or the byte read back.
+  virtual void OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) = 0;
+};
+
+class IsaBus : public platform::Ports {
+ public:
+  static constexpr uint16_t kPortMask = 0x3FF;  // the ten decoded address lines
+  static constexpr int kDevicePorts = 4;
+
+  // Every access advances clock by cycle_ns; TickCount follows clock.
+  IsaBus(uint64_t cycle_ns, platform::VirtualClock& clock);
+  // Simulated time is the monotonic wall clock since construction; each access
+  // lasts at least cycle_ns of it (0: as fast as the host runs).
+  explicit IsaBus(uint64_t cycle_ns);
+  IsaBus(const IsaBus&) = delete;
+  IsaBus& operator=(const IsaBus&) = delete;
+
+  void Out(uint16_t port, uint8_t value) override;
+  uint8_t In(uint16_t port) override;
+  uint16_t TickCount() override;
+
+  // The device answers base..base+3 (decoded on the ten lines). Not owned; it
+  // must be detached before it is destroyed.
+  void Attach(BusDevice& device, uint16_t base);
+  // A device that takes a new address, as a card does on reload.
+  void Move(BusDevice& device, uint16_t base);
+  void Detach(BusDevice& device);
+
+  // Not owned; nullptr (the default) for none.
+  void set_observer(BusObserver* observer) { observer_ = observer; }
+
+  // The simulated time of the access in progress (its start), or the current
+  // simulated time between accesses.
+  uint64_t AccessNs() const {
+    if (clock_) return clock_->now_ns;
+    return paced_ ? access_ns_ : WallNs();
+  }
+  uint64_t cycle_ns() const { return cycle_ns_; }
+
+ private:
+  // What answers one port. Two devices on one port (a bus conflict) leave
+  // the first here with shared set, and the access takes the slow path.
+  struct Decode {
+    BusDevice* device = nullptr;
+    uint8_t offset = 0;
+    bool shared = false;
+  };
+  struct Attachment {
+    BusDevice* device;
+    uint16_t base;
+  };
+
+  void Rebuild();
+  void WriteShared(uint16_t port, uint8_t value);
+  uint8_t ReadShared(uint16_t port);
+  uint64_t WallNs() const;
+  // Observer, then the time the cycle takes.
+  void FinishAccess(bool is_write, uint16_t port, uint8_t value) {
+    if (observer_) [[unlikely]]
+      observer_->OnAccess(is_write, port, value, AccessNs());
+    if (clock_) {
+      clock_->now_ns += cycle_ns_;
+    } else if (paced_) {
+      SpinUntil(access_ns_ + cycle_ns_);
+    }
+  }
+  void SpinUntil(uint64_t end_ns) const;
+
+  std::array<Decode, kPortMask + 1> table_{};
+  std::vector<Attachment> attachments_;
+  const uint64_t cycle_ns_;
+  platform::VirtualClock* const clock_;  // null in a paced run
+  const bool paced_;                     // wall clock with a cycle to keep
+  uint64_t origin_ns_ = 0;               // wall clock at construction
+  uint64_t access_ns_ = 0;               // start of the paced access
+  uint64_t last_tick_poll_ns_ = UINT64_MAX;
+  BusObserver* observer_ = nullptr;
+};
+
+}  // namespace sim
