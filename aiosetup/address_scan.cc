@@ -1,0 +1,101 @@
+#include "aiosetup/address_scan.h"
+
+#include "aiosetup/eeprom_link.h"
+#include "platform/console.h"
+
+namespace aiosetup {
+namespace {
+
+constexpr int LIGHT_GREY = 7;
+constexpr int LIGHT_GREEN = 10;
+constexpr int FIRST_MAP_ROW = 5;
+constexpr int JUMPER_ROW = 22;
+constexpr int JUMPER_HINT_ROW = 23;
+constexpr uint16_t READ_PAUSE_MS = 10;
+constexpr int SERIAL_FIRST = 1;
+constexpr int SERIAL_LAST = 6;
+// The codes of 0x200 to 0x360: what a card's location 0 can hold.
+constexpr uint8_t CODE_LOWEST = 0x40;
+constexpr uint8_t CODE_HIGHEST = 0x6C;
+
+constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
+
+uint8_t ReadAndPause(uint16_t location) {
+  const uint8_t v = EepromRead(location);
+  SleepMs(READ_PAUSE_MS);
+  return v;
+}
+
+void WriteHex(uint8_t b) {
+  const std::array<char, 2> hex = HexByte(b);
+  WriteText(std::string_view(hex.data(), hex.size()));
+}
+
+// The six serial characters as they are, control codes included.
+void WriteSerial() {
+  for (uint16_t location = SERIAL_FIRST; location <= SERIAL_LAST; ++location) {
+    WriteChar(ReadAndPause(location));
+  }
+}
+
+void WriteSlotStart(int key, const AddressSlot& slot) {
+  WriteInt(key, 3);
+  WriteText("  ");
+  WriteText(slot.label);
+}
+
+// The card at 0x200 holds the code v of another address.
+void WriteJumperMessage(const AddressSlot& slot, uint8_t v) {
+  MoveCursor(1, JUMPER_ROW);
+  WriteText("Jumper set!, Board adress = ");
+  WriteText(slot.label);
+  WriteText(" <--->  EEPROM adress = ");
+  // The stored address v * 8 as its high and low byte.
+  WriteHex(static_cast<uint8_t>(v >> 5));
+  WriteHex(static_cast<uint8_t>(v * 8));
+  WriteChar('H');
+  ClearToEol();
+  MoveCursor(1, JUMPER_HINT_ROW);
+  WriteText("Remove jumper for adress update");
+}
+
+void ScanSlot(int key) {
+  const AddressSlot& slot = AddressSlots[key];
+  const int row = key + FIRST_MAP_ROW;
+  MoveCursor(1, row);
+  CardBase = slot.address;
+  SelectCardPorts();
+  const uint8_t v = ReadAndPause(0);
+  if (v == AddressCode(slot.address)) {
+    SetForeground(LIGHT_GREEN);
+    WriteSlotStart(key, slot);
+    WriteText("  ** VALID **    ");
+    WriteSerial();
+    SetForeground(LIGHT_GREY);
+  } else if (slot.address == JUMPER_ADDRESS && v >= CODE_LOWEST && v <= CODE_HIGHEST) {
+    WriteJumperMessage(slot, v);
+    MoveCursor(1, row);
+    WriteSlotStart(key, slot);
+    WriteText("  JUMPER SET    ");
+    WriteSerial();
+    SetForeground(LIGHT_GREY);
+  } else {
+    MoveCursor(1, row);
+    WriteSlotStart(key, slot);
+    WriteText("  not active ");
+    ClearToEol();
+  }
+}
+
+}  // namespace
+
+std::array<char, 2> HexByte(uint8_t b) {
+  return {HEX_DIGITS[b / 16], HEX_DIGITS[b % 16]};
+}
+
+void ScanAddressMap() {
+  SetForeground(LIGHT_GREY);
+  for (int key = 0; key < SLOT_COUNT; ++key) ScanSlot(key);
+}
+
+}  // namespace aiosetup

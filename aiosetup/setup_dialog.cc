@@ -1,0 +1,229 @@
+#include "aiosetup/setup_dialog.h"
+
+#include "aiosetup/address_scan.h"
+#include "aiosetup/eeprom_link.h"
+#include "platform/console.h"
+
+namespace aiosetup {
+
+uint16_t OldAddress = 0;
+uint16_t NewAddress = 0;
+int16_t Key = 0;
+uint8_t Answer = 0;
+
+namespace {
+
+constexpr int BLACK = 0;
+constexpr int LIGHT_GREY = 7;
+constexpr int LIGHT_GREEN = 10;
+constexpr int WHITE = 15;
+
+constexpr uint8_t PASS_CONTROL_BYTE = CONFIG_SELECT;
+constexpr uint16_t AFTER_WRITE_MS = 20;
+constexpr uint16_t AFTER_CHECK_MS = 10;
+constexpr uint16_t AFTER_ERASE_MS = 100;
+
+constexpr int PROMPT_X = 46;
+constexpr int LABEL_X = 69;
+constexpr int ENTRY_X = 70;
+constexpr int KEY_ROW = 4;
+constexpr int FIRST_LIST_ROW = 5;
+constexpr int LIST_CLEAR_X = 40;
+
+void DrawBanner() {
+  ClearScreen();
+  SetForeground(LIGHT_GREEN);
+  SetBackground(BLACK);
+  MoveCursor(4, 1);
+  WriteText(kAiosetupMakerNotice);
+  WriteText("  V2.01  15.11.1995");
+  SetForeground(LIGHT_GREY);
+  MoveCursor(4, 2);
+  WriteText("SETUP VELTRIX -  chip ZORNAC");
+}
+
+void WriteKeyPrompt() {
+  MoveCursor(PROMPT_X, KEY_ROW);
+  WriteText("KEY (0..15), 16 exit : ");
+  NewLine();
+}
+
+// Clears the entry field and reads the next number, keeping its low 16 bits.
+void ReadKeyEntry() {
+  MoveCursor(ENTRY_X, KEY_ROW);
+  ClearToEol();
+  SetForeground(WHITE);
+  Key = static_cast<int16_t>(ReadLineInt());
+}
+
+bool IsSlotKey() {
+  return Key >= 0 && Key < SLOT_COUNT;
+}
+
+// The header, the map and the old-key prompt of one pass.
+void StartPass() {
+  MoveCursor(PROMPT_X, 3);
+  ClearToEol();
+  ControlShadow = PASS_CONTROL_BYTE;
+  SetForeground(LIGHT_GREY);
+  MoveCursor(2, 4);
+  WriteText("KEY -- ADRESS MAP ---  --- S/N --- ");
+  NewLine();
+  ScanAddressMap();
+  SetForeground(WHITE);
+  MoveCursor(PROMPT_X, 2);
+  WriteText("SET OLD CARD ADRESS  : ");
+  NewLine();
+  WriteKeyPrompt();
+}
+
+// False when the operator leaves with EXIT_KEY. Nothing else but a slot key
+// is taken here, the erase key included.
+bool TakeOldKey() {
+  for (;;) {
+    ReadKeyEntry();
+    if (Key == EXIT_KEY) return false;
+    if (IsSlotKey()) break;
+  }
+  OldAddress = AddressSlots[Key].address;
+  MoveCursor(LABEL_X, 2);
+  WriteText(AddressSlots[Key].label);
+  return true;
+}
+
+void ShowAddressList() {
+  MoveCursor(PROMPT_X, 3);
+  WriteText("SET NEW CARD ADRESS  : ");
+  NewLine();
+  WriteKeyPrompt();
+  for (int n = 0; n < SLOT_COUNT; ++n) {
+    MoveCursor(PROMPT_X, n + FIRST_LIST_ROW);
+    WriteText(AddressSlots[n].label);
+    WriteText("   ");
+    WriteInt(n, 0);
+  }
+}
+
+void SelectCardAt(uint16_t address) {
+  CardBase = address;
+  SelectCardPorts();
+}
+
+// Erases the card at OldAddress; it then answers at ERASED_ADDRESS.
+void EraseCard() {
+  SelectCardAt(OldAddress);
+  EepromEraseAll();
+  SendReload();
+  SleepMs(AFTER_ERASE_MS);
+  ScanAddressMap();
+  OldAddress = ERASED_ADDRESS;
+}
+
+// False when the operator leaves with EXIT_KEY.
+bool TakeNewKey() {
+  for (;;) {
+    ReadKeyEntry();
+    if (Key == ERASE_KEY) {
+      EraseCard();
+      continue;
+    }
+    if (Key == EXIT_KEY) return false;
+    if (IsSlotKey()) break;
+  }
+  MoveCursor(LABEL_X, 3);
+  WriteText(AddressSlots[Key].label);
+  SetForeground(LIGHT_GREY);
+  for (int row = FIRST_LIST_ROW; row < FIRST_LIST_ROW + SLOT_COUNT; ++row) {
+    MoveCursor(LIST_CLEAR_X, row);
+    ClearToEol();
+  }
+  NewAddress = AddressSlots[Key].address;
+  SetForeground(LIGHT_GREEN);
+  return true;
+}
+
+void WriteNewCode() {
+  EepromWrite(0, AddressCode(NewAddress));
+  SleepMs(AFTER_WRITE_MS);
+}
+
+// The write through OldAddress, checked there before any reload. True when it
+// read back and the program has finished its screen.
+bool WriteAndCheck() {
+  SelectCardAt(OldAddress);
+  WriteNewCode();
+  if (EepromRead(0) != AddressCode(NewAddress)) return false;
+  SendReload();
+  MoveCursor(2, 21);
+  WriteText("ADDRESS SET O.K. on ");
+  WriteText(AddressSlots[Key].label);
+  ScanAddressMap();
+  MoveCursor(1, 24);
+  return true;
+}
+
+// The write and reload through a fixed address, checked at NewAddress.
+bool RecoverThrough(uint16_t address) {
+  SelectCardAt(address);
+  WriteNewCode();
+  SendReload();
+  SelectCardAt(NewAddress);
+  const uint8_t stored = EepromRead(0);
+  SleepMs(AFTER_CHECK_MS);
+  return stored == AddressCode(NewAddress);
+}
+
+// True when one of the two recovery attempts read back; the map is redrawn.
+bool Recover() {
+  if (RecoverThrough(ERASED_ADDRESS)) {
+    ScanAddressMap();
+    return true;
+  }
+  if (RecoverThrough(JUMPER_ADDRESS)) {
+    ScanAddressMap();
+    MoveCursor(2, 24);
+    ClearToEol();
+    ScanAddressMap();
+    return true;
+  }
+  return false;
+}
+
+// The failure messages; false when the operator answers "n" or "N".
+bool AskRepeat() {
+  ScanAddressMap();
+  MoveCursor(PROMPT_X, 4);
+  WriteText("EEPROM write ERROR !!!");
+  ClearToEol();
+  MoveCursor(PROMPT_X, 5);
+  WriteText("new adress NOT accept !!!");
+  ClearToEol();
+  MoveCursor(PROMPT_X, 6);
+  WriteText("repeat, Y/N ");
+  Answer = ReadKey();
+  if (Answer == 'n' || Answer == 'N') {
+    MoveCursor(10, 24);
+    return false;
+  }
+  return true;
+}
+
+int EndByExitKey() {
+  ClearScreen();
+  return 0;
+}
+
+}  // namespace
+
+int Main() {
+  DrawBanner();
+  for (;;) {
+    StartPass();
+    if (!TakeOldKey()) return EndByExitKey();
+    ShowAddressList();
+    if (!TakeNewKey()) return EndByExitKey();
+    if (WriteAndCheck() || Recover() || !AskRepeat()) return 0;
+  }
+}
+
+}  // namespace aiosetup

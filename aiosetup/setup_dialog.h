@@ -1,0 +1,36 @@
+// The operator dialog of aiosetup: the address map, the old and the new
+// address key, the write of the new address code into the card's EEPROM with
+// its check, the recovery through two fixed addresses, and the hidden erase.
+#pragma once
+
+#include <cstdint>
+
+#include "build_settings.h"
+
+namespace aiosetup {
+
+// At either prompt: clear the screen and end.
+inline constexpr int16_t EXIT_KEY = 16;
+// At the new-key prompt only, never offered on screen: erase the card's EEPROM.
+inline constexpr int16_t ERASE_KEY = kBuildEraseKey;
+// Where a card with an erased EEPROM answers (0xFF * 8 on ten address lines):
+// the old address after an erase and the first recovery address.
+inline constexpr uint16_t ERASED_ADDRESS = 0x3F8;
+
+static_assert(ERASE_KEY > EXIT_KEY && ERASE_KEY <= 255, "the erase key must not be a slot key");
+
+// The address the card is written through first: the old key's slot, or
+// ERASED_ADDRESS after an erase.
+extern uint16_t OldAddress;
+// The new key's slot address.
+extern uint16_t NewAddress;
+// The number typed at the current prompt, kept to its low 16 bits.
+extern int16_t Key;
+// The reply to the repeat question.
+extern uint8_t Answer;
+
+// Runs the whole program on the installed console and ports; returns the
+// exit status, 0 on every path.
+int Main();
+
+}  // namespace aiosetup
