@@ -53,6 +53,11 @@ class ProgramTest : public ::testing::Test {
   int CursorX() const { return screen_.screen().cursor_x(); }
   int CursorY() const { return screen_.screen().cursor_y(); }
 
+  // Forgets the recorded accesses and the conversions counted.
+  void ClearPorts() {
+    ports_.Clear();
+    comparator_reads_ = 0;
+  }
   // Conversions seen so far: each ends with its twelfth comparator read.
   uint64_t conversions() const { return comparator_reads_ / 12; }
 
