@@ -1,0 +1,92 @@
+#include "platform/linux_ports.h"
+
+#include <linux/capability.h>
+#include <sys/io.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/port_refusal.h"
+#include "platform/privileges.h"
+
+namespace platform {
+namespace {
+
+uint64_t MonotonicNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+// One in or out instruction per call. The "memory" clobber keeps the
+// compiler from moving memory accesses, and so other port calls made through
+// them, across the instruction; volatile keeps it from dropping or merging
+// instructions.
+class LinuxPorts final : public Ports {
+ public:
+  LinuxPorts() : start_ns_(MonotonicNs()) {}
+
+  void Out(uint16_t port, uint8_t value) override {
+    __asm__ __volatile__("outb %b0, %w1" : : "a"(value), "Nd"(port) : "memory");
+  }
+  uint8_t In(uint16_t port) override {
+    uint8_t value;
+    __asm__ __volatile__("inb %w1, %b0" : "=a"(value) : "Nd"(port) : "memory");
+    return value;
+  }
+  uint16_t TickCount() override { return TickCountAt(MonotonicNs() - start_ns_); }
+
+ private:
+  uint64_t start_ns_;
+};
+
+std::string ReadLockdownFile() {
+  std::ifstream file("/sys/kernel/security/lockdown");
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+std::string ExecutablePath(const char* fallback) {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return fallback;
+  return std::string(path, static_cast<size_t>(length));
+}
+
+void Refuse(const char* program_name, int error) {
+  const std::string lockdown = ReadLockdownFile();
+  const std::string path = ExecutablePath(program_name);
+  RefusalFacts facts;
+  facts.error = error;
+  facts.root = geteuid() == 0;
+  facts.has_raw_io = HasEffectiveCapability(CAP_SYS_RAWIO);
+  facts.lockdown_mode = ActiveLockdownMode(lockdown);
+  facts.program_path = path;
+  std::fprintf(stderr, "%s\n", DescribeRefusal(program_name, facts).c_str());
+}
+
+}  // namespace
+
+bool AcquirePortAccess(const char* program_name) {
+  if (ioperm(kFirstCardPort, kCardPortCount, 1) != 0) {
+    Refuse(program_name, errno);
+    return false;
+  }
+  const PrivilegeDrop drop = DropPrivileges();
+  if (!drop.ok) {
+    std::fprintf(stderr, "%s\n", DescribeFailedDrop(program_name, drop.step, drop.error).c_str());
+    ioperm(kFirstCardPort, kCardPortCount, 0);
+    return false;
+  }
+  static LinuxPorts ports;
+  InstallPorts(&ports);
+  return true;
+}
+
+}  // namespace platform
