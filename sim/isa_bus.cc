@@ -16,33 +16,77 @@ uint64_t MonotonicNs() {
 }  // namespace
 
 IsaBus::IsaBus(uint64_t cycle_ns, platform::VirtualClock& clock)
-    : cycle_ns_(cycle_ns), clock_(&clock), paced_(false) {}
+    : cycle_ns_(cycle_ns), clock_(&clock), paced_(false), timed_(false) {}
 
 IsaBus::IsaBus(uint64_t cycle_ns)
-    : cycle_ns_(cycle_ns), clock_(nullptr), paced_(cycle_ns > 0), origin_ns_(MonotonicNs()) {}
+    : cycle_ns_(cycle_ns),
+      clock_(nullptr),
+      paced_(cycle_ns > 0),
+      timed_(paced_),
+      origin_ns_(MonotonicNs()) {}
 
 void IsaBus::Out(uint16_t port, uint8_t value) {
-  if (paced_) access_ns_ = WallNs();
+  if (timed_) [[unlikely]]
+    return OutTimed(port, value);
   const Decode decode = table_[port & kPortMask];
-  if (decode.device) [[likely]] {
-    if (decode.shared) [[unlikely]] {
+  BeginVirtualAccess();
+  if (!decode.device) return;
+  if (decode.shared) [[unlikely]]
+    return WriteShared(port, value);
+  decode.device->Write(decode.offset, value);
+}
+
+uint8_t IsaBus::In(uint16_t port) {
+  if (timed_) [[unlikely]]
+    return InTimed(port);
+  const Decode decode = table_[port & kPortMask];
+  BeginVirtualAccess();
+  if (!decode.device) return 0xFF;  // nothing drives the bus: the pull-ups read high
+  if (decode.shared) [[unlikely]]
+    return ReadShared(port);
+  return decode.device->Read(decode.offset);
+}
+
+void IsaBus::OutTimed(uint16_t port, uint8_t value) {
+  BeginTimedAccess();
+  const Decode decode = table_[port & kPortMask];
+  if (decode.device) {
+    if (decode.shared) {
       WriteShared(port, value);
     } else {
       decode.device->Write(decode.offset, value);
     }
   }
-  FinishAccess(true, port, value);
+  EndTimedAccess(true, port, value);
 }
 
-uint8_t IsaBus::In(uint16_t port) {
-  if (paced_) access_ns_ = WallNs();
+uint8_t IsaBus::InTimed(uint16_t port) {
+  BeginTimedAccess();
   const Decode decode = table_[port & kPortMask];
-  uint8_t value = 0xFF;  // nothing drives the bus: the pull-ups read high
-  if (decode.device) [[likely]] {
-    value = decode.shared ? ReadShared(port) : decode.device->Read(decode.offset);
-  }
-  FinishAccess(false, port, value);
+  uint8_t value = 0xFF;
+  if (decode.device) value = decode.shared ? ReadShared(port) : decode.device->Read(decode.offset);
+  EndTimedAccess(false, port, value);
   return value;
+}
+
+void IsaBus::BeginTimedAccess() {
+  if (clock_) {
+    access_ns_ = clock_->now_ns;
+  } else if (paced_) {
+    access_ns_ = WallNs();
+  }
+}
+
+// The observer sees the access once its value is known; then the cycle runs
+// out: on the virtual clock at once, on the wall clock by spinning.
+void IsaBus::EndTimedAccess(bool is_write, uint16_t port, uint8_t value) {
+  if (observer_) observer_->OnAccess(is_write, port, value, AccessNs());
+  if (clock_) {
+    clock_->now_ns += cycle_ns_;
+  } else if (paced_) {
+    while (WallNs() < access_ns_ + cycle_ns_) {
+    }
+  }
 }
 
 uint16_t IsaBus::TickCount() {
@@ -111,11 +155,6 @@ uint8_t IsaBus::ReadShared(uint16_t port) {
 
 uint64_t IsaBus::WallNs() const {
   return MonotonicNs() - origin_ns_;
-}
-
-void IsaBus::SpinUntil(uint64_t end_ns) const {
-  while (WallNs() < end_ns) {
-  }
 }
 
 }  // namespace sim

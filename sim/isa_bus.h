@@ -55,14 +55,14 @@ class IsaBus : public platform::Ports {
   void Detach(BusDevice& device);
 
   // Not owned; nullptr (the default) for none.
-  void set_observer(BusObserver* observer) { observer_ = observer; }
-
-  // The simulated time of the access in progress (its start), or the current
-  // simulated time between accesses.
-  uint64_t AccessNs() const {
-    if (clock_) return clock_->now_ns;
-    return paced_ ? access_ns_ : WallNs();
+  void set_observer(BusObserver* observer) {
+    observer_ = observer;
+    timed_ = paced_ || observer_;
   }
+
+  // The simulated time of the access in progress (its start); between
+  // accesses, that of the last one (on the wall clock without a cycle: now).
+  uint64_t AccessNs() const { return clock_ || paced_ ? access_ns_ : WallNs(); }
   uint64_t cycle_ns() const { return cycle_ns_; }
 
  private:
@@ -78,29 +78,33 @@ class IsaBus : public platform::Ports {
     uint16_t base;
   };
 
-  void Rebuild();
-  void WriteShared(uint16_t port, uint8_t value);
-  uint8_t ReadShared(uint16_t port);
-  uint64_t WallNs() const;
-  // Observer, then the time the cycle takes.
-  void FinishAccess(bool is_write, uint16_t port, uint8_t value) {
-    if (observer_) [[unlikely]]
-      observer_->OnAccess(is_write, port, value, AccessNs());
+  // The access on a virtual clock or none: the device's call comes last, so
+  // the compiler makes it a jump.
+  void BeginVirtualAccess() {
     if (clock_) {
+      access_ns_ = clock_->now_ns;
       clock_->now_ns += cycle_ns_;
-    } else if (paced_) {
-      SpinUntil(access_ns_ + cycle_ns_);
     }
   }
-  void SpinUntil(uint64_t end_ns) const;
+  // With an observer or on the wall clock.
+  [[gnu::noinline]] void OutTimed(uint16_t port, uint8_t value);
+  [[gnu::noinline]] uint8_t InTimed(uint16_t port);
+  void BeginTimedAccess();
+  void EndTimedAccess(bool is_write, uint16_t port, uint8_t value);
+
+  void Rebuild();
+  [[gnu::noinline]] void WriteShared(uint16_t port, uint8_t value);
+  [[gnu::noinline]] uint8_t ReadShared(uint16_t port);
+  uint64_t WallNs() const;
 
   std::array<Decode, kPortMask + 1> table_{};
   std::vector<Attachment> attachments_;
   const uint64_t cycle_ns_;
   platform::VirtualClock* const clock_;  // null in a paced run
   const bool paced_;                     // wall clock with a cycle to keep
+  bool timed_;                           // paced, or observed: the slow path
   uint64_t origin_ns_ = 0;               // wall clock at construction
-  uint64_t access_ns_ = 0;               // start of the paced access
+  uint64_t access_ns_ = 0;               // start of the access
   uint64_t last_tick_poll_ns_ = UINT64_MAX;
   BusObserver* observer_ = nullptr;
 };

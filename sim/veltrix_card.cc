@@ -139,11 +139,16 @@ void VeltrixCard::WriteConfigLines(uint8_t value) {
 
 uint8_t VeltrixCard::ReadStatus() {
   const uint16_t input = mux_channel_ == dac_channel_ ? dac_code_ : input_codes_[mux_channel_];
-  uint8_t status = trial_code_ > input ? kComparatorBit : 0;
+  const uint8_t comparator = trial_code_ > input ? kComparatorBit : 0;
   // The memory drives its data-out line only while selected; otherwise the
-  // card's pull-up holds it high (and the hot conversion path needs no time).
-  if (!chip_select_ || eeprom_.DataOut(bus_.AccessNs())) status |= kDataOutBit;
-  return status;
+  // card's pull-up holds it high, and a conversion needs no time or call.
+  if (!chip_select_) [[likely]]
+    return comparator | kDataOutBit;
+  return comparator | SelectedDataOut();
+}
+
+uint8_t VeltrixCard::SelectedDataOut() const {
+  return eeprom_.DataOut(bus_.AccessNs()) ? kDataOutBit : 0;
 }
 
 uint16_t VeltrixCard::AddressFromMemory() const {

@@ -99,6 +99,7 @@ class VeltrixCard : public BusDevice {
   void WriteDac(uint8_t value);
   void WriteConfigLines(uint8_t value);
   uint8_t ReadStatus();
+  [[gnu::noinline]] uint8_t SelectedDataOut() const;
 
   IsaBus& bus_;
   ConfigEeprom eeprom_;
