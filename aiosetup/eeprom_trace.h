@@ -1,0 +1,126 @@
+// For tests: reads recorded port accesses back as the EEPROM instructions
+// they form, the way the memory sees them, so that a test can state what an
+// operation did at which card ("0x203 WRITE 0 66") instead of byte lists.
+//
+// Per control port: a bit is taken on every rising SK while CS is high, with
+// the DI level of the write before (as the memory takes it); the instruction
+// is decoded when CS falls. Leading zeros before the start bit are skipped, a
+// select with no clock (the write-cycle wait) gives nothing, and any byte with
+// the reload bit gives RELOAD. A whole address map scan, the reads of location
+// 0 at the sixteen slots in key order, each followed by the reads of 1..6 or
+// not, collapses to "scan".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "aiosetup/address_scan.h"
+#include "sim/recording_ports.h"
+
+namespace aiosetup::testing {
+
+inline std::string Hex(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X", v);
+  return text;
+}
+
+inline unsigned BitsToNumber(const std::vector<int>& bits, size_t from, size_t count) {
+  unsigned n = 0;
+  for (size_t i = from; i < from + count; ++i) n = n << 1 | unsigned(bits[i]);
+  return n;
+}
+
+// One instruction from the bits clocked in after the start bit.
+inline std::string DecodeInstruction(const std::vector<int>& bits) {
+  if (bits.size() < 8) return "SHORT " + std::to_string(bits.size());
+  const unsigned opcode = BitsToNumber(bits, 0, 2);
+  const unsigned address = BitsToNumber(bits, 2, 6);
+  const size_t extra = bits.size() - 8;
+  std::string text;
+  if (opcode == 2) {
+    text = "READ " + Hex(address);
+    if (extra != 8) text += " (" + std::to_string(extra) + " data clocks)";
+    return text;
+  }
+  if (opcode == 1) {
+    if (extra != 8) return "WRITE " + Hex(address) + " (" + std::to_string(extra) + " data bits)";
+    return "WRITE " + Hex(address) + " " + Hex(BitsToNumber(bits, 8, 8));
+  }
+  if (opcode == 3) text = "ERASE " + Hex(address);
+  if (opcode == 0) {
+    const char* names[4] = {"EWDS", "WRAL", "ERAL", "EWEN"};
+    text = names[address >> 4];
+  }
+  if (extra != 0) text += " (+" + std::to_string(extra) + " clocks)";
+  return text;
+}
+
+struct LineState {
+  uint8_t last = 0x80;
+  bool started = false;
+  std::vector<int> bits;
+};
+
+inline std::vector<std::string> DecodeInstructions(const std::vector<sim::PortAccess>& accesses) {
+  std::map<uint16_t, LineState> lines;
+  std::vector<std::string> ops;
+  for (const sim::PortAccess& a : accesses) {
+    if (!a.is_write) continue;
+    LineState& s = lines[a.port];
+    const std::string where = "0x" + Hex(a.port) + " ";
+    const bool cs = a.value & 0x01, sk = a.value & 0x02;
+    const bool was_cs = s.last & 0x01, was_sk = s.last & 0x02, was_di = s.last & 0x04;
+    if (a.value & 0x08) ops.push_back(where + "RELOAD");
+    if (cs && was_cs && sk && !was_sk) {
+      if (s.started) {
+        s.bits.push_back(was_di);
+      } else {
+        s.started = was_di;
+      }
+    }
+    if (was_cs && !cs) {
+      if (s.started) ops.push_back(where + DecodeInstruction(s.bits));
+      s.started = false;
+      s.bits.clear();
+    }
+    s.last = a.value;
+  }
+  return ops;
+}
+
+// The length of a whole scan starting at ops[i], or 0.
+inline size_t ScanLength(const std::vector<std::string>& ops, size_t i) {
+  const size_t start = i;
+  for (const AddressSlot& slot : AddressSlots) {
+    const std::string where = "0x" + Hex(slot.address + 3u) + " READ ";
+    if (i >= ops.size() || ops[i] != where + "0") return 0;
+    ++i;
+    if (i < ops.size() && ops[i] == where + "1") {
+      for (unsigned location = 1; location <= 6; ++location, ++i) {
+        if (i >= ops.size() || ops[i] != where + Hex(location)) return 0;
+      }
+    }
+  }
+  return i - start;
+}
+
+// The instructions with every whole scan shown as "scan".
+inline std::vector<std::string> Operations(const std::vector<sim::PortAccess>& accesses) {
+  const std::vector<std::string> ops = DecodeInstructions(accesses);
+  std::vector<std::string> summary;
+  for (size_t i = 0; i < ops.size();) {
+    if (size_t n = ScanLength(ops, i)) {
+      summary.push_back("scan");
+      i += n;
+    } else {
+      summary.push_back(ops[i++]);
+    }
+  }
+  return summary;
+}
+
+}  // namespace aiosetup::testing
