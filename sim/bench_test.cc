@@ -47,6 +47,30 @@ TEST(TestRigOnBench, ProgramPortsReachTheCardOnTheRigsClock) {
   EXPECT_EQ(rig.clock.now_ns, 3 * 1000u);
 }
 
+// The conversion-time measurement's loops on the default bench: wait for a
+// tick edge by reading the count alone, then count 39-access conversions
+// until the count is 19 past the start. The window is 18 ticks, 988.65 ms,
+// which is exactly 25350 conversions of 39 us.
+TEST(DefaultBench, TickWindowCountsConversionsOfThirtyNineCycles) {
+  platform::VirtualClock clock{12'345'678};
+  Bench bench(BenchSetup::Default(), clock);
+  platform::Ports& ports = bench.ports();
+  const uint16_t start = ports.TickCount();
+  while (ports.TickCount() == start) {
+  }
+  const uint16_t target = static_cast<uint16_t>(start + 19);
+  uint32_t conversions = 0;
+  do {
+    for (int i = 0; i < 13; ++i) {
+      ports.Out(0x202, 0);
+      ports.Out(0x201, 0);
+      ports.In(0x201);
+    }
+    ++conversions;
+  } while (ports.TickCount() != target);
+  EXPECT_EQ(conversions, 25350u);
+}
+
 // Two cards strapped to the same address: both latch every write, and the
 // bus reads the AND of what they drive.
 TEST(BenchConflict, TwoCardsAtOneAddress) {
