@@ -1,0 +1,152 @@
+// The EEPROM link against the simulated card and its memory: what the memory
+// makes of the link's bytes, and where the card answers after a reload.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "aiosetup/eeprom_link.h"
+#include "sim/test_rig.h"
+
+namespace aiosetup {
+namespace {
+
+using ::testing::Each;
+
+sim::BenchSetup OneCard(uint16_t address, bool jumper = false) {
+  sim::BenchSetup setup;
+  sim::CardSetup card = sim::CardSetup::Default();
+  card.eeprom = sim::CardSetup::Image(address, "VX0042");
+  card.jumper = jumper;
+  setup.cards.push_back(card);
+  return setup;
+}
+
+void UseCardAt(uint16_t address) {
+  CardBase = address;
+  SelectCardPorts();
+}
+
+// A WRITE instruction driven step by step, without the write enable before it.
+void BareWrite(uint8_t location, uint8_t value) {
+  auto send = [](bool bit) {
+    ControlShadow = bit ? (ControlShadow | EEPROM_DI) : (ControlShadow & ~EEPROM_DI);
+    PortOut(ControlPort, ControlShadow);
+    EepromClockPulse();
+  };
+  EepromSelect();
+  EepromStartBit();
+  EepromWriteOpcode();
+  for (int bit = 5; bit >= 0; --bit) send((location >> bit) & 1);
+  for (int bit = 7; bit >= 0; --bit) send((value >> bit) & 1);
+  EepromDeselect();
+  EepromSelect();
+  SleepMs(WRITE_CYCLE_MS);
+  EepromDeselect();
+}
+
+class MemoryTest : public ::testing::Test {
+ protected:
+  explicit MemoryTest(const sim::BenchSetup& setup = OneCard(0x200)) : rig_(setup) {
+    ControlShadow = 0x80;
+    UseCardAt(0x200);
+  }
+  const std::array<uint8_t, 64>& Memory() { return rig_.bench.card(0).eeprom(); }
+
+  sim::TestRig rig_;
+};
+
+TEST_F(MemoryTest, ReadsTheStoredAddressCodeAndSerial) {
+  const char serial[] = "VX0042";
+  EXPECT_EQ(EepromRead(0), 0x40);
+  for (uint16_t location = 1; location <= 6; ++location) {
+    EXPECT_EQ(EepromRead(location), serial[location - 1]) << location;
+  }
+  EXPECT_EQ(EepromRead(7), 0xFF);  // unused, erased
+}
+
+TEST_F(MemoryTest, WrittenValuesReadBack) {
+  struct Case {
+    uint16_t location;
+    uint8_t value;
+    uint16_t stored_at;
+  };
+  const Case cases[] = {
+      {0, 0x66, 0}, {6, 0x01, 6}, {63, 0x80, 63}, {7, 0x00, 7}, {64 + 9, 0x5A, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    EepromWrite(c.location, c.value);
+    EXPECT_EQ(Memory()[c.stored_at], c.value);
+    EXPECT_EQ(EepromRead(c.stored_at), c.value);
+  }
+  // The serial number between them is untouched.
+  EXPECT_EQ(Memory()[1], 'V');
+  EXPECT_EQ(Memory()[5], '4');
+}
+
+TEST_F(MemoryTest, EraseAllLeavesEveryLocationErased) {
+  EepromEraseAll();
+  EXPECT_THAT(Memory(), Each(0xFF));
+  EXPECT_EQ(EepromRead(0), 0xFF);
+  EXPECT_EQ(EepromRead(1), 0xFF);
+}
+
+TEST_F(MemoryTest, MemoryTakesAWriteOnlyWhileEnabled) {
+  BareWrite(0, 0x66);
+  EXPECT_EQ(Memory()[0], 0x40) << "written without EWEN";
+
+  // The same bare instruction is a sound WRITE once writing is enabled ...
+  EepromWriteEnable();
+  BareWrite(0, 0x66);
+  EXPECT_EQ(Memory()[0], 0x66);
+
+  // ... and EepromWrite leaves the memory disabled again.
+  EepromWrite(0, 0x48);
+  BareWrite(0, 0x66);
+  EXPECT_EQ(Memory()[0], 0x48);
+}
+
+TEST_F(MemoryTest, NoCardAnswersWithTheEmptyBus) {
+  UseCardAt(0x330);
+  EXPECT_EQ(EepromRead(0), 0xFF);
+  EepromWrite(0, 0x40);
+  EXPECT_EQ(Memory()[0], 0x40);
+}
+
+struct ReloadCase {
+  const char* name;
+  bool jumper;
+  bool erase;
+  uint8_t code;  // written to location 0 unless erasing
+  uint16_t answers_at;
+};
+
+class ReloadTest : public ::testing::TestWithParam<ReloadCase> {};
+
+TEST_P(ReloadTest, CardAnswersWhereLocationZeroSays) {
+  const ReloadCase& c = GetParam();
+  sim::TestRig rig(OneCard(0x200, c.jumper));
+  ControlShadow = 0x80;
+  UseCardAt(0x200);
+  if (c.erase) {
+    EepromEraseAll();
+  } else {
+    EepromWrite(0, c.code);
+  }
+  EXPECT_EQ(rig.bench.card(0).address(), 0x200) << "moved before the reload";
+  SendReload();
+  EXPECT_EQ(rig.bench.card(0).address(), c.answers_at);
+  UseCardAt(c.answers_at);
+  EXPECT_EQ(EepromRead(0), c.erase ? 0xFF : c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reload, ReloadTest,
+                         ::testing::Values(ReloadCase{"To330", false, false, 0x66, 0x330},
+                                           ReloadCase{"To360", false, false, 0x6C, 0x360},
+                                           ReloadCase{"ErasedTo3F8", false, true, 0, 0x3F8},
+                                           ReloadCase{"JumperKeeps200", true, false, 0x66, 0x200},
+                                           ReloadCase{"JumperKeeps200Erased", true, true, 0,
+                                                      0x200}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace aiosetup
