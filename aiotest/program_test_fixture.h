@@ -27,6 +27,8 @@ class ProgramTest : public ::testing::Test {
     platform::InstallConsole(&screen_);
     platform::InstallPorts(&ports_);
     ports_.on_read = [this](uint16_t port) { return Answer(port); };
+    // A new tick at every look, so that a wait on the tick count always ends.
+    ports_.on_tick = [this] { return ticks_++; };
     SelectCard(0x230);
     UnipolarMode = true;
     MenuKey = 0;
@@ -91,6 +93,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   uint64_t comparator_reads_ = 0;
+  uint16_t ticks_ = 0;
 };
 
 }  // namespace aiotest

@@ -179,8 +179,6 @@ TEST_F(StartupMenuTest, MenuKeysChooseTheNextStep) {
        {0, 14, ""}},
       {"3 returns to the menu", {'3'}, false, 26, 5, {10, 22, "Doba jednoho prevodu je: "}},
   };
-  uint16_t tick = 0;
-  ports_.on_tick = [&tick] { return tick++; };  // a new tick at every look
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::TestScreen screen(clock_);
