@@ -18,6 +18,13 @@ constexpr uint8_t kMicroSign = 230;
 // The window runs from the first tick edge to the edge 18 ticks later.
 constexpr uint16_t kWindowEndTicks = 19;
 
+// The voltage of a code in the range UnipolarMode selects; code - 2048 is
+// taken as a signed 16-bit value.
+double CodeVolts(uint16_t code) {
+  if (UnipolarMode) return code * VoltsPerCode;
+  return static_cast<int16_t>(code - 2048) * VoltsPerCode;
+}
+
 void ShowStopHint() {
   SetForeground(kLightGreen);
   MoveCursor(50, 8);
@@ -85,11 +92,6 @@ void SweepAllChannels() {
 }
 
 }  // namespace
-
-double CodeVolts(uint16_t code) {
-  if (UnipolarMode) return code * VoltsPerCode;
-  return static_cast<int16_t>(code - 2048) * VoltsPerCode;
-}
 
 void TestOneChannel() {
   uint8_t channel;

@@ -2,8 +2,6 @@
 // volts, all sixteen channels in a grid, and the time of one conversion.
 #pragma once
 
-#include <cstdint>
-
 namespace aiotest {
 
 // Volts per code in both ranges: 5 V / 4096 to three significant digits;
@@ -11,9 +9,6 @@ namespace aiotest {
 inline constexpr double VoltsPerCode = 0.00122;
 // The counting window of 18 ticks, taken as 0.99 s.
 inline constexpr double WindowMicroseconds = 990000;
-
-// The voltage of a code in the range UnipolarMode selects.
-double CodeVolts(uint16_t code);
 
 // Asks for a channel 1..16 and measures it every 20 ms until a key; asks
 // again until 0. Each stop key goes to MenuKey.

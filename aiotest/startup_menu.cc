@@ -172,8 +172,8 @@ void RunMenuItem(uint8_t key) {
   }
 }
 
-}  // namespace
-
+// Clears the screen, draws the banner, takes the card address and the input
+// polarity, selects the card and sets its digital outputs to 0.
 void RunStartupDialog() {
   ClearScreen();
   DrawBanner();
@@ -185,6 +185,8 @@ void RunStartupDialog() {
   SetForeground(kLightGrey);
   SetBackground(kBlack);
 }
+
+}  // namespace
 
 int Main() {
   RunStartupDialog();

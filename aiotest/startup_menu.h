@@ -13,11 +13,8 @@ extern bool UnipolarMode;
 // the menu ends the program when it holds '0' after an item.
 extern uint8_t MenuKey;
 
-// Clears the screen, draws the banner, takes the card address and the input
-// polarity, selects the card and sets its digital outputs to 0.
-void RunStartupDialog();
-// Runs the whole program on the installed console and ports; returns the
-// exit status, 0.
+// Runs the whole program (start-up dialog, then the menu loop) on the
+// installed console and ports; returns the exit status, 0.
 int Main();
 
 }  // namespace aiotest
