@@ -20,7 +20,7 @@ trap 'rm -rf "$scratch"' EXIT
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
 debs=("$scratch"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: not one package: ${debs[*]}"; exit 1; }
+{ [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; } || { echo "FAIL: not one package: ${debs[*]}"; exit 1; }
 deb=${debs[0]}
 
 field() { dpkg-deb -f "$deb" "$1"; }

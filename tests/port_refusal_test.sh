@@ -46,7 +46,7 @@ expect_refusal() {
   local lines
   lines=$(printf '%s\n' "$err" | grep -c '' || true)
   [ "$status" -eq 1 ] || fail "$1: status $status, not 1"
-  [ -n "$err" ] && [ "$lines" -eq 1 ] || fail "$1: stderr is not one line: '$err'"
+  { [ -n "$err" ] && [ "$lines" -eq 1 ]; } || fail "$1: stderr is not one line: '$err'"
   [ -z "$out" ] || fail "$1: wrote to stdout: '$out'"
   case "$err" in
     "port_access_probe: "*"I/O ports 0x200-0x3FF"*) ;;
@@ -89,7 +89,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 command -v setpriv >/dev/null || { echo "setpriv (util-linux) is missing"; exit 77; }
-as_nobody=(setpriv --reuid=$nobody --regid=$nobody --clear-groups)
+as_nobody=(setpriv "--reuid=$nobody" "--regid=$nobody" --clear-groups)
 "${as_nobody[@]}" test -x "$probe" -a -r "$fake" ||
   { echo "user $nobody cannot reach the probe"; exit 77; }
 
