@@ -42,30 +42,8 @@ constexpr uint16_t kBase = 0x200;
 constexpr uint16_t kControl = kBase + 3;
 constexpr uint16_t kStatus = kBase + 1;
 
-// Each wait, with the number of port accesses made before it.
-struct Wait {
-  size_t after_accesses;
-  uint16_t ms;
-  bool operator==(const Wait&) const = default;
-};
-
-class WaitLog : public platform::TestScreen {
- public:
-  WaitLog(platform::VirtualClock& clock, const sim::RecordingPorts& ports)
-      : TestScreen(clock), ports_(ports) {}
-  void SleepMs(uint16_t ms) override {
-    waits.push_back({ports_.accesses().size(), ms});
-    TestScreen::SleepMs(ms);
-  }
-  std::vector<Wait> waits;
-
- private:
-  const sim::RecordingPorts& ports_;
-};
-
-void PrintTo(const Wait& w, std::ostream* os) {
-  *os << w.ms << " ms after " << w.after_accesses << " accesses";
-}
+using testing::Wait;
+using testing::WaitLog;
 
 // The card at 0x200 on a recording port layer, ControlShadow at 0x80.
 class LinkTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // For tests: reads recorded port accesses back as the EEPROM instructions
 // they form, the way the memory sees them, so that a test can state what an
-// operation did at which card ("0x203 WRITE 0 66") instead of byte lists.
+// operation did at which card ("0x203 WRITE 0 66") instead of byte lists, with
+// the console's waits between them ("wait 100").
 //
 // Per control port: a bit is taken on every rising SK while CS is high, with
 // the DI level of the write before (as the memory takes it); the instruction
@@ -8,16 +9,18 @@
 // select with no clock (the write-cycle wait) gives nothing, and any byte with
 // the reload bit gives RELOAD. A whole address map scan, the reads of location
 // 0 at the sixteen slots in key order, each followed by the reads of 1..6 or
-// not, collapses to "scan".
+// not, each read followed by its 10 ms wait, collapses to "scan".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "aiosetup/address_scan.h"
+#include "platform/test_screen.h"
 #include "sim/recording_ports.h"
 
 namespace aiosetup::testing {
@@ -59,22 +62,55 @@ inline std::string DecodeInstruction(const std::vector<int>& bits) {
   return text;
 }
 
+// A console wait, with the number of port accesses made before it.
+struct Wait {
+  size_t after_accesses;
+  uint16_t ms;
+  bool operator==(const Wait&) const = default;
+};
+
+inline void PrintTo(const Wait& w, std::ostream* os) {
+  *os << w.ms << " ms after " << w.after_accesses << " accesses";
+}
+
+// The test screen that also notes where its waits fall among the accesses.
+class WaitLog : public platform::TestScreen {
+ public:
+  WaitLog(platform::VirtualClock& clock, const sim::RecordingPorts& ports)
+      : TestScreen(clock), ports_(ports) {}
+  void SleepMs(uint16_t ms) override {
+    waits.push_back({ports_.accesses().size(), ms});
+    TestScreen::SleepMs(ms);
+  }
+  std::vector<Wait> waits;
+
+ private:
+  const sim::RecordingPorts& ports_;
+};
+
+// An instruction and the index of the access that completed it.
+struct Decoded {
+  size_t at;
+  std::string text;
+};
+
 struct LineState {
   uint8_t last = 0x80;
   bool started = false;
   std::vector<int> bits;
 };
 
-inline std::vector<std::string> DecodeInstructions(const std::vector<sim::PortAccess>& accesses) {
+inline std::vector<Decoded> DecodeAt(const std::vector<sim::PortAccess>& accesses) {
   std::map<uint16_t, LineState> lines;
-  std::vector<std::string> ops;
-  for (const sim::PortAccess& a : accesses) {
+  std::vector<Decoded> ops;
+  for (size_t i = 0; i < accesses.size(); ++i) {
+    const sim::PortAccess& a = accesses[i];
     if (!a.is_write) continue;
     LineState& s = lines[a.port];
     const std::string where = "0x" + Hex(a.port) + " ";
     const bool cs = a.value & 0x01, sk = a.value & 0x02;
     const bool was_cs = s.last & 0x01, was_sk = s.last & 0x02, was_di = s.last & 0x04;
-    if (a.value & 0x08) ops.push_back(where + "RELOAD");
+    if (a.value & 0x08) ops.push_back({i, where + "RELOAD"});
     if (cs && was_cs && sk && !was_sk) {
       if (s.started) {
         s.bits.push_back(was_di);
@@ -83,7 +119,7 @@ inline std::vector<std::string> DecodeInstructions(const std::vector<sim::PortAc
       }
     }
     if (was_cs && !cs) {
-      if (s.started) ops.push_back(where + DecodeInstruction(s.bits));
+      if (s.started) ops.push_back({i, where + DecodeInstruction(s.bits)});
       s.started = false;
       s.bits.clear();
     }
@@ -92,25 +128,44 @@ inline std::vector<std::string> DecodeInstructions(const std::vector<sim::PortAc
   return ops;
 }
 
+inline std::vector<std::string> DecodeInstructions(const std::vector<sim::PortAccess>& accesses) {
+  std::vector<std::string> ops;
+  for (Decoded& d : DecodeAt(accesses)) ops.push_back(std::move(d.text));
+  return ops;
+}
+
 // The length of a whole scan starting at ops[i], or 0.
 inline size_t ScanLength(const std::vector<std::string>& ops, size_t i) {
   const size_t start = i;
+  auto take = [&](const std::string& op) {
+    if (i + 1 >= ops.size() || ops[i] != op || ops[i + 1] != "wait 10") return false;
+    i += 2;
+    return true;
+  };
   for (const AddressSlot& slot : AddressSlots) {
     const std::string where = "0x" + Hex(slot.address + 3u) + " READ ";
-    if (i >= ops.size() || ops[i] != where + "0") return 0;
-    ++i;
-    if (i < ops.size() && ops[i] == where + "1") {
-      for (unsigned location = 1; location <= 6; ++location, ++i) {
-        if (i >= ops.size() || ops[i] != where + Hex(location)) return 0;
+    if (!take(where + "0")) return 0;
+    if (take(where + "1")) {
+      for (unsigned location = 2; location <= 6; ++location) {
+        if (!take(where + Hex(location))) return 0;
       }
     }
   }
   return i - start;
 }
 
-// The instructions with every whole scan shown as "scan".
-inline std::vector<std::string> Operations(const std::vector<sim::PortAccess>& accesses) {
-  const std::vector<std::string> ops = DecodeInstructions(accesses);
+// The instructions and waits in order, every whole scan shown as "scan".
+inline std::vector<std::string> Operations(const std::vector<sim::PortAccess>& accesses,
+                                           const std::vector<Wait>& waits = {}) {
+  std::vector<std::string> ops;
+  size_t w = 0;
+  for (Decoded& d : DecodeAt(accesses)) {
+    for (; w < waits.size() && waits[w].after_accesses <= d.at; ++w) {
+      ops.push_back("wait " + std::to_string(waits[w].ms));
+    }
+    ops.push_back(std::move(d.text));
+  }
+  for (; w < waits.size(); ++w) ops.push_back("wait " + std::to_string(waits[w].ms));
   std::vector<std::string> summary;
   for (size_t i = 0; i < ops.size();) {
     if (size_t n = ScanLength(ops, i)) {
