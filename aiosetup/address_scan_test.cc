@@ -96,6 +96,18 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
     ports.insert(a + 3);
   }
   EXPECT_THAT(testing::DecodeInstructions(recording_->accesses()), ElementsAreArray(expected));
+  // Each slot's first read is that of location 0 from the resting lines.
+  const std::vector<uint8_t> read_zero = {
+      0x81, 0x85, 0x87, 0x85, 0x85, 0x87, 0x85, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x81, 0x83,
+      0x81, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x83, 0x81,
+      0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x80};
+  for (const AddressSlot& slot : AddressSlots) {
+    const std::vector<uint8_t> written = recording_->WritesTo(slot.address + 3);
+    ASSERT_GE(written.size(), read_zero.size()) << slot.label;
+    EXPECT_THAT(std::vector<uint8_t>(written.begin(), written.begin() + 45),
+                ElementsAreArray(read_zero))
+        << slot.label;
+  }
   for (const sim::PortAccess& access : recording_->accesses()) {
     EXPECT_TRUE(ports.count(access.port)) << access;
     const bool control = ports.count(access.port - 2) != 0;
