@@ -1,12 +1,20 @@
 // The start of a -sim program: the program runs on the real terminal against
 // the simulated bench instead of the ISA bus.
+//
+// The bench, not the program, reads the environment:
+//   VELTRIX_SIM_BENCH=file.toml  the bench to build (see sim/bench_file.h);
+//                                unset: the default bench
+//   VELTRIX_SIM_PORTLOG=path     log every port access there (sim/port_log.h)
+//   VELTRIX_SIM_VCD=path         trace the memory lines there (sim/vcd_trace.h)
 #pragma once
 
 namespace sim {
 
-// Builds the default bench with wall-clock paced bus cycles, installs its
-// ports and runs program on the terminal; returns its exit status (1 when the
-// terminal is refused).
+// Builds the bench with wall-clock paced bus cycles, installs its ports and
+// runs program on the terminal; returns its exit status. A bench that cannot
+// be built gives one line on stderr and 1 before the terminal is looked at;
+// a terminal that is refused gives 1; an image or log that could not be
+// written during the run gives one line on stderr after it and 1.
 int RunSimulated(int (*program)());
 
 }  // namespace sim

@@ -1,0 +1,440 @@
+#include "sim/bench_file.h"
+
+#include <fcntl.h>
+#include <toml++/toml.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <sstream>
+
+#include "sim/eeprom_image.h"
+
+namespace sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kLowestAddress = 0x200;
+constexpr int64_t kHighestAddress = 0x3F8;
+constexpr int64_t kAddressStep = 8;
+constexpr int64_t kMaxCycleNs = 1'000'000'000;  // a second per access is slow enough
+constexpr size_t kSerialLength = 6;
+constexpr int kInputs = 16;
+constexpr double kSpanVolts = 5.0;
+
+// Messages: "<file>:<line>: <key>: <what>", or "<file>: <what>".
+class Reporter {
+ public:
+  explicit Reporter(std::string file) : file_(std::move(file)) {}
+  [[noreturn]] void Fail(uint32_t line, const std::string& key, const std::string& what) const {
+    throw BenchFileError(file_ + ":" + std::to_string(line) + ": " + key + ": " + what);
+  }
+  [[noreturn]] void FailFile(const std::string& what) const {
+    throw BenchFileError(file_ + ": " + what);
+  }
+
+ private:
+  std::string file_;
+};
+
+uint32_t LineOf(const toml::node& node) {
+  return node.source().begin.line;
+}
+
+std::string TypeName(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::string:
+      return node.as_string()->get().empty() ? "an empty string" : "a string";
+    case toml::node_type::integer:
+      return "an integer";
+    case toml::node_type::floating_point:
+      return "a floating-point number";
+    case toml::node_type::boolean:
+      return "a boolean";
+    case toml::node_type::date:
+      return "a date";
+    case toml::node_type::time:
+      return "a time";
+    case toml::node_type::date_time:
+      return "a date-time";
+    case toml::node_type::array:
+      return "an array";
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::none:
+      break;
+  }
+  return "nothing";
+}
+
+std::string Hex(int64_t v) {
+  std::ostringstream text;
+  if (v < 0) text << '-';
+  text << "0x" << std::hex << (v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+  return text.str();
+}
+
+std::string Number(double v) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, result.ptr);
+}
+
+// A string as the message shows it: quoted, control bytes escaped.
+std::string Quoted(std::string_view s) {
+  std::string text = "\"";
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 0xF];
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text + "\"";
+}
+
+// A table's keys in the order the file gives them (toml++ keeps them sorted),
+// so the first fault reported is the first in the file.
+struct Entry {
+  std::string name;
+  uint32_t line;
+  const toml::node* node;
+};
+std::vector<Entry> InFileOrder(const toml::table& table) {
+  std::vector<Entry> entries;
+  for (auto&& [key, node] : table) {
+    entries.push_back({std::string(key.str()), key.source().begin.line, &node});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.line < b.line; });
+  return entries;
+}
+
+// Reads the values of one table, each with its key's full name.
+class Values {
+ public:
+  Values(const Reporter& reporter, const Entry& entry, std::string key)
+      : reporter_(reporter), entry_(entry), key_(std::move(key)) {}
+
+  const std::string& key() const { return key_; }
+  uint32_t line() const { return entry_.line; }
+  [[noreturn]] void Fail(const std::string& what) const { reporter_.Fail(line(), key_, what); }
+  [[noreturn]] void Expected(const std::string& what) const {
+    Fail("expected " + what + ", not " + TypeName(*entry_.node));
+  }
+
+  int64_t Integer(int64_t low, int64_t high) const {
+    const auto* v = entry_.node->as_integer();
+    if (!v) Expected("an integer");
+    if (v->get() < low || v->get() > high) {
+      Fail(std::to_string(v->get()) + " is outside " + std::to_string(low) + " to " +
+           std::to_string(high));
+    }
+    return v->get();
+  }
+  bool Boolean() const {
+    const auto* v = entry_.node->as_boolean();
+    if (!v) Expected("true or false");
+    return v->get();
+  }
+  const std::string& String(const std::string& what) const {
+    const auto* v = entry_.node->as_string();
+    if (!v || v->get().empty()) Expected(what);
+    return v->get();
+  }
+  const toml::node& node() const { return *entry_.node; }
+
+ private:
+  const Reporter& reporter_;
+  const Entry& entry_;
+  std::string key_;
+};
+
+uint16_t Address(const Values& values) {
+  const auto* v = values.node().as_integer();
+  if (!v) values.Expected("an address such as 0x300");
+  const int64_t address = v->get();
+  if (address % kAddressStep != 0) values.Fail(Hex(address) + " is not a multiple of 8");
+  if (address < kLowestAddress || address > kHighestAddress) {
+    values.Fail(Hex(address) + " is outside " + Hex(kLowestAddress) + " to " +
+                Hex(kHighestAddress));
+  }
+  return static_cast<uint16_t>(address);
+}
+
+std::string Serial(const Values& values) {
+  const std::string& serial = values.String("six characters");
+  const size_t characters = static_cast<size_t>(
+      std::count_if(serial.begin(), serial.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  if (characters != kSerialLength) values.Fail(Quoted(serial) + " is not six characters");
+  if (std::any_of(serial.begin(), serial.end(), [](char c) { return (c & 0x80) != 0; })) {
+    values.Fail(Quoted(serial) + " has a character outside ASCII");
+  }
+  return serial;
+}
+
+InputRange Range(const Values& values) {
+  const std::string& range = values.String("\"unipolar\" or \"bipolar\"");
+  if (range == "unipolar") return InputRange::kUnipolar;
+  if (range == "bipolar") return InputRange::kBipolar;
+  values.Fail(Quoted(range) + " is not \"unipolar\" or \"bipolar\"");
+}
+
+std::optional<uint8_t> DigitalInputs(const Values& values) {
+  const char* const what = "\"loopback\" or a byte 0..255";
+  if (const auto* text = values.node().as_string()) {
+    if (text->get() == "loopback") return std::nullopt;
+    values.Fail(Quoted(text->get()) + " is not " + what);
+  }
+  if (!values.node().is_integer()) values.Expected(what);
+  return static_cast<uint8_t>(values.Integer(0, 255));
+}
+
+// One [[card]] table as read, before its image is looked at.
+struct CardEntry {
+  CardSetup setup;         // setup.eeprom: what a new image holds
+  std::string image_name;  // as the bench gives it; empty: run only
+  uint32_t line = 0;       // of the card's table
+  uint32_t image_line = 0;
+};
+
+class CardReader {
+ public:
+  CardReader(const Reporter& reporter, size_t number)
+      : reporter_(reporter), name_("card[" + std::to_string(number) + "]") {}
+
+  CardEntry Read(const toml::table& table) {
+    card_.setup = CardSetup::Default();
+    card_.setup.eeprom.fill(0xFF);  // a new memory is erased
+    card_.line = LineOf(table);
+    const std::vector<Entry> entries = InFileOrder(table);
+    for (const Entry& entry : entries) Take(Values(reporter_, entry, name_ + "." + entry.name));
+    ReadInputs();
+    return card_;
+  }
+
+ private:
+  void Take(const Values& values) {
+    const std::string name = values.key().substr(name_.size() + 1);
+    CardSetup& setup = card_.setup;
+    if (name == "eeprom") {
+      card_.image_name = values.String("a file name");
+      card_.image_line = values.line();
+    } else if (name == "address") {
+      setup.eeprom[0] = static_cast<uint8_t>(Address(values) >> 3);
+    } else if (name == "serial") {
+      const std::string serial = Serial(values);
+      std::copy(serial.begin(), serial.end(), setup.eeprom.begin() + 1);
+    } else if (name == "jumper") {
+      setup.jumper = values.Boolean();
+    } else if (name == "range") {
+      setup.range = Range(values);
+    } else if (name == "inputs") {
+      inputs_.emplace(values);  // checked once the range is known
+    } else if (name == "dac_to_input") {
+      setup.dac_to_input = static_cast<int>(values.Integer(0, kInputs));
+    } else if (name == "digital_inputs") {
+      setup.digital_inputs = DigitalInputs(values);
+    } else if (name == "eeprom_faulty") {
+      setup.eeprom_faulty = values.Boolean();
+    } else {
+      values.Fail("unknown key");
+    }
+  }
+
+  void ReadInputs() {
+    const bool bipolar = card_.setup.range == InputRange::kBipolar;
+    const double low = bipolar ? -kSpanVolts / 2 : 0.0;
+    const double high = low + kSpanVolts;
+    if (!inputs_) {
+      if (bipolar) {
+        for (double& volts : card_.setup.inputs) volts -= kSpanVolts / 2;
+      }
+      return;
+    }
+    const auto* array = inputs_->node().as_array();
+    if (!array) inputs_->Expected("sixteen voltages");
+    if (array->size() != kInputs) {
+      inputs_->Fail("expected sixteen voltages, not " + std::to_string(array->size()));
+    }
+    for (int i = 0; i < kInputs; ++i) {
+      const toml::node& element = (*array)[static_cast<size_t>(i)];
+      const std::string key = name_ + ".inputs[" + std::to_string(i + 1) + "]";
+      const std::optional<double> volts =
+          element.is_number() ? element.value<double>() : std::nullopt;
+      if (!volts)
+        reporter_.Fail(LineOf(element), key, "expected a voltage, not " + TypeName(element));
+      if (!(*volts >= low && *volts <= high)) {
+        reporter_.Fail(
+            LineOf(element), key,
+            Number(*volts) + " V is outside " + Number(low) + " to " + Number(high) + " V");
+      }
+      card_.setup.inputs[static_cast<size_t>(i)] = *volts;
+    }
+  }
+
+  const Reporter& reporter_;
+  const std::string name_;
+  CardEntry card_;
+  std::optional<Values> inputs_;
+};
+
+uint64_t CycleNs(const Reporter& reporter, const toml::node& bus, uint32_t line) {
+  const auto* table = bus.as_table();
+  if (!table) reporter.Fail(line, "bus", "expected a [bus] table, not " + TypeName(bus));
+  uint64_t cycle_ns = BenchSetup{}.cycle_ns;
+  for (const Entry& entry : InFileOrder(*table)) {
+    const Values values(reporter, entry, "bus." + entry.name);
+    if (entry.name != "cycle_ns") values.Fail("unknown key");
+    cycle_ns = static_cast<uint64_t>(values.Integer(0, kMaxCycleNs));
+  }
+  return cycle_ns;
+}
+
+std::vector<CardEntry> Cards(const Reporter& reporter, const toml::node& cards, uint32_t line) {
+  const auto* array = cards.as_array();
+  if (!array || !array->is_array_of_tables()) {
+    reporter.Fail(line, "card", "expected [[card]] tables, not " + TypeName(cards));
+  }
+  std::vector<CardEntry> entries;
+  for (const toml::node& card : *array) {
+    entries.push_back(CardReader(reporter, entries.size() + 1).Read(*card.as_table()));
+  }
+  return entries;
+}
+
+std::string ReadText(const Reporter& reporter, const std::string& path) {
+  const auto fail = [&](int error) {
+    reporter.FailFile(std::string("cannot be read: ") + std::strerror(error));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  std::string text;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) text.append(chunk, static_cast<size_t>(n));
+  }
+  const int error = errno;
+  ::close(fd);
+  if (n < 0) fail(error);
+  return text;
+}
+
+toml::table Parse(const Reporter& reporter, const std::string& text, const std::string& path) {
+  try {
+    return toml::parse(std::string_view(text), std::string_view(path));
+  } catch (const toml::parse_error& error) {
+    std::string description(error.description());
+    std::replace(description.begin(), description.end(), '\n', ' ');
+    reporter.Fail(error.source().begin.line, "not TOML", description);
+  }
+}
+
+// Where a card answers at power-up, as the card decides it: the jumper, or
+// location 0 times 8 on the ten decoded address lines.
+uint16_t PowerUpAddress(const CardSetup& card) {
+  if (card.jumper) return VeltrixCard::kJumperAddress;
+  return static_cast<uint16_t>((card.eeprom[0] * 8) & IsaBus::kPortMask);
+}
+
+// Two names of one image: the same path once resolved, or one file (a link).
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  const auto resolved = [](const fs::path& p) {
+    std::error_code ignored;
+    const fs::path canonical = fs::weakly_canonical(p, ignored);
+    return ignored ? fs::absolute(p, ignored).lexically_normal() : canonical;
+  };
+  return resolved(a) == resolved(b);
+}
+
+// Reads the existing images into the cards; returns which ones are missing.
+std::vector<bool> ReadImages(const Reporter& reporter, std::vector<CardEntry>& cards,
+                             const BenchFile& file) {
+  std::vector<bool> missing(cards.size(), false);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    if (file.images[i].empty()) continue;
+    const std::string key = "card[" + std::to_string(i + 1) + "].eeprom";
+    const auto fail = [&](const std::string& what) {
+      reporter.Fail(cards[i].image_line, key, cards[i].image_name + " " + what);
+    };
+    for (size_t j = 0; j < i; ++j) {
+      if (!file.images[j].empty() && SameFile(file.images[i], file.images[j])) {
+        fail("is card[" + std::to_string(j + 1) + "]'s memory too");
+      }
+    }
+    std::string failure;
+    std::error_code status_error;
+    const fs::file_status status = fs::symlink_status(file.images[i], status_error);
+    missing[i] = status.type() == fs::file_type::not_found;
+    if (!missing[i] && !ReadImage(file.images[i], &cards[i].setup.eeprom, &failure)) fail(failure);
+    if (!ImageWritable(file.images[i], &failure)) fail(failure);
+  }
+  return missing;
+}
+
+void CheckAddresses(const Reporter& reporter, const std::vector<CardEntry>& cards) {
+  for (size_t i = 0; i < cards.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      const uint16_t address = PowerUpAddress(cards[i].setup);
+      if (address == PowerUpAddress(cards[j].setup)) {
+        reporter.Fail(cards[i].line, "card[" + std::to_string(i + 1) + "]",
+                      "answers at " + Hex(address) + " like card[" + std::to_string(j + 1) + "]");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+BenchFile LoadBenchFile(const std::string& path) {
+  const Reporter reporter(path);
+  const toml::table document = Parse(reporter, ReadText(reporter, path), path);
+  BenchFile file;
+  file.setup.cards.clear();
+  std::vector<CardEntry> cards;
+  for (const Entry& entry : InFileOrder(document)) {
+    if (entry.name == "bus") {
+      file.setup.cycle_ns = CycleNs(reporter, *entry.node, entry.line);
+    } else if (entry.name == "card") {
+      cards = Cards(reporter, *entry.node, entry.line);
+    } else {
+      reporter.Fail(entry.line, entry.name, "unknown key");
+    }
+  }
+
+  const fs::path dir = fs::path(path).parent_path();
+  for (const CardEntry& card : cards) {
+    file.images.push_back(card.image_name.empty() ? fs::path() : dir / card.image_name);
+    file.image_names.push_back(card.image_name);
+  }
+  const std::vector<bool> missing = ReadImages(reporter, cards, file);
+  CheckAddresses(reporter, cards);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    std::string failure;
+    if (missing[i] && !SaveImage(file.images[i], cards[i].setup.eeprom, &failure)) {
+      reporter.Fail(cards[i].image_line, "card[" + std::to_string(i + 1) + "].eeprom",
+                    cards[i].image_name + " " + failure);
+    }
+    file.setup.cards.push_back(cards[i].setup);
+  }
+  return file;
+}
+
+void SaveImagesOnChange(Bench& bench, const BenchFile& file, std::string* first_failure) {
+  for (size_t i = 0; i < file.images.size(); ++i) {
+    if (file.images[i].empty()) continue;
+    SaveOnChange(bench.card(i).config_memory(), file.images[i], file.image_names[i], first_failure);
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,56 @@
+// A bench described in a TOML file, for the -sim programs:
+//
+//   [bus]
+//   cycle_ns = 1000          # time of one port access; 0: as fast as the host
+//
+//   [[card]]                 # one table per card, in bus order
+//   eeprom = "card1.bin"     # image of the card's memory, beside the bench
+//   address = 0x300          # programs location 0 when the image is created
+//   serial = "VX0001"        # programs locations 1..6 likewise
+//   jumper = false           # true: the card answers at 0x200
+//   range = "unipolar"       # or "bipolar"
+//   inputs = [ ... ]         # sixteen voltages, input 1 first
+//   dac_to_input = 16        # the input wired to the D/A output, 0: none
+//   digital_inputs = "loopback"   # or a fixed byte 0..255
+//   eeprom_faulty = false    # true: the memory ignores writes and erases
+//
+// A new memory is erased (64 x 0xFF); address and serial program their
+// locations of it, so a card given neither starts erased and answers at
+// 0x3F8. Every other key left out takes the default bench card's value (a
+// bipolar card's default inputs are those voltages less 2.5 V). A card
+// without eeprom keeps its memory for the run only.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/bench.h"
+
+namespace sim {
+
+// A bench that cannot be used. what() is one line naming the file, the line
+// and the key: "bench.toml:7: card[2].address: 0x3f9 is not a multiple of 8".
+class BenchFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct BenchFile {
+  BenchSetup setup;
+  // Per card: the image file, empty for a memory kept for the run only.
+  std::vector<std::filesystem::path> images;
+  // Per card: the image as the bench names it, for messages.
+  std::vector<std::string> image_names;
+};
+
+// Reads and checks the bench file, then creates the images that do not exist
+// yet. Existing images give the cards their memory. Throws BenchFileError.
+BenchFile LoadBenchFile(const std::string& path);
+
+// Keeps every card with an image file saving its memory there after each
+// change; the first failure goes to *first_failure.
+void SaveImagesOnChange(Bench& bench, const BenchFile& file, std::string* first_failure);
+
+}  // namespace sim

@@ -1,0 +1,342 @@
+#include "sim/bench_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/test_temp_dir.h"
+
+namespace sim {
+namespace {
+
+using ::testing::StartsWith;
+
+std::vector<uint8_t> Bytes(const std::array<uint8_t, 64>& image) {
+  return {image.begin(), image.end()};
+}
+
+class BenchFileTest : public ::testing::Test {
+ protected:
+  // Loads text as dir/bench.toml.
+  BenchFile Load(std::string_view text) {
+    return LoadBenchFile(dir_.Write("bench.toml", text).string());
+  }
+  // The message of a bench that must fail, relative to the test directory.
+  std::string ErrorOf(std::string_view text) {
+    try {
+      Load(text);
+    } catch (const BenchFileError& error) {
+      const std::string message = error.what();
+      const std::string prefix = dir_.path().string() + "/";
+      return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+    }
+    return "(loaded)";
+  }
+  TestTempDir dir_;
+};
+
+TEST_F(BenchFileTest, EmptyFileIsAnEmptyBus) {
+  const BenchFile file = Load("");
+  EXPECT_EQ(file.setup.cycle_ns, 1000u);
+  EXPECT_TRUE(file.setup.cards.empty());
+}
+
+// A card table without keys: the default bench card's values, except that
+// its memory is new, so erased, and it answers at 0x3F8.
+TEST_F(BenchFileTest, CardWithoutKeysIsTheDefaultCardWithAnErasedMemory) {
+  const BenchFile file = Load("[[card]]\n");
+  ASSERT_EQ(file.setup.cards.size(), 1u);
+  const CardSetup& card = file.setup.cards[0];
+  const CardSetup reference = CardSetup::Default();
+  std::array<uint8_t, 64> erased;
+  erased.fill(0xFF);
+  EXPECT_EQ(card.eeprom, erased);
+  EXPECT_EQ(card.jumper, reference.jumper);
+  EXPECT_EQ(card.range, reference.range);
+  EXPECT_EQ(card.inputs, reference.inputs);
+  EXPECT_EQ(card.dac_to_input, reference.dac_to_input);
+  EXPECT_EQ(card.digital_inputs, reference.digital_inputs);
+  EXPECT_EQ(card.eeprom_faulty, reference.eeprom_faulty);
+  EXPECT_TRUE(file.images[0].empty());  // memory for the run only
+}
+
+TEST_F(BenchFileTest, EveryKeyReachesTheCard) {
+  const BenchFile file = Load(R"(
+[bus]
+cycle_ns = 0
+
+[[card]]
+address = 0x330
+serial = "AB1234"
+jumper = true
+range = "bipolar"
+inputs = [-2.5, -2, -1.5, -1, -0.5, 0, 0.5, 1, 1.5, 2, 2.5, 0.25, 0.125, -0.125, 1.25, 2]
+dac_to_input = 0
+digital_inputs = 0xA5
+eeprom_faulty = true
+)");
+  EXPECT_EQ(file.setup.cycle_ns, 0u);
+  ASSERT_EQ(file.setup.cards.size(), 1u);
+  const CardSetup& card = file.setup.cards[0];
+  EXPECT_EQ(card.eeprom, CardSetup::Image(0x330, "AB1234"));
+  EXPECT_TRUE(card.jumper);
+  EXPECT_EQ(card.range, InputRange::kBipolar);
+  EXPECT_EQ(card.inputs[0], -2.5);
+  EXPECT_EQ(card.inputs[13], -0.125);
+  EXPECT_EQ(card.inputs[15], 2.0);
+  EXPECT_EQ(card.dac_to_input, 0);
+  EXPECT_EQ(card.digital_inputs, std::optional<uint8_t>(0xA5));
+  EXPECT_TRUE(card.eeprom_faulty);
+}
+
+// Address and serial each program only their own locations of the new memory.
+TEST_F(BenchFileTest, AddressAndSerialProgramTheirLocationsOnly) {
+  const BenchFile file = Load(
+      "[[card]]\naddress = 0x300\n"
+      "[[card]]\nserial = \"SN0042\"\n"
+      "[[card]]\naddress = 0x210\ndigital_inputs = \"loopback\"\n");
+  ASSERT_EQ(file.setup.cards.size(), 3u);
+  std::array<uint8_t, 64> address_only;
+  address_only.fill(0xFF);
+  address_only[0] = 0x60;
+  EXPECT_EQ(file.setup.cards[0].eeprom, address_only);
+  std::array<uint8_t, 64> serial_only = CardSetup::Image(0, "SN0042");
+  serial_only[0] = 0xFF;
+  EXPECT_EQ(file.setup.cards[1].eeprom, serial_only);
+  EXPECT_EQ(file.setup.cards[2].digital_inputs, std::nullopt);
+}
+
+// The default voltages would lie outside -2.5..+2.5 V: a bipolar card takes
+// them 2.5 V lower, which keeps their codes.
+TEST_F(BenchFileTest, BipolarCardWithoutInputsReadsTheDefaultCodes) {
+  const BenchFile file = Load("[[card]]\nrange = \"bipolar\"\n");
+  const std::array<double, 16> unipolar = CardSetup::DefaultInputVolts();
+  for (size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(VeltrixCard::VoltsToCode(file.setup.cards[0].inputs[i], InputRange::kBipolar),
+              VeltrixCard::VoltsToCode(unipolar[i], InputRange::kUnipolar))
+        << "input " << i + 1;
+  }
+}
+
+TEST_F(BenchFileTest, MissingImageIsCreatedFromAddressAndSerial) {
+  std::filesystem::create_directory(dir_ / "images");
+  const BenchFile file =
+      Load("[[card]]\neeprom = \"images/card1.bin\"\naddress = 0x310\nserial = \"VX0777\"\n");
+  const auto image = CardSetup::Image(0x310, "VX0777");
+  EXPECT_EQ(file.images[0], dir_ / "images/card1.bin");
+  EXPECT_EQ(file.image_names[0], "images/card1.bin");
+  EXPECT_EQ(TestTempDir::Read(dir_ / "images/card1.bin"), std::string(image.begin(), image.end()));
+  EXPECT_EQ(file.setup.cards[0].eeprom, image);
+}
+
+TEST_F(BenchFileTest, MissingImageWithoutAddressOrSerialIsCreatedErased) {
+  Load("[[card]]\neeprom = \"new.bin\"\n");
+  EXPECT_EQ(TestTempDir::Read(dir_ / "new.bin"), std::string(64, '\xFF'));
+}
+
+// An image that exists is the card's memory; address and serial are then
+// only checked, not used.
+TEST_F(BenchFileTest, ExistingImageWinsOverAddressAndSerial) {
+  const auto stored = CardSetup::Image(0x358, "OLD001");
+  dir_.WriteBytes("card.bin", Bytes(stored));
+  const BenchFile file =
+      Load("[[card]]\neeprom = \"card.bin\"\naddress = 0x200\nserial = \"NEW001\"\n");
+  EXPECT_EQ(file.setup.cards[0].eeprom, stored);
+  EXPECT_EQ(TestTempDir::Read(dir_ / "card.bin"), std::string(stored.begin(), stored.end()));
+}
+
+// Images are found beside the bench file, wherever the program was started.
+TEST_F(BenchFileTest, ImagePathsAreRelativeToTheBenchFile) {
+  dir_.Write("sub/bench.toml", "[[card]]\neeprom = \"card.bin\"\naddress = 0x300\n");
+  const BenchFile file = LoadBenchFile((dir_ / "sub/bench.toml").string());
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "sub/card.bin"));
+  EXPECT_EQ(file.setup.cards[0].eeprom[0], 0x60);
+}
+
+// A bench with a fault anywhere creates no image at all.
+TEST_F(BenchFileTest, FaultyBenchCreatesNoImage) {
+  EXPECT_NE(ErrorOf("[[card]]\neeprom = \"a.bin\"\n[[card]]\njumper = 1\n"), "(loaded)");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a.bin"));
+}
+
+struct BadBench {
+  std::string name;
+  std::string text;
+  std::string message;  // relative to the test directory
+};
+
+class BadBenchTest : public BenchFileTest, public ::testing::WithParamInterface<BadBench> {};
+
+TEST_P(BadBenchTest, GivesItsOneLineMessage) {
+  EXPECT_EQ(ErrorOf(GetParam().text), GetParam().message);
+}
+
+const BadBench kBadBenches[] = {
+    // Keys and types.
+    {"UnknownTopLevelKey", "buss = 1\n\n[bus]\ncycle_ns = 5\n", "bench.toml:1: buss: unknown key"},
+    {"UnknownBusKey", "[bus]\ncycle = 5\n", "bench.toml:2: bus.cycle: unknown key"},
+    {"UnknownCardKey", "[[card]]\naddress = 0x300\nadress = 0x308\n",
+     "bench.toml:3: card[1].adress: unknown key"},
+    {"BusNotATable", "bus = 5\n", "bench.toml:1: bus: expected a [bus] table, not an integer"},
+    {"CardNotAnArrayOfTables", "[card]\naddress = 0x300\n",
+     "bench.toml:1: card: expected [[card]] tables, not a table"},
+    {"CardArrayOfNumbers", "card = [1, 2]\n",
+     "bench.toml:1: card: expected [[card]] tables, not an array"},
+    {"BooleanAsString", "[[card]]\njumper = \"yes\"\n",
+     "bench.toml:2: card[1].jumper: expected true or false, not a string"},
+    {"FaultyAsInteger", "[[card]]\neeprom_faulty = 1\n",
+     "bench.toml:2: card[1].eeprom_faulty: expected true or false, not an integer"},
+    {"EmptyImageName", "[[card]]\neeprom = \"\"\n",
+     "bench.toml:2: card[1].eeprom: expected a file name, not an empty string"},
+    {"CycleAsFloat", "[bus]\ncycle_ns = 1.5\n",
+     "bench.toml:2: bus.cycle_ns: expected an integer, not a floating-point number"},
+    {"NegativeCycle", "[bus]\ncycle_ns = -1\n",
+     "bench.toml:2: bus.cycle_ns: -1 is outside 0 to 1000000000"},
+    // Addresses: the example of the documentation, on the second card.
+    {"AddressNotMultipleOf8",
+     "[[card]]\naddress = 0x300\n\n[[card]]\nserial = \"VX0002\"\n\naddress = 0x3f9\n",
+     "bench.toml:7: card[2].address: 0x3f9 is not a multiple of 8"},
+    {"AddressBelowRange", "[[card]]\naddress = 0x1f8\n",
+     "bench.toml:2: card[1].address: 0x1f8 is outside 0x200 to 0x3f8"},
+    {"AddressAboveRange", "[[card]]\naddress = 0x400\n",
+     "bench.toml:2: card[1].address: 0x400 is outside 0x200 to 0x3f8"},
+    {"NegativeAddress", "[[card]]\naddress = -8\n",
+     "bench.toml:2: card[1].address: -0x8 is outside 0x200 to 0x3f8"},
+    {"AddressAsString", "[[card]]\naddress = \"0x300\"\n",
+     "bench.toml:2: card[1].address: expected an address such as 0x300, not a string"},
+    // Serial numbers.
+    {"SerialTooShort", "[[card]]\nserial = \"VX01\"\n",
+     "bench.toml:2: card[1].serial: \"VX01\" is not six characters"},
+    {"SerialTooLong", "[[card]]\nserial = \"VX00001\"\n",
+     "bench.toml:2: card[1].serial: \"VX00001\" is not six characters"},
+    {"SerialNotAscii", "[[card]]\nserial = \"VX\u00b5001\"\n",
+     "bench.toml:2: card[1].serial: \"VX\u00b5001\" has a character outside ASCII"},
+    {"SerialControlCodeShownEscaped", "[[card]]\nserial = \"VX\\n01\"\n",
+     "bench.toml:2: card[1].serial: \"VX\\x0a01\" is not six characters"},
+    // Analog inputs, checked in the card's range whichever key comes first.
+    {"FifteenInputs", "[[card]]\ninputs = [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]\n",
+     "bench.toml:2: card[1].inputs: expected sixteen voltages, not 15"},
+    {"InputsNotAnArray", "[[card]]\ninputs = 2.5\n",
+     "bench.toml:2: card[1].inputs: expected sixteen voltages, not a floating-point number"},
+    {"InputNotANumber", "[[card]]\ninputs = [0, \"1\", 0,0,0,0,0,0,0,0,0,0,0,0,0,0]\n",
+     "bench.toml:2: card[1].inputs[2]: expected a voltage, not a string"},
+    {"InputAboveUnipolarRange", "[[card]]\ninputs = [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n  5.5]\n",
+     "bench.toml:3: card[1].inputs[16]: 5.5 V is outside 0 to 5 V"},
+    {"InputBelowUnipolarRange", "[[card]]\ninputs = [-0.001,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]\n",
+     "bench.toml:2: card[1].inputs[1]: -0.001 V is outside 0 to 5 V"},
+    {"InputAboveBipolarRangeBeforeTheRangeKey",
+     "[[card]]\ninputs = [0,0,3,0,0,0,0,0,0,0,0,0,0,0,0,0]\nrange = \"bipolar\"\n",
+     "bench.toml:2: card[1].inputs[3]: 3 V is outside -2.5 to 2.5 V"},
+    {"InputNotANumberAtAll", "[[card]]\ninputs = [nan,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]\n",
+     "bench.toml:2: card[1].inputs[1]: nan V is outside 0 to 5 V"},
+    {"UnknownRange", "[[card]]\nrange = \"tripolar\"\n",
+     "bench.toml:2: card[1].range: \"tripolar\" is not \"unipolar\" or \"bipolar\""},
+    {"DacInputAboveRange", "[[card]]\ndac_to_input = 17\n",
+     "bench.toml:2: card[1].dac_to_input: 17 is outside 0 to 16"},
+    {"DigitalInputsAboveAByte", "[[card]]\ndigital_inputs = 256\n",
+     "bench.toml:2: card[1].digital_inputs: 256 is outside 0 to 255"},
+    {"DigitalInputsMisspelt", "[[card]]\ndigital_inputs = \"loop\"\n",
+     "bench.toml:2: card[1].digital_inputs: \"loop\" is not \"loopback\" or a byte 0..255"},
+    {"DigitalInputsAsBoolean", "[[card]]\ndigital_inputs = true\n",
+     "bench.toml:2: card[1].digital_inputs: expected \"loopback\" or a byte 0..255, not a boolean"},
+    // Cards that would answer at one address at power-up.
+    {"TwoCardsAtOneAddress", "[[card]]\naddress = 0x300\n\n[[card]]\naddress = 0x300\n",
+     "bench.toml:4: card[2]: answers at 0x300 like card[1]"},
+    {"JumperMeetsCardAt0x200",
+     "[[card]]\naddress = 0x200\n[[card]]\naddress = 0x330\njumper = true\n",
+     "bench.toml:3: card[2]: answers at 0x200 like card[1]"},
+    {"TwoErasedCardsAt0x3F8", "[[card]]\n[[card]]\n[[card]]\n",
+     "bench.toml:2: card[2]: answers at 0x3f8 like card[1]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, BadBenchTest, ::testing::ValuesIn(kBadBenches),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST_F(BenchFileTest, FileThatIsNotTomlNamesTheLine) {
+  EXPECT_THAT(ErrorOf("[[card]]\naddress = 0x300\nserial = VX0001\n"),
+              StartsWith("bench.toml:3: not TOML: "));
+  EXPECT_THAT(ErrorOf("[bus\n"), StartsWith("bench.toml:1: not TOML: "));
+  const std::string message = ErrorOf(
+      "[[card]]\naddress = 0x300\nserial = \"VX\xff"
+      "001\"\n");
+  EXPECT_THAT(message, StartsWith("bench.toml:3: not TOML: "));
+  EXPECT_EQ(message.find('\n'), std::string::npos);
+}
+
+TEST_F(BenchFileTest, MissingBenchFile) {
+  const std::string path = (dir_ / "none.toml").string();
+  try {
+    LoadBenchFile(path);
+    FAIL() << "loaded";
+  } catch (const BenchFileError& error) {
+    EXPECT_EQ(std::string(error.what()), path + ": cannot be read: No such file or directory");
+  }
+}
+
+// The image's faults, at the line of the card's eeprom key.
+TEST_F(BenchFileTest, ImagesThatCannotBeUsed) {
+  dir_.WriteBytes("short.bin", std::vector<uint8_t>(63, 0x40));
+  dir_.WriteBytes("long.bin", std::vector<uint8_t>(65, 0x40));
+  std::filesystem::create_directory(dir_ / "folder.bin");
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"[[card]]\naddress = 0x300\neeprom = \"short.bin\"\n",
+       "bench.toml:3: card[1].eeprom: short.bin holds 63 bytes, not 64"},
+      {"[[card]]\neeprom = \"long.bin\"\n",
+       "bench.toml:2: card[1].eeprom: long.bin holds 65 bytes, not 64"},
+      {"[[card]]\neeprom = \"folder.bin\"\n",
+       "bench.toml:2: card[1].eeprom: folder.bin is not a file"},
+      {"[[card]]\neeprom = \"none/card.bin\"\n",
+       "bench.toml:2: card[1].eeprom: none/card.bin cannot be written: No such file or directory"},
+      {"[[card]]\neeprom = \"a.bin\"\naddress = 0x300\n[[card]]\neeprom = \"./sub/../a.bin\"\n"
+       "address = 0x310\n",
+       "bench.toml:5: card[2].eeprom: ./sub/../a.bin is card[1]'s memory too"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;
+}
+
+// The power-up address comes from an existing image, not from the bench.
+TEST_F(BenchFileTest, AddressConflictSeenThroughTheImage) {
+  dir_.WriteBytes("moved.bin", Bytes(CardSetup::Image(0x330, "VX0001")));
+  EXPECT_EQ(ErrorOf("[[card]]\neeprom = \"moved.bin\"\naddress = 0x200\n"
+                    "[[card]]\naddress = 0x330\n"),
+            "bench.toml:4: card[2]: answers at 0x330 like card[1]");
+  EXPECT_EQ(ErrorOf("[[card]]\neeprom = \"moved.bin\"\naddress = 0x200\n"
+                    "[[card]]\naddress = 0x200\n")
+                .find("(loaded)"),
+            0u);
+}
+
+// The benches shipped with the programs are valid and describe what their
+// names say.
+TEST_F(BenchFileTest, ShippedBenchesLoad) {
+  struct Case {
+    std::string name;
+    size_t cards;
+    std::vector<uint16_t> addresses;
+  };
+  const Case cases[] = {
+      {"default.toml", 1, {0x200}},       {"two-cards.toml", 2, {0x200, 0x310}},
+      {"jumpered.toml", 1, {0x200}},      {"faulty-eeprom.toml", 1, {0x200}},
+      {"erased-eeprom.toml", 1, {0x3F8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        TestTempDir::Read(std::filesystem::path(VELTRIX_SOURCE_DIR) / "sim/benches" / c.name);
+    ASSERT_FALSE(text.empty());
+    const BenchFile file = Load(text);
+    ASSERT_EQ(file.setup.cards.size(), c.cards);
+    platform::VirtualClock clock;
+    Bench bench(file.setup, clock);
+    for (size_t i = 0; i < c.cards; ++i) EXPECT_EQ(bench.card(i).address(), c.addresses[i]);
+  }
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,129 @@
+#include "sim/vcd_trace.h"
+
+#include <algorithm>
+
+namespace sim {
+namespace {
+
+constexpr uint8_t kConfigSelect = 0x80;
+constexpr uint8_t kLineCs = 0x01;
+constexpr uint8_t kLineSk = 0x02;
+constexpr uint8_t kLineDi = 0x04;
+constexpr uint16_t kControlOffset = 3;
+constexpr int kWiresPerCard = 4;
+constexpr const char* kLineNames[kWiresPerCard] = {"cs", "sk", "di", "do"};
+
+// VCD identifiers: printable characters from '!' on, base 94.
+std::string WireId(size_t wire) {
+  std::string id;
+  do {
+    id += static_cast<char>('!' + wire % 94);
+    wire /= 94;
+  } while (wire);
+  return id;
+}
+
+}  // namespace
+
+std::vector<std::string> VcdTrace::WireNames(size_t card_count) {
+  std::vector<std::string> names;
+  for (size_t card = 0; card < card_count; ++card) {
+    for (const char* line : kLineNames) {
+      names.push_back("card" + std::to_string(card + 1) + "_" + line);
+    }
+  }
+  return names;
+}
+
+VcdTrace::VcdTrace(const std::string& path, Bench& bench) : bench_(bench), file_(path) {
+  std::string header =
+      "$version VELTRIX simulated bench $end\n"
+      "$timescale 1 us $end\n"
+      "$scope module bench $end\n";
+  const std::vector<std::string> names = WireNames(bench.card_count());
+  for (size_t wire = 0; wire < names.size(); ++wire) {
+    header += "$var wire 1 " + WireId(wire) + " " + names[wire] + " $end\n";
+  }
+  header += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+  file_.Append(header);
+  for (size_t card = 0; card < bench.card_count(); ++card) {
+    VeltrixCard& c = bench.card(card);
+    lines_.push_back({c.address(), false, false, false, c.config_memory().DataOut(0)});
+    const Lines& l = lines_.back();
+    const bool levels[kWiresPerCard] = {l.cs, l.sk, l.di, l.dout};
+    for (int i = 0; i < kWiresPerCard; ++i) PutChange(card * kWiresPerCard + i, levels[i]);
+  }
+  file_.Append("$end\n");
+}
+
+VcdTrace::Lines VcdTrace::Sample(size_t card, const Lines& before, bool is_write, uint16_t port,
+                                 uint8_t value, uint64_t now_ns) {
+  Lines now = before;
+  const bool to_lines = is_write && (value & kConfigSelect) &&
+                        (port & IsaBus::kPortMask) == before.address + kControlOffset;
+  if (to_lines) {
+    now.cs = value & kLineCs;
+    now.sk = value & kLineSk;
+    now.di = value & kLineDi;
+  }
+  VeltrixCard& c = bench_.card(card);
+  now.address = c.address();  // a reload moves the card for the next access
+  now.dout = c.config_memory().DataOut(now_ns);
+  return now;
+}
+
+void VcdTrace::OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) {
+  if (closed_) return;
+  bool timed = false;
+  for (size_t card = 0; card < lines_.size(); ++card) {
+    const Lines before = lines_[card];
+    const Lines now = Sample(card, before, is_write, port, value, now_ns);
+    lines_[card] = now;
+    const bool was[kWiresPerCard] = {before.cs, before.sk, before.di, before.dout};
+    const bool is[kWiresPerCard] = {now.cs, now.sk, now.di, now.dout};
+    for (int i = 0; i < kWiresPerCard; ++i) {
+      if (was[i] == is[i]) continue;
+      if (!timed) PutTime(std::max(now_ns / 1000, last_us_ + 1));
+      timed = true;
+      PutChange(card * kWiresPerCard + i, is[i]);
+    }
+  }
+}
+
+void VcdTrace::Close(uint64_t now_ns) {
+  if (closed_) return;
+  PutTime(std::max(now_ns / 1000, last_us_ + 1));
+  file_.Flush();
+  closed_ = true;
+}
+
+void VcdTrace::PutChange(size_t wire, bool level) {
+  char* out = file_.Reserve(16);
+  char* const start = out;
+  *out++ = level ? '1' : '0';
+  if (wire < 94) {
+    *out++ = static_cast<char>('!' + wire);
+  } else {
+    for (char ch : WireId(wire)) *out++ = ch;
+  }
+  *out++ = '\n';
+  file_.Commit(static_cast<size_t>(out - start));
+}
+
+void VcdTrace::PutTime(uint64_t us) {
+  last_us_ = us;
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + us % 10);
+    us /= 10;
+  } while (us);
+  char* out = file_.Reserve(24);
+  char* const start = out;
+  *out++ = '#';
+  while (n) *out++ = digits[--n];
+  *out++ = '\n';
+  file_.Commit(static_cast<size_t>(out - start));
+}
+
+}  // namespace sim

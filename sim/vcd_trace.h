@@ -1,0 +1,55 @@
+// A logic-analyser trace of the cards' configuration lines as a Value Change
+// Dump: per card four one-bit wires, card<N>_cs, card<N>_sk, card<N>_di and
+// card<N>_do (N is the card's place in the bench, from 1), in one top module,
+// at a timescale of 1 us on the bus's simulated clock. CS, SK and DI follow
+// the card's REG_DAC writes with bit 7 set; DO is the memory's data-out line
+// as the card shows it, sampled after every bus access. Where several
+// changes fall into one microsecond (a bus without cycle time), each still
+// gets a time step of its own, so every edge stays visible.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/bench.h"
+#include "sim/isa_bus.h"
+#include "sim/log_file.h"
+
+namespace sim {
+
+class VcdTrace : public BusObserver {
+ public:
+  // Writes the header and the lines' start values. The bench must outlive
+  // the trace.
+  VcdTrace(const std::string& path, Bench& bench);
+
+  bool ok() const { return file_.ok(); }
+  std::string error() const { return file_.error(); }
+
+  void OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) override;
+  // Ends the trace at now_ns (so a viewer shows the last levels up to the
+  // end of the run) and flushes; later accesses are not traced.
+  void Close(uint64_t now_ns);
+
+  // The wire names in declaration order.
+  static std::vector<std::string> WireNames(size_t card_count);
+
+ private:
+  struct Lines {
+    uint16_t address;  // where the card answered before this access
+    bool cs, sk, di, dout;
+  };
+  Lines Sample(size_t card, const Lines& before, bool is_write, uint16_t port, uint8_t value,
+               uint64_t now_ns);
+  void PutChange(size_t wire, bool level);
+  void PutTime(uint64_t us);
+
+  Bench& bench_;
+  LogFile file_;
+  std::vector<Lines> lines_;
+  uint64_t last_us_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace sim

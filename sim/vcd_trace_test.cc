@@ -1,0 +1,223 @@
+#include "sim/vcd_trace.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/test_config_lines.h"
+#include "sim/test_temp_dir.h"
+
+namespace sim {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A Value Change Dump read back: the declared wires and every change.
+struct Change {
+  uint64_t time;
+  std::string wire;
+  bool level;
+};
+struct Dump {
+  std::string timescale;
+  std::vector<std::string> wires;
+  std::vector<Change> changes;  // the start values at time 0 first
+  std::vector<uint64_t> times;  // every timestamp, in file order
+};
+
+Dump ReadDump(const std::filesystem::path& file) {
+  Dump dump;
+  std::map<std::string, std::string> names;
+  std::istringstream in(TestTempDir::Read(file));
+  std::string token;
+  bool body = false;
+  uint64_t time = 0;
+  while (in >> token) {
+    if (!body) {
+      if (token == "$timescale") in >> dump.timescale >> token, dump.timescale += " " + token;
+      if (token == "$var") {
+        std::string type, width, id, name;
+        in >> type >> width >> id >> name;
+        names[id] = name;
+        dump.wires.push_back(name);
+      }
+      body = token == "$enddefinitions";
+    } else if (token[0] == '#') {
+      time = std::stoull(token.substr(1));
+      dump.times.push_back(time);
+    } else if (token[0] == '0' || token[0] == '1') {
+      dump.changes.push_back({time, names.at(token.substr(1)), token[0] == '1'});
+    }
+  }
+  return dump;
+}
+
+// What a Microwire analyser makes of one card's wires: the DI bits taken on
+// each rising SK edge and the DO level after each falling one, while CS is high.
+struct Decoded {
+  std::vector<int> di;
+  std::vector<int> dout;
+};
+Decoded Decode(const Dump& dump, const std::string& card) {
+  std::map<std::string, bool> level;
+  Decoded decoded;
+  size_t i = 0;
+  while (i < dump.changes.size()) {
+    const bool sk_before = level[card + "_sk"];
+    const uint64_t time = dump.changes[i].time;
+    for (; i < dump.changes.size() && dump.changes[i].time == time; ++i) {
+      level[dump.changes[i].wire] = dump.changes[i].level;
+    }
+    const bool sk = level[card + "_sk"];
+    if (!level[card + "_cs"] || sk == sk_before) continue;
+    if (sk) decoded.di.push_back(level[card + "_di"]);
+    if (!sk) decoded.dout.push_back(level[card + "_do"]);
+  }
+  return decoded;
+}
+
+std::vector<int> Bits(uint32_t value, int count) {
+  std::vector<int> bits;
+  for (int i = count - 1; i >= 0; --i) bits.push_back((value >> i) & 1);
+  return bits;
+}
+
+BenchSetup TwoCards(uint64_t cycle_ns = 1000) {
+  BenchSetup setup = BenchSetup::Default();
+  setup.cycle_ns = cycle_ns;
+  setup.cards.push_back(CardSetup::Default());
+  setup.cards[1].eeprom = CardSetup::Image(0x310, "VX0002");
+  return setup;
+}
+
+class VcdTraceTest : public ::testing::Test {
+ protected:
+  void Start(const BenchSetup& setup) {
+    bench_.emplace(setup, clock_);
+    trace_.emplace((dir_ / "trace.vcd").string(), *bench_);
+    ASSERT_TRUE(trace_->ok()) << trace_->error();
+    bench_->bus().set_observer(&*trace_);
+  }
+  Dump Finish() {
+    trace_->Close(clock_.now_ns);
+    return ReadDump(dir_ / "trace.vcd");
+  }
+  TestTempDir dir_;
+  platform::VirtualClock clock_;
+  std::optional<Bench> bench_;
+  std::optional<VcdTrace> trace_;
+};
+
+TEST_F(VcdTraceTest, DeclaresFourWiresPerCardWithTheirStartLevels) {
+  Start(TwoCards());
+  const Dump dump = Finish();
+  EXPECT_EQ(dump.timescale, "1 us");
+  EXPECT_THAT(dump.wires, ElementsAre("card1_cs", "card1_sk", "card1_di", "card1_do", "card2_cs",
+                                      "card2_sk", "card2_di", "card2_do"));
+  ASSERT_EQ(dump.changes.size(), 8u);
+  for (const Change& c : dump.changes) {
+    EXPECT_EQ(c.time, 0u);
+    EXPECT_EQ(c.level, c.wire.ends_with("_do")) << c.wire;  // DO is pulled high
+  }
+}
+
+// A READ of location 1 on the second card, as an analyser sees it on the
+// trace alone: the instruction on DI, the serial's first byte on DO. The
+// first card's wires do not move.
+TEST_F(VcdTraceTest, ReadOfTheSecondCardDecodesFromTheTrace) {
+  Start(TwoCards());
+  TestConfigLines lines(bench_->ports(), 0x310);
+  ASSERT_EQ(lines.Read(1), 'V');
+  const Dump dump = Finish();
+  const Decoded decoded = Decode(dump, "card2");
+  std::vector<int> di = Bits(0b1'10'000001, 9);  // start, READ, A5..A0
+  di.insert(di.end(), 8, 0);                     // the data clocks
+  EXPECT_EQ(decoded.di, di);
+  ASSERT_EQ(decoded.dout.size(), 17u);
+  const std::vector<int> data(decoded.dout.begin() + 9, decoded.dout.end());
+  EXPECT_EQ(data, Bits('V', 8));
+  for (const Change& c : dump.changes) {
+    if (c.time > 0) {
+      EXPECT_TRUE(c.wire.starts_with("card2_")) << c.wire << " at " << c.time;
+    }
+  }
+}
+
+// Only REG_DAC writes with bit 7 set drive the lines; D/A codes, the other
+// registers and reads leave them.
+TEST_F(VcdTraceTest, OtherAccessesChangeNoWire) {
+  Start(TwoCards());
+  platform::Ports& ports = bench_->ports();
+  ports.Out(0x203, 0x07);  // a D/A low half with the line bits' values
+  ports.Out(0x203, 0x47);
+  ports.Out(0x200, 0xFF);
+  ports.Out(0x201, 0xFF);
+  ports.Out(0x202, 0xFF);
+  ports.In(0x201);
+  ports.Out(0x20B, 0x87);  // nothing at 0x208
+  const Dump dump = Finish();
+  EXPECT_EQ(dump.changes.size(), 8u);  // the start values only
+}
+
+// On a bus without cycle time all accesses share a microsecond; every change
+// still gets its own, later time step.
+TEST_F(VcdTraceTest, EdgesStayDistinctWithoutCycleTime) {
+  Start(TwoCards(0));
+  TestConfigLines lines(bench_->ports(), 0x200);
+  ASSERT_EQ(lines.Read(0), 0x40);
+  const Dump dump = Finish();
+  for (size_t i = 1; i < dump.times.size(); ++i) {
+    ASSERT_GT(dump.times[i], dump.times[i - 1]) << "timestamp " << i;
+  }
+  const Decoded decoded = Decode(dump, "card1");
+  EXPECT_EQ(std::vector<int>(decoded.dout.begin() + 9, decoded.dout.end()), Bits(0x40, 8));
+}
+
+// The trace follows a card to the address it reloads; DO shows the memory's
+// busy level during the self-timed write, on the bench's clock.
+TEST_F(VcdTraceTest, FollowsTheCardThroughWriteAndReload) {
+  Start(BenchSetup::Default());
+  TestConfigLines old_place(bench_->ports(), 0x200);
+  old_place.Send(0b0011'0000, 8);  // EWEN
+  old_place.Deselect();
+  old_place.Send((0b01'000000u << 8) | 0x66, 16);  // WRITE 0 = 0x66
+  old_place.Deselect();
+  bench_->ports().Out(0x203, 0x81);  // select: the memory shows busy
+  clock_.Advance(10'000'000);
+  bench_->ports().Out(0x203, 0x81);  // the cycle is over: ready
+  old_place.Deselect();
+  old_place.Reload();
+  ASSERT_EQ(bench_->card(0).address(), 0x330);
+
+  TestConfigLines new_place(bench_->ports(), 0x330);
+  EXPECT_EQ(new_place.Read(0), 0x66);
+  const Dump dump = Finish();
+  std::vector<std::pair<uint64_t, bool>> dout;
+  for (const Change& c : dump.changes) {
+    if (c.wire == "card1_do") dout.push_back({c.time, c.level});
+  }
+  // Start high; low as busy from the select, high once 10 ms later.
+  ASSERT_GE(dout.size(), 3u);
+  EXPECT_FALSE(dout[1].second);
+  EXPECT_TRUE(dout[2].second);
+  EXPECT_GE(dout[2].first - dout[1].first, 10'000u);
+  const Decoded decoded = Decode(dump, "card1");
+  EXPECT_EQ(std::vector<int>(decoded.dout.end() - 8, decoded.dout.end()), Bits(0x66, 8));
+}
+
+TEST_F(VcdTraceTest, CloseEndsTheTraceAfterTheLastChange) {
+  Start(BenchSetup::Default());
+  TestConfigLines(bench_->ports(), 0x200).Read(0);
+  clock_.Advance(5'000'000);
+  const Dump dump = Finish();
+  EXPECT_EQ(dump.times.back(), clock_.now_ns / 1000);
+  bench_->ports().Out(0x203, 0x81);  // after the end: not traced
+  EXPECT_EQ(ReadDump(dir_ / "trace.vcd").times.back(), dump.times.back());
+}
+
+}  // namespace
+}  // namespace sim
