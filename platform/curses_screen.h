@@ -1,0 +1,52 @@
+// The program's 80 x 25 screen drawn on the real terminal through ncursesw,
+// at the terminal's top left, on its normal screen (not the alternate one),
+// so what the program leaves there stays after it ends.
+//
+// Colours: the PC palette (bit order B G R) on the terminal's (R G B);
+// bright foregrounds 8..15 as the terminal's bright colours where it has 16,
+// as bold otherwise; monochrome where it has none. Glyphs: code page 437 as
+// Unicode in a UTF-8 locale, otherwise line-drawing symbols and ASCII.
+// A terminal smaller than 80 x 25 shows a notice instead until it grows.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/screen_buffer.h"
+
+namespace platform {
+
+class CursesScreen {
+ public:
+  CursesScreen();
+  ~CursesScreen();
+  CursesScreen(const CursesScreen&) = delete;
+  CursesScreen& operator=(const CursesScreen&) = delete;
+
+  // Starts curses on standard output and input; on failure returns false
+  // with the reason in *error.
+  bool Open(bool utf8, std::string* error);
+  // What to write to the terminal to reset its attributes and cursor when
+  // there is no time for curses (a crash).
+  const std::string& reset_string() const;
+  // Takes the terminal's present modes as the program's, for curses to
+  // restore after a suspension.
+  void RecordProgramMode();
+
+  // True when the terminal needs drawing even if the screen did not change.
+  bool stale() const;
+  // Brings the terminal up to date with screen: the rows marked dirty (all
+  // after a resize), the cursor and a pending beep.
+  void Draw(ScreenBuffer& screen);
+  // Fits curses to the terminal's new size and redraws everything.
+  void Resize();
+  // Draws the last screen, ends curses and leaves the cursor where the
+  // program had it.
+  void Close(ScreenBuffer& screen);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

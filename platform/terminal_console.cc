@@ -1,0 +1,192 @@
+#include "platform/terminal_console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/monotonic_time.h"
+#include "platform/terminal_signals.h"
+
+namespace platform {
+namespace {
+
+// This many key polls between two reads of the terminal, with nothing drawn,
+// are a program that only waits for a key.
+constexpr uint64_t kSpinPolls = 1000;
+// Such a program then waits in the kernel this long per poll,
+constexpr int64_t kIdleWaitNs = 10'000'000;
+// until it takes longer than this between two polls: it is working again.
+constexpr int64_t kIdleGapNs = 100'000;
+
+}  // namespace
+
+int RunOnTerminal(int (*program)()) {
+  const char* name = program_invocation_short_name;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: needs a terminal on standard input and output\n", name);
+    return 1;
+  }
+  TerminalConsole console;
+  if (!console.Open(name)) return 1;
+  InstallConsole(&console);
+  int status;
+  try {
+    status = program();
+  } catch (const TerminalConsole::Ended& ended) {
+    status = ended.status;
+  }
+  InstallConsole(nullptr);
+  console.Close();
+  return status;
+}
+
+TerminalConsole::~TerminalConsole() {
+  Close();
+}
+
+bool TerminalConsole::Open(const char* program_name) {
+  // Only the character set follows the locale; number formats stay as the
+  // programs write them.
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (tcgetattr(STDIN_FILENO, &saved_mode_) != 0) {
+    std::fprintf(stderr, "%s: cannot read the terminal's modes: %s\n", program_name,
+                 std::strerror(errno));
+    return false;
+  }
+  terminal_signals::Install(STDOUT_FILENO, STDIN_FILENO, saved_mode_, "");
+  std::string error;
+  if (!curses_.Open(utf8, &error)) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
+    terminal_signals::Uninstall();
+    std::fprintf(stderr, "%s: %s\n", program_name, error.c_str());
+    return false;
+  }
+  terminal_signals::SetReset(curses_.reset_string());
+  SetInputMode();
+  input_.emplace(STDIN_FILENO, utf8);
+  open_ = true;
+  return true;
+}
+
+// Keys come unechoed, byte by byte and unchanged (no CR to LF, no flow
+// control, no literal-next). Ctrl+C still raises SIGINT; the quit and
+// suspend characters are switched off, so Ctrl+\ and Ctrl+Z are just keys.
+// Output modes stay as curses set them.
+void TerminalConsole::SetInputMode() {
+  termios mode;
+  if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  mode.c_lflag |= ISIG;
+  mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+  mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+  tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  curses_.RecordProgramMode();
+}
+
+void TerminalConsole::Close() {
+  if (!open_) return;
+  open_ = false;
+  curses_.Close(screen());
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
+  terminal_signals::Uninstall();
+}
+
+bool TerminalConsole::KeyAvailable() {
+  if (terminal_signals::AnyPending()) HandleSignals();
+  if (!input_->keys().empty()) {
+    Present(true, NowNs());
+    return true;
+  }
+  if (idle_) return WaitIdle();
+  ++polls_since_read_;
+  if (CoarseNowNs() < next_poll_ns_) return false;
+  return PollInput();
+}
+
+bool TerminalConsole::PollInput() {
+  const int64_t now = NowNs();
+  const uint64_t generation = screen().generation();
+  const bool spinning = polls_since_read_ >= kSpinPolls && generation == generation_at_read_;
+  polls_since_read_ = 0;
+  generation_at_read_ = generation;
+  next_poll_ns_ = now + kPollNs;
+  input_->Poll();
+  CheckInputLost();
+  const bool key = !input_->keys().empty();
+  Present(key, now);
+  if (key || !spinning) return key;
+  idle_ = true;
+  idle_since_ns_ = now;
+  return WaitIdle();
+}
+
+bool TerminalConsole::WaitIdle() {
+  const int64_t now = NowNs();
+  if (screen().generation() != generation_at_read_ || now - idle_since_ns_ > kIdleGapNs) {
+    idle_ = false;
+    return false;
+  }
+  Present(true, now);
+  input_->Wait(kIdleWaitNs);
+  if (terminal_signals::AnyPending()) HandleSignals();
+  CheckInputLost();
+  idle_since_ns_ = NowNs();
+  return !input_->keys().empty();
+}
+
+uint8_t TerminalConsole::ReadKey() {
+  for (;;) {
+    if (terminal_signals::AnyPending()) HandleSignals();
+    if (!input_->keys().empty()) return input_->keys().Pop();
+    Present(true, NowNs());
+    input_->Wait(-1);
+    CheckInputLost();
+  }
+}
+
+void TerminalConsole::SleepMs(uint16_t ms) {
+  int64_t now = NowNs();
+  const int64_t end = now + int64_t{ms} * 1'000'000;
+  // A short pause inside a drawing loop is no reason for an extra frame.
+  Present(end - now >= kFrameNs, now);
+  for (;;) {
+    if (terminal_signals::AnyPending()) HandleSignals();
+    now = NowNs();
+    if (now >= end) return;
+    input_->Wait(end - now);
+    CheckInputLost();
+    Present(false, NowNs());
+  }
+}
+
+void TerminalConsole::HandleSignals() {
+  if (int signo = terminal_signals::Termination()) throw Ended{128 + signo};
+  if (terminal_signals::TakeResize()) {
+    curses_.Resize();
+    Present(true, NowNs());
+  }
+}
+
+void TerminalConsole::CheckInputLost() {
+  if (input_->lost()) throw Ended{128 + SIGHUP};
+}
+
+void TerminalConsole::Present(bool force, int64_t now_ns) {
+  if (!force && now_ns < next_frame_ns_) return;
+  if (screen().generation() == shown_generation_ && !curses_.stale()) return;
+  curses_.Draw(screen());
+  shown_generation_ = screen().generation();
+  next_frame_ns_ = now_ns + kFrameNs;
+}
+
+}  // namespace platform

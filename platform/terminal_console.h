@@ -1,0 +1,80 @@
+// The console on a real terminal: the programs draw into the shared screen
+// model, which is copied to the terminal lazily through curses; keys are read
+// raw from standard input and decoded to PC key codes.
+//
+// The terminal is brought up to date when the program waits for a key or
+// sleeps, when a key poll finds a key, and otherwise at most kFrameNs apart,
+// so a loop that rewrites a number a million times a second neither floods
+// the terminal nor slows down. A key poll costs a coarse clock read on most
+// calls; the terminal is read at most every kPollNs. A program that does
+// nothing but poll for a key waits in the kernel instead of spinning.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/console.h"
+#include "platform/curses_screen.h"
+#include "platform/terminal_input.h"
+
+namespace platform {
+
+// Runs program on the terminal of standard input and output and returns its
+// exit status: 128 + the signal number when SIGINT, SIGTERM or SIGHUP ended
+// it (Ctrl+C gives 130), 129 when the terminal went away, and 1 (with one
+// line on standard error) when standard input or output is no terminal or
+// the terminal cannot be used. The terminal's modes are restored on every
+// way out.
+int RunOnTerminal(int (*program)());
+
+class TerminalConsole final : public Console {
+ public:
+  static constexpr int64_t kFrameNs = 16'000'000;
+  static constexpr int64_t kPollNs = 1'000'000;
+
+  // Thrown out of the program's console call when it is to end (a signal,
+  // the terminal gone); RunOnTerminal catches it.
+  struct Ended {
+    int status;
+  };
+
+  TerminalConsole() = default;
+  ~TerminalConsole() override;
+
+  // Takes the terminal; on failure writes one line to standard error.
+  bool Open(const char* program_name);
+  // Draws the last screen, restores the terminal and leaves the cursor where
+  // the program had it.
+  void Close();
+
+  bool KeyAvailable() override;
+  uint8_t ReadKey() override;
+  void SleepMs(uint16_t ms) override;
+
+ private:
+  void HandleSignals();
+  void CheckInputLost();
+  bool PollInput();
+  bool WaitIdle();
+  void Present(bool force, int64_t now_ns);
+  void SetInputMode();
+
+  CursesScreen curses_;
+  std::optional<TerminalInput> input_;
+  termios saved_mode_{};
+  bool open_ = false;
+
+  uint64_t shown_generation_ = UINT64_MAX;
+  int64_t next_frame_ns_ = 0;
+  // Key polls between two reads of the terminal, and the screen then: many
+  // polls with no drawing are a program waiting for a key.
+  int64_t next_poll_ns_ = 0;
+  uint64_t polls_since_read_ = 0;
+  uint64_t generation_at_read_ = 0;
+  bool idle_ = false;
+  int64_t idle_since_ns_ = 0;
+};
+
+}  // namespace platform

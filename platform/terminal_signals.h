@@ -1,0 +1,42 @@
+// The signals that concern a program on the terminal.
+//
+// - SIGINT, SIGTERM, SIGHUP: the program is to end. The handler only notes
+//   the signal; the console ends the program at its next call, so the
+//   terminal is restored by the normal way out. Should a second one come
+//   while the first is still unanswered (the program is stuck outside the
+//   console), the handler restores the terminal itself and exits.
+// - SIGWINCH: noted, for the console to fit the new size.
+// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: the handler restores the
+//   terminal with async-signal-safe calls only (write of a prepared reset
+//   string, tcsetattr of the saved modes), then raises the signal again under
+//   its previous disposition, so core dumps and sanitizers still see it.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <string_view>
+
+namespace platform::terminal_signals {
+
+// Installs the handlers (before curses starts, so it keeps its own away
+// from these signals). On the emergency paths reset is written to out_fd and
+// the mode saved is restored on in_fd; both are copied.
+void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset);
+// Sets the reset string once the terminal's capabilities are known.
+void SetReset(std::string_view reset);
+// Puts back the dispositions found at Install.
+void Uninstall();
+
+// True when any signal has been noted since the flags were last taken.
+bool AnyPending();
+// The termination signal noted, or 0. It stays noted (the program is ending).
+int Termination();
+// True once for each SIGWINCH burst.
+bool TakeResize();
+
+// The signals whose arrival must wake a wait: block them, check the flags,
+// then wait with ppoll and the mask from before, so none slips in between.
+const sigset_t& WakeSignals();
+
+}  // namespace platform::terminal_signals
