@@ -222,6 +222,7 @@ int Main() {
     if (!TakeOldKey()) return EndByExitKey();
     ShowAddressList();
     if (!TakeNewKey()) return EndByExitKey();
+    // Only a failed write followed by any answer but "n" starts another pass.
     if (WriteAndCheck() || Recover() || !AskRepeat()) return 0;
   }
 }
