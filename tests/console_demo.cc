@@ -11,6 +11,7 @@
 //   b  beep
 //   l  3 s of work without any console call
 //   a  abort (a crash)
+//   o  overflow the stack (a crash with no stack left for a handler)
 #include <chrono>
 #include <cstdlib>
 
@@ -90,6 +91,15 @@ void CountUntilKey() {
   Status(15, "Milliseconds ", ms);
 }
 
+volatile bool stop_descent = false;
+
+int Descend(int depth) {
+  volatile char frame[256];
+  frame[0] = static_cast<char>(depth);
+  if (stop_descent) return 0;
+  return Descend(depth + 1) + frame[0];
+}
+
 void WorkWithoutConsole() {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   volatile uint64_t spin = 0;
@@ -141,6 +151,9 @@ int Demo() {
         break;
       case 'a':
         std::abort();
+      case 'o':
+        Status(14, "Depth ", Descend(0));
+        break;
       default:
         break;
     }

@@ -58,6 +58,12 @@ class ConsoleDemoTest(unittest.TestCase):
         self.check_palette(t, native_bright=False)
         self.assertNotRegex(bytes(t.output), rb"\x1b\[9[0-7]m", "no bright colours on 8")
 
+    def test_monochrome(self):
+        t = self.start(term="vt100")  # no colours: bright is bold, a background is reverse
+        self.assertEqual([t.cell(1 + 3 * c, 3).bold for c in range(16)], [False] * 8 + [True] * 8)
+        self.assertEqual([t.cell(1 + 3 * b, 5).reverse for b in range(8)], [False] + [True] * 7)
+        self.assertNotIn(b"\x1b[3", t.output, "no colour is set")
+
     def test_glyphs_unicode(self):
         t = self.start()
         self.assertEqual(t.text(1, 7, 23), "41µsec ╔═╗─│ ☺♥⌂░█ \u00a0| |")
@@ -162,10 +168,16 @@ class ConsoleDemoTest(unittest.TestCase):
 
     def test_crash_restores_modes(self):
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # no core file from the test
-        t = self.start()
-        t.send("a")
-        self.assertEqual(t.wait_exit(), -signal.SIGABRT, "the crash is not hidden")
-        self.assert_restored(t)
+        for name, crash, signo in [
+            ("abort", lambda t: t.send("a", pause=0), signal.SIGABRT),
+            ("SIGSEGV", lambda t: t.signal(signal.SIGSEGV), signal.SIGSEGV),
+            ("stack overflow", lambda t: t.send("o", pause=0), signal.SIGSEGV),
+        ]:
+            with self.subTest(name):
+                t = self.start()
+                crash(t)
+                self.assertEqual(t.wait_exit(), -signo, "the crash is not hidden")
+                self.assert_restored(t)
 
     def test_normal_exit_keeps_screen_and_cursor(self):
         t = self.start(preamble=b"shell$ old text\r\n")
