@@ -80,6 +80,7 @@ bool Session::OpenLog(const char* variable, std::unique_ptr<Log>& log) {
   }
   if (log->ok()) return true;
   std::cerr << variable << ": " << path << " cannot be written: " << log->error() << "\n";
+  log.reset();  // reported
   return false;
 }
 
