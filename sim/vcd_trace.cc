@@ -12,6 +12,25 @@ constexpr uint8_t kLineDi = 0x04;
 constexpr uint16_t kControlOffset = 3;
 constexpr int kWiresPerCard = 4;
 constexpr const char* kLineNames[kWiresPerCard] = {"cs", "sk", "di", "do"};
+constexpr int kDataOutWire = 3;
+constexpr uint64_t kNever = UINT64_MAX;
+// How far ahead a busy memory is watched for its ready level: well beyond
+// any self-timed cycle.
+constexpr uint64_t kReadyHorizonNs = 1'000'000'000;
+
+// When a low data-out line goes high by itself if the lines stay as they
+// are (the end of a self-timed write cycle), to the microsecond; kNever if
+// it stays low.
+uint64_t DataOutRise(const ConfigEeprom& memory, uint64_t now_ns) {
+  uint64_t low = now_ns;
+  uint64_t high = now_ns + kReadyHorizonNs;
+  if (!memory.DataOut(high)) return kNever;
+  while (high - low > 1000) {
+    const uint64_t middle = low + (high - low) / 2;
+    (memory.DataOut(middle) ? high : low) = middle;
+  }
+  return high;
+}
 
 // VCD identifiers: printable characters from '!' on, base 94.
 std::string WireId(size_t wire) {
@@ -48,7 +67,7 @@ VcdTrace::VcdTrace(const std::string& path, Bench& bench) : bench_(bench), file_
   file_.Append(header);
   for (size_t card = 0; card < bench.card_count(); ++card) {
     VeltrixCard& c = bench.card(card);
-    lines_.push_back({c.address(), false, false, false, c.config_memory().DataOut(0)});
+    lines_.push_back({c.address(), false, false, false, c.config_memory().DataOut(0), kNever});
     const Lines& l = lines_.back();
     const bool levels[kWiresPerCard] = {l.cs, l.sk, l.di, l.dout};
     for (int i = 0; i < kWiresPerCard; ++i) PutChange(card * kWiresPerCard + i, levels[i]);
@@ -69,11 +88,25 @@ VcdTrace::Lines VcdTrace::Sample(size_t card, const Lines& before, bool is_write
   VeltrixCard& c = bench_.card(card);
   now.address = c.address();  // a reload moves the card for the next access
   now.dout = c.config_memory().DataOut(now_ns);
+  now.rises_ns = now.dout ? kNever : DataOutRise(c.config_memory(), now_ns);
   return now;
+}
+
+// A data-out line that rose between two accesses, at the time it rose.
+void VcdTrace::PutRises(uint64_t now_ns) {
+  for (size_t card = 0; card < lines_.size(); ++card) {
+    Lines& lines = lines_[card];
+    if (lines.rises_ns > now_ns) continue;
+    PutTime(std::max(lines.rises_ns / 1000, last_us_ + 1));
+    PutChange(card * kWiresPerCard + kDataOutWire, true);
+    lines.dout = true;
+    lines.rises_ns = kNever;
+  }
 }
 
 void VcdTrace::OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) {
   if (closed_) return;
+  PutRises(now_ns);
   bool timed = false;
   for (size_t card = 0; card < lines_.size(); ++card) {
     const Lines before = lines_[card];
@@ -92,6 +125,7 @@ void VcdTrace::OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t no
 
 void VcdTrace::Close(uint64_t now_ns) {
   if (closed_) return;
+  PutRises(now_ns);
   PutTime(std::max(now_ns / 1000, last_us_ + 1));
   file_.Flush();
   closed_ = true;

@@ -3,7 +3,8 @@
 // card<N>_do (N is the card's place in the bench, from 1), in one top module,
 // at a timescale of 1 us on the bus's simulated clock. CS, SK and DI follow
 // the card's REG_DAC writes with bit 7 set; DO is the memory's data-out line
-// as the card shows it, sampled after every bus access. Where several
+// as the card shows it, sampled after every bus access, and its rise at the
+// end of a self-timed write cycle at the moment it happens. Where several
 // changes fall into one microsecond (a bus without cycle time), each still
 // gets a time step of its own, so every edge stays visible.
 #pragma once
@@ -39,9 +40,11 @@ class VcdTrace : public BusObserver {
   struct Lines {
     uint16_t address;  // where the card answered before this access
     bool cs, sk, di, dout;
+    uint64_t rises_ns;  // when a low DO goes high by itself
   };
   Lines Sample(size_t card, const Lines& before, bool is_write, uint16_t port, uint8_t value,
                uint64_t now_ns);
+  void PutRises(uint64_t now_ns);
   void PutChange(size_t wire, bool level);
   void PutTime(uint64_t us);
 

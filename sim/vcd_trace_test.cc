@@ -200,11 +200,13 @@ TEST_F(VcdTraceTest, FollowsTheCardThroughWriteAndReload) {
   for (const Change& c : dump.changes) {
     if (c.wire == "card1_do") dout.push_back({c.time, c.level});
   }
-  // Start high; low as busy from the select, high once 10 ms later.
+  // Start high; low as busy from the select, high again when the cycle
+  // ends, which is before the next access 10 ms later.
   ASSERT_GE(dout.size(), 3u);
   EXPECT_FALSE(dout[1].second);
   EXPECT_TRUE(dout[2].second);
-  EXPECT_GE(dout[2].first - dout[1].first, 10'000u);
+  EXPECT_GT(dout[2].first, dout[1].first);
+  EXPECT_LT(dout[2].first, dout[1].first + 10'000u);
   const Decoded decoded = Decode(dump, "card1");
   EXPECT_EQ(std::vector<int>(decoded.dout.end() - 8, decoded.dout.end()), Bits(0x66, 8));
 }
