@@ -79,10 +79,13 @@ TEST_F(TerminalInputTest, WaitEndsAtTimeoutWithoutInput) {
 TEST_F(TerminalInputTest, EndOfInputIsLostAfterTheLastKeys) {
   Type("ab");
   HangUp();
-  input_.Wait(-1);
+  // Bounded waits: a reader that missed the end would fail here, not hang.
+  input_.Wait(2000 * kMs);
   EXPECT_EQ(Keys(), (std::vector<uint8_t>{'a', 'b'}));
-  input_.Wait(-1);  // returns at once: nothing will come any more
+  const int64_t start = NowNs();
+  input_.Wait(2000 * kMs);  // returns at once: nothing will come any more
   EXPECT_TRUE(input_.lost());
+  EXPECT_LT(NowNs() - start, 500 * kMs);
 }
 
 }  // namespace
