@@ -13,6 +13,12 @@ if(packaged_programs)
   install(TARGETS ${packaged_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# The shipped benches of the -sim programs, as examples to copy and edit.
+if(TARGET aiotest-sim OR TARGET aiosetup-sim)
+  file(GLOB shipped_benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/benches/*.toml)
+  install(FILES ${shipped_benches} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/veltrix-service/examples/benches)
+endif()
+
 # Manual pages, compressed as Debian ships them. aiosetup(1) names the
 # configured erase key, so it is generated. Each -sim program shares the page
 # of its program through a link.

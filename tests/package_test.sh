@@ -56,6 +56,14 @@ for program in "${programs[@]}"; do
   esac
 done
 
+# The shipped benches come with the simulated programs, as examples.
+if printf '%s\n' "${programs[@]}" | grep -q -- '-sim$'; then
+  for bench in "$(dirname "$0")"/../sim/benches/*.toml; do
+    [ -n "$(entry "share/doc/veltrix-service/examples/benches/$(basename "$bench")")" ] ||
+      fail "bench $(basename "$bench") not packaged"
+  done
+fi
+
 dpkg-deb -x "$deb" "$scratch/root"
 man1=$scratch/root/usr/share/man/man1
 for page in aiotest aiosetup; do
