@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/monotonic_time.h"
+#include "platform/ports.h"
 #include "platform/terminal_signals.h"
 
 namespace platform {
@@ -24,6 +25,16 @@ constexpr int64_t kIdleWaitNs = 10'000'000;
 // until it takes longer than this between two polls: it is working again.
 constexpr int64_t kIdleGapNs = 100'000;
 
+// Sleeps the whole span, whatever signals interrupt it.
+void SleepNs(int64_t ns) {
+  const int64_t end = NowNs() + ns;
+  for (int64_t left = ns; left > 0; left = end - NowNs()) {
+    timespec span{static_cast<time_t>(left / 1'000'000'000),
+                  static_cast<long>(left % 1'000'000'000)};
+    nanosleep(&span, nullptr);
+  }
+}
+
 }  // namespace
 
 int RunOnTerminal(int (*program)()) {
@@ -35,12 +46,14 @@ int RunOnTerminal(int (*program)()) {
   TerminalConsole console;
   if (!console.Open(name)) return 1;
   InstallConsole(&console);
+  SetBusyHook([] { static_cast<TerminalConsole&>(CurrentConsole()).DrawIfDue(); });
   int status;
   try {
     status = program();
   } catch (const TerminalConsole::Ended& ended) {
     status = ended.status;
   }
+  SetBusyHook(nullptr);
   InstallConsole(nullptr);
   console.Close();
   return status;
@@ -159,18 +172,32 @@ void TerminalConsole::SleepMs(uint16_t ms) {
   const int64_t end = now + int64_t{ms} * 1'000'000;
   // A short pause inside a drawing loop is no reason for an extra frame.
   Present(end - now >= kFrameNs, now);
+  // A pause never ends the program: the pauses of an EEPROM write or erase
+  // belong to the operation, which must run to its end, so a signal or a lost
+  // terminal ends the program at its next key poll or key wait.
   for (;;) {
-    if (terminal_signals::AnyPending()) HandleSignals();
+    if (terminal_signals::AnyPending()) HandleResize();
     now = NowNs();
     if (now >= end) return;
-    input_->Wait(end - now);
-    CheckInputLost();
+    if (terminal_signals::Termination() != 0 || input_->lost()) {
+      SleepNs(end - now);
+    } else {
+      input_->Wait(end - now);
+    }
     Present(false, NowNs());
   }
 }
 
+void TerminalConsole::DrawIfDue() {
+  Present(false, CoarseNowNs());
+}
+
 void TerminalConsole::HandleSignals() {
   if (int signo = terminal_signals::Termination()) throw Ended{128 + signo};
+  HandleResize();
+}
+
+void TerminalConsole::HandleResize() {
   if (terminal_signals::TakeResize()) {
     curses_.Resize();
     Present(true, NowNs());

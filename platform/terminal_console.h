@@ -52,9 +52,15 @@ class TerminalConsole final : public Console {
   bool KeyAvailable() override;
   uint8_t ReadKey() override;
   void SleepMs(uint16_t ms) override;
+  // Brings the terminal up to date if a frame is due: for loops that make no
+  // console call for a long time (they are reached through the port layer's
+  // busy hook).
+  void DrawIfDue();
 
  private:
+  // Ends the program on a noted termination signal; fits a new size.
   void HandleSignals();
+  void HandleResize();
   void CheckInputLost();
   bool PollInput();
   bool WaitIdle();
