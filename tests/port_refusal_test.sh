@@ -120,7 +120,7 @@ run_faked 1 "${as_nobody[@]}"
 expect_refusal "EPERM as nobody" "$(reason "run as root or grant CAP_SYS_RAWIO: sudo setcap cap_sys_rawio+ep $probe")"
 run_faked 1 setpriv --bounding-set=-sys_rawio
 expect_refusal "EPERM as root without CAP_SYS_RAWIO" "$(reason 'running as root but without CAP_SYS_RAWIO')"
-run_faked 38 env
+run_faked 38 env # ENOSYS
 expect_refusal "ENOSYS" "ioperm system call is not available here"
 run_faked 0 setpriv --groups=100
 expect_dropped "granted as root" 0
