@@ -1,7 +1,8 @@
 // The signals that concern a program on the terminal.
 //
 // - SIGINT, SIGTERM, SIGHUP: the program is to end. The handler only notes
-//   the signal; the console ends the program at its next call, so the
+//   the signal; the console ends the program at its next key poll or key
+//   wait (never inside a pause, which may belong to an EEPROM write), so the
 //   terminal is restored by the normal way out. Should a second one come
 //   while the first is still unanswered (the program is stuck outside the
 //   console), the handler restores the terminal itself and exits.
