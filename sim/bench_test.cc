@@ -1,4 +1,5 @@
 #include "sim/bench.h"
+#include "sim/test_config_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -86,52 +87,12 @@ TEST(BenchConflict, TwoCardsAtOneAddress) {
   EXPECT_EQ(bench.ports().In(0x200), 0x30);
 }
 
-// The configuration lines driven bit by bit on REG_DAC, as a 93Cxx memory
-// expects them: the data bit set up, then one clock.
-class ConfigLines {
- public:
-  ConfigLines(platform::Ports& ports, uint16_t base) : ports_(ports), base_(base) {}
-
-  // Start bit, then the bits of code from bit count-1 down, CS left high.
-  void Send(uint32_t code, int count) {
-    Put(kCs);
-    SendBit(true);
-    for (int i = count - 1; i >= 0; --i) SendBit((code >> i) & 1);
-  }
-  uint8_t ReadByte() {
-    uint8_t value = 0;
-    for (int i = 0; i < 8; ++i) {
-      Put(kCs | kSk);
-      Put(kCs);
-      value = static_cast<uint8_t>(value << 1 | ((ports_.In(base_ + 1) >> 1) & 1));
-    }
-    return value;
-  }
-  void Deselect() { Put(0); }
-  void Select() { Put(kCs); }
-  bool DataOut() { return ports_.In(base_ + 1) & 0x02; }
-  void Reload() { ports_.Out(base_ + 3, 0x88); }
-
- private:
-  static constexpr uint8_t kCs = 0x01, kSk = 0x02, kDi = 0x04;
-  void SendBit(bool bit) {
-    const uint8_t di = bit ? kDi : 0;
-    Put(kCs | di);
-    Put(kCs | kSk | di);
-    Put(kCs | di);
-  }
-  void Put(uint8_t lines) { ports_.Out(base_ + 3, 0x80 | lines); }
-
-  platform::Ports& ports_;
-  uint16_t base_;
-};
-
 // The card passes its lines and the time to its memory and shows the memory's
 // data line on bit 1; a reload then moves it to the address just written.
 TEST(ConfigMemoryOnCard, ReadsTheSerialThroughTheDataLine) {
   platform::VirtualClock clock;
   Bench bench(BenchSetup::Default(), clock);
-  ConfigLines lines(bench.ports(), 0x200);
+  TestConfigLines lines(bench.ports(), 0x200);
   lines.Send(0b10'000001, 8);  // READ 1, and on through 2..6
   std::string serial;
   for (int i = 0; i < 6; ++i) serial += static_cast<char>(lines.ReadByte());
@@ -152,7 +113,7 @@ TEST(ConfigMemoryOnCard, WrittenAddressTakesEffectOnReload) {
     setup.cards[0].eeprom_faulty = c.faulty;
     platform::VirtualClock clock;
     Bench bench(setup, clock);
-    ConfigLines lines(bench.ports(), 0x200);
+    TestConfigLines lines(bench.ports(), 0x200);
 
     lines.Send(0b0011'0000, 8);  // EWEN
     lines.Deselect();

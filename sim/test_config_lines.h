@@ -29,7 +29,9 @@ class TestConfigLines {
     }
     return value;
   }
+  void Select() { Put(kCs); }
   void Deselect() { Put(0); }
+  bool DataOut() { return ports_.In(base_ + 1) & 0x02; }
 
   uint8_t Read(uint8_t location) {
     Send(0b10u << 6 | location, 8);
