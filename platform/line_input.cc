@@ -35,9 +35,19 @@ int32_t ParseWord(const char* begin, const char* end) {
 }  // namespace
 
 int32_t LineInput::ReadInt(Console& console) {
-  while (!SkipBlanks()) ReadLine(console);
+  while (!SkipBlanks()) {
+    if (cut_) {  // the line ended in blanks where the field was full
+      cut_ = false;
+      return kInvalidEntry;
+    }
+    ReadLine(console);
+  }
   int start = pos_;
   while (pos_ < len_ && !IsBlank(line_[pos_])) ++pos_;
+  if (pos_ == len_ && cut_) {  // the word went on past the field
+    cut_ = false;
+    return kInvalidEntry;
+  }
   return ParseWord(line_.data() + start, line_.data() + pos_);
 }
 
@@ -60,13 +70,18 @@ void LineInput::ReadLine(Console& console) {
     if (key == kExtendedPrefix) {
       console.ReadKey();  // the scan code of a function or cursor key
     } else if (key == kBackspace) {
+      cut_ = false;  // the field again shows all that is read
       if (len_ > 0) {
         --len_;
         screen.Put(8);
         screen.Put(' ');
         screen.Put(8);
       }
-    } else if (key >= 32 && key < 127 && len_ < room) {
+    } else if (key >= 32 && key < 127) {
+      if (len_ >= room) {
+        cut_ = true;
+        continue;
+      }
       line_[len_++] = static_cast<char>(key);
       screen.Put(key);
     }

@@ -4,6 +4,9 @@
 // character, Enter ends the line and moves the cursor to column 1 of the next
 // row. Only printable characters are taken, and no more than fit on the
 // cursor's row (at most kMaxLine), so an entry never writes outside its field.
+// What is typed beyond the field is dropped, and the word it cut short (or,
+// when the cut fell between words, the cut part alone) reads as invalid:
+// 40 digits with leading zeros must not read as the zeros that fit.
 // Numbers are read from the line one blank-separated word at a time; the rest
 // of the line stays pending for the next call.
 //
@@ -26,7 +29,10 @@ class LineInput {
 
   int32_t ReadInt(Console& console);
   // Forgets a pending rest of line.
-  void Reset() { pos_ = len_ = 0; }
+  void Reset() {
+    pos_ = len_ = 0;
+    cut_ = false;
+  }
 
  private:
   void ReadLine(Console& console);
@@ -35,6 +41,7 @@ class LineInput {
   std::array<char, kMaxLine> line_{};
   int len_ = 0;
   int pos_ = 0;
+  bool cut_ = false;  // keys were dropped at the end of the field
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/test_screen.h"
 
@@ -110,6 +112,29 @@ TEST_F(LineInputTest, EntryNeverRunsPastTheEndOfItsRow) {
   MoveCursor(29, 11);
   screen_.Type("4095\r");
   EXPECT_EQ(ReadLineInt(), 4095);
+}
+
+TEST_F(LineInputTest, EntryCutShortByItsFieldIsInvalid) {
+  // The field at column 70 holds 11 characters.
+  struct Case {
+    const char* typed;
+    std::vector<int32_t> values;  // read one after the other
+  } cases[] = {
+      {"0000000000000000000000000000000000000005", {LineInput::kInvalidEntry}},
+      {"000000000012", {LineInput::kInvalidEntry}},
+      {"00000000012", {12}},  // exactly fills the field
+      {"5 000000000012", {5, LineInput::kInvalidEntry}},
+      {"5          7", {5, LineInput::kInvalidEntry}},  // the cut falls in the blanks
+      {"000000000012\b\b5", {5}},                       // Backspace: the field shows what is read
+  };
+  for (const Case& c : cases) {
+    MoveCursor(70, 4);
+    screen_.Type(c.typed);
+    screen_.TypeKey(kEnter);
+    for (int32_t value : c.values) EXPECT_EQ(ReadLineInt(), value) << c.typed;
+    screen_.Type("9\r");
+    EXPECT_EQ(ReadLineInt(), 9) << c.typed << ": nothing of the line is left over";
+  }
 }
 
 }  // namespace
