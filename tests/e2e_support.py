@@ -1,0 +1,133 @@
+"""Shared pieces of the end-to-end tests of aiotest-sim and aiosetup-sim.
+
+The programs run in an 80 x 25 pseudo-terminal (tests/pty_terminal.py) with
+TERM=xterm: eight colours, bright foregrounds as bold, each change sent in
+full, so a cell's PC colours can be read back exactly. Runs under Debian's
+/usr/bin/python3 with python3-pyte.
+"""
+
+import array
+import fcntl
+import os
+import re
+import termios
+import time
+
+from pty_terminal import PtyTerminal
+
+# Pyte's names of the PC colours 0..7; 8..15 are the same names in bold.
+PC_COLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
+
+TERM = "xterm"
+
+# Keys a person can hit that have no character code: the bytes an xterm
+# sends for them. Their PC scan codes (F1 59 ... F10 68, F11 133, F12 134,
+# Home 71, Up 72, PgUp 73, Left 75, Right 77, End 79, Down 80, PgDn 81,
+# Ins 82, Del 83) are no digit, so no number prompt or menu takes them.
+FUNCTION_KEYS = (b"\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[20~\x1b[21~"
+                 b"\x1b[23~\x1b[24~\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F\x1b[2~\x1b[3~"
+                 b"\x1b[5~\x1b[6~\x1b[1;5A\x1b[1;2P\x1b[[A")
+# Escape sequences no key sends (reports, private modes, a bracketed paste
+# marker, one cut short by a plain letter) and a lone Esc.
+ODD_SEQUENCES = b"\x1b[12;40R\x1b[?1;2c\x1b[200~\x1b[201~\x1b[99;99;99~\x1b[>0;95;0c\x1b[x\x1b"
+# Control keys that are no signal: Ctrl+A, Ctrl+D (no end of input on a raw
+# terminal), Ctrl+G, Tab, Ctrl+K, Ctrl+L, Ctrl+Q, Ctrl+S, Ctrl+Z, Ctrl+\,
+# Ctrl+], Ctrl+Space, DEL's neighbour Ctrl+_.
+CONTROL_KEYS = b"\x01\x04\x07\x09\x0b\x0c\x11\x13\x1a\x1c\x1d\x00\x1f"
+# Characters outside ASCII: accented letters, a sign code page 437 lacks,
+# broken UTF-8.
+FOREIGN = "é€ü£µ".encode() + b"\xc3\xff\xfe\x80"
+
+
+def start(program, env=None, **options):
+    """The program in an 80 x 25 xterm pseudo-terminal."""
+    return PtyTerminal([program], term=TERM, env=env, **options)
+
+
+def colours(cell):
+    """The PC colours (foreground 0..15, background 0..7) of a pyte cell."""
+    fg = PC_COLOURS.index(cell.fg) + (8 if cell.bold else 0) if cell.fg != "default" else None
+    bg = PC_COLOURS.index(cell.bg) if cell.bg != "default" else None
+    return fg, bg
+
+
+def span(t, x, y, length):
+    """Text and one colour pair of a run of cells; fails unless all cells of
+    the run have the same colours."""
+    pairs = {colours(t.cell(x + i, y)) for i in range(length)}
+    assert len(pairs) == 1, f"mixed colours {pairs} in {t.text(x, y, length)!r} at {x},{y}"
+    return t.text(x, y, length), pairs.pop()
+
+
+def snapshot(t):
+    """Every cell of the screen: character, colours, reverse video."""
+    return [[(c.data, c.fg, c.bg, c.bold, c.reverse) for c in (t.cell(x, y) for x in range(1, 81))]
+            for y in range(1, 26)]
+
+
+def changed_cells(before, after, field=None):
+    """The cells that differ, as (column, row, before, after), outside field
+    (column, row, length) when one is given."""
+    changes = []
+    for y in range(25):
+        for x in range(80):
+            if field and y + 1 == field[1] and field[0] <= x + 1 < field[0] + field[2]:
+                continue
+            if before[y][x] != after[y][x]:
+                changes.append((x + 1, y + 1, before[y][x], after[y][x]))
+    return changes
+
+
+def input_pending(t):
+    """Bytes typed that the program has not read yet."""
+    count = array.array("i", [0])
+    fcntl.ioctl(t.slave, termios.FIONREAD, count)
+    return count[0]
+
+
+def settle(t, timeout=5.0, quiet=0.05):
+    """Waits until the program has read all that was typed and then drawn
+    nothing more for `quiet` seconds."""
+    end = time.monotonic() + timeout
+    while input_pending(t):
+        if time.monotonic() > end:
+            raise AssertionError(f"the program stopped reading its keys; screen:\n{t.dump()}")
+        t.pump(0.01)
+    while True:
+        before = len(t.output)
+        t.pump(quiet)
+        if len(t.output) == before:
+            return
+        if time.monotonic() > end:
+            raise AssertionError("the screen never came to rest")
+
+
+def type_slowly(t, data, chunk=512):
+    """Types a long paste in pieces, reading the screen between them, so
+    neither side of the pseudo-terminal fills up and blocks."""
+    for i in range(0, len(data), chunk):
+        os.write(t.master, data[i:i + chunk])
+        t.pump(0)
+
+
+def cursor_visible(t):
+    """The cursor is shown: in pyte's view, and no ?25l was sent without a
+    ?25h after it."""
+    out = bytes(t.output)
+    hidden = out.rfind(b"\x1b[?25l")
+    return not t.screen.cursor.hidden and (hidden < 0 or hidden < out.rfind(b"\x1b[?25h"))
+
+
+LOG_LINE = re.compile(r"^\d+\.\d{3} ((?:out|in) 0x[0-9a-f]{3,4} 0x[0-9a-f]{2})$")
+
+
+def read_port_log(path):
+    """The accesses of a port log, as "out 0x200 0x00", without the times."""
+    with open(path) as f:
+        lines = f.read().splitlines()
+    accesses = []
+    for line in lines:
+        m = LOG_LINE.match(line)
+        assert m, f"not a port log line: {line!r}"
+        accesses.append(m.group(1))
+    return accesses
