@@ -82,6 +82,19 @@ class _Screen(pyte.Screen):
             modes = [m for m in modes if m not in _ALTERNATE_MODES]
         super().reset_mode(*modes, **kwargs)
 
+    def erase_in_display(self, how=0, private=False):
+        # Pyte's rows are sparse, and its erase repaints only the cells that
+        # were ever written; a terminal paints every erased cell in the
+        # current colours (xterm's bce), so a background set before the erase
+        # shows in the cells never written after it.
+        rows = {0: range(self.cursor.y + 1, self.lines), 1: range(self.cursor.y)}.get(
+            how, range(self.lines))
+        for y in rows:
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = self.cursor.attrs
+        super().erase_in_display(how, private)
+
     @property
     def on_alternate(self):
         return self._normal_buffer is not None
