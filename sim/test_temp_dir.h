@@ -34,7 +34,7 @@ class TestTempDir {
 
   // Writes a file under the directory, creating its parent directories.
   std::filesystem::path Write(std::string_view name, std::string_view contents) const {
-    const std::filesystem::path file = path_ / name;
+    std::filesystem::path file = path_ / name;  // not const: returned by move
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << contents;
     return file;

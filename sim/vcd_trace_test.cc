@@ -82,7 +82,7 @@ Decoded Decode(const Dump& dump, const std::string& card) {
 
 std::vector<int> Bits(uint32_t value, int count) {
   std::vector<int> bits;
-  for (int i = count - 1; i >= 0; --i) bits.push_back((value >> i) & 1);
+  for (int i = count - 1; i >= 0; --i) bits.push_back(static_cast<int>((value >> i) & 1));
   return bits;
 }
 
