@@ -169,6 +169,7 @@ uint8_t TerminalConsole::ReadKey() {
 
 void TerminalConsole::SleepMs(uint16_t ms) {
   int64_t now = NowNs();
+  // cppcheck-suppress [redundantInitialization,redundantAssignment] ; misreads int64_t{ms}
   const int64_t end = now + int64_t{ms} * 1'000'000;
   // A short pause inside a drawing loop is no reason for an extra frame.
   Present(end - now >= kFrameNs, now);

@@ -183,6 +183,7 @@ std::string Serial(const Values& values) {
 InputRange Range(const Values& values) {
   const std::string& range = values.String("\"unipolar\" or \"bipolar\"");
   if (range == "unipolar") return InputRange::kUnipolar;
+  // cppcheck-suppress missingReturn ; Values::Fail does not return
   if (range == "bipolar") return InputRange::kBipolar;
   values.Fail(Quoted(range) + " is not \"unipolar\" or \"bipolar\"");
 }
@@ -289,6 +290,7 @@ class CardReader {
 uint64_t CycleNs(const Reporter& reporter, const toml::node& bus, uint32_t line) {
   const auto* table = bus.as_table();
   if (!table) reporter.Fail(line, "bus", "expected a [bus] table, not " + TypeName(bus));
+  // cppcheck-suppress legacyUninitvar ; the member has its default
   uint64_t cycle_ns = BenchSetup{}.cycle_ns;
   for (const Entry& entry : InFileOrder(*table)) {
     const Values values(reporter, entry, "bus." + entry.name);

@@ -173,8 +173,10 @@ TEST(IsaBusTiming, DeviceSeesTheStartOfItsAccess) {
   struct TimeStamper : BusDevice {
     IsaBus* bus = nullptr;
     std::vector<uint64_t> seen;
+    // cppcheck-suppress nullPointer ; set before the first access
     void Write(uint8_t, uint8_t) override { seen.push_back(bus->AccessNs()); }
     uint8_t Read(uint8_t) override {
+      // cppcheck-suppress nullPointer ; set before the first access
       seen.push_back(bus->AccessNs());
       return 0;
     }
