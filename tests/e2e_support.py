@@ -6,11 +6,7 @@ full, so a cell's PC colours can be read back exactly. Runs under Debian's
 /usr/bin/python3 with python3-pyte.
 """
 
-import array
-import fcntl
-import os
 import re
-import termios
 import time
 
 from pty_terminal import PtyTerminal
@@ -39,9 +35,50 @@ CONTROL_KEYS = b"\x01\x04\x07\x09\x0b\x0c\x11\x13\x1a\x1c\x1d\x00\x1f"
 FOREIGN = "é€ü£µ".encode() + b"\xc3\xff\xfe\x80"
 
 
+class Terminal(PtyTerminal):
+    """A PtyTerminal that counts the bytes typed, so a test can wait until
+    the program has read them all (its read count in /proc/<pid>/io): the
+    kernel's own count of unread bytes lags behind a write."""
+
+    def __init__(self, argv, **options):
+        super().__init__(argv, **options)
+        self.typed = 0
+        self._read_before = None  # what the program read before the first key
+
+    def send(self, keys, pause=0.05):
+        data = keys.encode() if isinstance(keys, str) else keys
+        if self._read_before is None:
+            self._read_before = self._bytes_read()
+        self.typed += len(data)
+        super().send(data, pause)
+
+    def _bytes_read(self):
+        try:
+            with open(f"/proc/{self.pid}/io") as f:
+                return int(f.readline().split()[1])  # rchar
+        except (OSError, IndexError, ValueError):
+            return None  # the program has ended
+
+    def keys_unread(self):
+        """Bytes typed that the program has not read yet (0 once it ended)."""
+        read = self._bytes_read()
+        if read is None or self._read_before is None:
+            return 0
+        return max(0, self.typed - (read - self._read_before))
+
+
 def start(program, env=None, **options):
     """The program in an 80 x 25 xterm pseudo-terminal."""
-    return PtyTerminal([program], term=TERM, env=env, **options)
+    return Terminal([program], term=TERM, env=env, **options)
+
+
+def until(t, predicate, timeout=5.0, what="the condition"):
+    """Like t.wait_for, in slices of 2 ms instead of 20."""
+    end = time.monotonic() + timeout
+    while not predicate(t):
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}; screen:\n{t.dump()}")
+        t.pump(0.002)
 
 
 def colours(cell):
@@ -78,21 +115,11 @@ def changed_cells(before, after, field=None):
     return changes
 
 
-def input_pending(t):
-    """Bytes typed that the program has not read yet."""
-    count = array.array("i", [0])
-    fcntl.ioctl(t.slave, termios.FIONREAD, count)
-    return count[0]
-
-
-def settle(t, timeout=5.0, quiet=0.05):
+def settle(t, timeout=5.0, quiet=0.03):
     """Waits until the program has read all that was typed and then drawn
     nothing more for `quiet` seconds."""
+    until(t, lambda t: t.keys_unread() == 0, timeout, "the program to read its keys")
     end = time.monotonic() + timeout
-    while input_pending(t):
-        if time.monotonic() > end:
-            raise AssertionError(f"the program stopped reading its keys; screen:\n{t.dump()}")
-        t.pump(0.01)
     while True:
         before = len(t.output)
         t.pump(quiet)
@@ -102,12 +129,20 @@ def settle(t, timeout=5.0, quiet=0.05):
             raise AssertionError("the screen never came to rest")
 
 
+def type_entries(t, entries, timeout=5.0):
+    """Types each entry (bytes of at most 64 keys) once the program has read
+    the one before: the console reads the terminal only when its queue of
+    64 keys is empty, so none is dropped, and no sequence is split."""
+    for entry in entries:
+        t.send(entry, pause=0)
+        until(t, lambda t: t.keys_unread() == 0, timeout, "the program to read its keys")
+
+
 def type_slowly(t, data, chunk=512):
     """Types a long paste in pieces, reading the screen between them, so
     neither side of the pseudo-terminal fills up and blocks."""
     for i in range(0, len(data), chunk):
-        os.write(t.master, data[i:i + chunk])
-        t.pump(0)
+        t.send(data[i:i + chunk], pause=0)
 
 
 def cursor_visible(t):
