@@ -26,15 +26,33 @@ constexpr size_t kSerialLength = 6;
 constexpr int kInputs = 16;
 constexpr double kSpanVolts = 5.0;
 
+// Text from the file with its control bytes escaped: a quoted key or a file
+// name may hold a line feed, and a message stays one line.
+std::string Escaped(std::string_view s) {
+  std::string text;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 0xF];
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
 // Messages: "<file>:<line>: <key>: <what>", or "<file>: <what>".
 class Reporter {
  public:
   explicit Reporter(std::string file) : file_(std::move(file)) {}
   [[noreturn]] void Fail(uint32_t line, const std::string& key, const std::string& what) const {
-    throw BenchFileError(file_ + ":" + std::to_string(line) + ": " + key + ": " + what);
+    throw BenchFileError(file_ + ":" + std::to_string(line) + ": " + Escaped(key) + ": " +
+                         Escaped(what));
   }
   [[noreturn]] void FailFile(const std::string& what) const {
-    throw BenchFileError(file_ + ": " + what);
+    throw BenchFileError(file_ + ": " + Escaped(what));
   }
 
  private:
@@ -86,18 +104,7 @@ std::string Number(double v) {
 
 // A string as the message shows it: quoted, control bytes escaped.
 std::string Quoted(std::string_view s) {
-  std::string text = "\"";
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 0xF];
-    } else {
-      text += static_cast<char>(c);
-    }
-  }
-  return text + "\"";
+  return "\"" + Escaped(s) + "\"";
 }
 
 // A table's keys in the order the file gives them (toml++ keeps them sorted),

@@ -179,6 +179,7 @@ const BadBench kBadBenches[] = {
     {"UnknownBusKey", "[bus]\ncycle = 5\n", "bench.toml:2: bus.cycle: unknown key"},
     {"UnknownCardKey", "[[card]]\naddress = 0x300\nadress = 0x308\n",
      "bench.toml:3: card[1].adress: unknown key"},
+    {"LineFeedInAKey", "\"bu\\ns\" = 1\n", "bench.toml:1: bu\\x0as: unknown key"},
     {"BusNotATable", "bus = 5\n", "bench.toml:1: bus: expected a [bus] table, not an integer"},
     {"CardNotAnArrayOfTables", "[card]\naddress = 0x300\n",
      "bench.toml:1: card: expected [[card]] tables, not a table"},
