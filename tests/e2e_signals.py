@@ -1,0 +1,258 @@
+"""Signals, a lost terminal and a window resize in every loop of aiotest-sim
+and aiosetup-sim, in an 80 x 25 pseudo-terminal: the terminal is left as it
+was found (modes as `stty -g` shows them, cursor shown, colours and key modes
+reset, the normal screen), and a resize loses nothing.
+
+Usage: e2e_signals.py AIOTEST_SIM AIOSETUP_SIM [unittest arguments]
+
+A termination signal ends a program at its next key poll or key wait, never
+inside a pause, so in aiosetup an EEPROM write or erase in progress always
+runs to its end first.
+"""
+
+import os
+import resource
+import shutil
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+import e2e_support as e2e
+
+if __name__ == "__main__":
+    AIOTEST, AIOSETUP = sys.argv.pop(1), sys.argv.pop(1)
+BENCHES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim", "benches")
+
+# The memory's write-disable instruction: the last thing an EEPROM write sends.
+EWDS = ["out 0x203 0x%02x" % b for b in [0x81, 0x85, 0x87, 0x85, 0x81] + [0x83, 0x81] * 8 + [0x80]]
+
+
+def ended_by(signo):
+    """The exit status a signal gives: 128 + its number for the termination
+    signals, which the program answers; the signal itself for a crash."""
+    if signo in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        return 128 + signo
+    return -signo
+
+
+# How to reach each loop of aiotest: the keys, then what shows it runs.
+AIOTEST_LOOPS = {
+    "address prompt": ("", lambda t: t.cursor() == (71, 5)),
+    "polarity prompt": ("0", lambda t: t.cursor() == (69, 3)),
+    "menu": ("0u", lambda t: t.cursor() == (26, 5)),
+    "channel prompt": ("0u1", lambda t: t.cursor() == (58, 12)),
+    "item 1": ("0u15\r", lambda t: "N =" in t.row(14)),
+    "item 2": ("0u2", lambda t: "Kan. 16" in t.row(16)),
+    "item 4": ("0u4", lambda t: "Testovani HW" in t.row(18)),
+    # The ramps draw nothing: the menu's prompt is wiped as they start.
+    "item 7": ("0u7", lambda t: t.text(24, 5, 3) == "   " and "D/A data" in t.row(11)),
+    "item 8": ("0u8", lambda t: t.text(24, 5, 3) == "   " and "D/A data" in t.row(11)),
+}
+
+
+class Signals(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="veltrix-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # no core files from the crashes
+
+    def start(self, program, bench=None, log=None):
+        env = {}
+        if bench:
+            env["VELTRIX_SIM_BENCH"] = os.path.join(self.dir, os.path.basename(bench))
+            if bench != env["VELTRIX_SIM_BENCH"]:  # its memory image goes beside it
+                shutil.copy(bench, env["VELTRIX_SIM_BENCH"])
+        if log:
+            env["VELTRIX_SIM_PORTLOG"] = os.path.join(self.dir, log)
+        t = e2e.start(program, env=env)
+        self.addCleanup(t.close)
+        return t
+
+    def start_aiosetup(self, bench=None, log=None):
+        t = self.start(AIOSETUP, bench, log)
+        e2e.until(t, lambda t: t.cursor() == (70, 4) and "16 exit" in t.row(4),
+                  what="the old-key prompt")
+        return t
+
+    def assert_terminal_restored(self, t):
+        self.assertEqual(t.stty(), t.initial_stty, "the terminal's modes")
+        self.assertFalse(t.screen.on_alternate, "on the normal screen")
+        self.assertTrue(e2e.cursor_visible(t), "the cursor is shown")
+        attrs = t.screen.cursor.attrs
+        self.assertEqual((attrs.fg, attrs.bg, attrs.bold, attrs.reverse),
+                         ("default", "default", False, False), "the colours are reset")
+        out = bytes(t.output)
+        for name, on, off in [("application cursor keys", b"\x1b[?1h", b"\x1b[?1l"),
+                              ("application keypad", b"\x1b=", b"\x1b>")]:
+            self.assertLessEqual(out.rfind(on), out.rfind(off), f"{name} switched off")
+        self.assertIn(7 << 5, t.screen.mode, "lines wrap at the right margin again")
+
+    def end_and_check(self, t, signo, how="signal", timeout=3.0):
+        """Ends the program by signo; it must end within `timeout` with the
+        terminal as it was, and (but for a crash) the last screen standing."""
+        banner = t.row(1)
+        sent = time.monotonic()
+        if how == "Ctrl+C":
+            t.send(b"\x03", pause=0)
+        else:
+            t.signal(signo)
+        status = t.wait_exit(timeout=timeout)
+        self.assertEqual(status, ended_by(signo), f"ended {time.monotonic() - sent:.2f} s later")
+        self.assert_terminal_restored(t)
+        if ended_by(signo) > 0:
+            self.assertEqual(t.row(1), banner, "the last screen stays")
+
+    def check_aiotest_loops(self, table):
+        for loop, signo, how in table:
+            with self.subTest(loop=loop, signal=signo.name, how=how):
+                keys, running = AIOTEST_LOOPS[loop]
+                t = self.start(AIOTEST)
+                e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
+                t.send(keys, pause=0)
+                e2e.until(t, running, what=loop)
+                t.pump(0.05)
+                self.end_and_check(t, signo, how)
+
+    def test_aiotest_termination(self):
+        """Each loop meets one termination signal; each signal meets a wait
+        for a key, a loop that polls and a loop that pauses."""
+        self.check_aiotest_loops([
+            ("address prompt", signal.SIGINT, "signal"),
+            ("item 1", signal.SIGINT, "signal"),
+            ("item 7", signal.SIGINT, "signal"),
+            ("item 4", signal.SIGINT, "Ctrl+C"),
+            ("polarity prompt", signal.SIGTERM, "signal"),
+            ("item 2", signal.SIGTERM, "signal"),
+            ("item 8", signal.SIGTERM, "signal"),
+            ("menu", signal.SIGHUP, "signal"),
+            ("channel prompt", signal.SIGHUP, "signal"),
+        ])
+
+    def test_aiotest_crash(self):
+        """A crash signal from outside, in loops that draw all the time and
+        at a prompt: the terminal is restored and the crash not hidden."""
+        self.check_aiotest_loops([
+            ("item 4", signal.SIGSEGV, "signal"),
+            ("item 2", signal.SIGABRT, "signal"),
+            ("item 8", signal.SIGSEGV, "signal"),
+            ("channel prompt", signal.SIGABRT, "signal"),
+        ])
+
+    def test_aiosetup_prompts_and_scan(self):
+        """The old-key and new-key prompts, the repeat question, and the
+        scan, whose pauses let it finish: the program then ends at the
+        old-key prompt."""
+        cases = [
+            ("old-key prompt", signal.SIGINT, "signal"),
+            ("new-key prompt", signal.SIGTERM, "signal"),
+            ("new-key prompt", signal.SIGSEGV, "signal"),
+            ("repeat question", signal.SIGHUP, "signal"),
+            ("scan", signal.SIGINT, "Ctrl+C"),
+            ("scan", signal.SIGABRT, "signal"),
+        ]
+        for loop, signo, how in cases:
+            with self.subTest(loop=loop, signal=signo.name, how=how):
+                if loop == "scan":
+                    t = self.start(AIOSETUP)
+                    e2e.until(t, lambda t: "200H" in t.row(5), what="the scan")
+                    self.end_and_check(t, signo, how)
+                    if ended_by(signo) > 0:
+                        self.assertEqual(t.row(20), " 15  360H  not active", "the scan finished")
+                    continue
+                if loop == "repeat question":
+                    t = self.start_aiosetup(os.path.join(BENCHES, "faulty-eeprom.toml"))
+                    t.send("0\r12\r", pause=0)
+                    e2e.until(t, lambda t: t.text(46, 6, 12) == "repeat, Y/N ",
+                              what="the repeat question")
+                else:
+                    t = self.start_aiosetup()
+                    if loop == "new-key prompt":
+                        t.send("0\r", pause=0)
+                        e2e.until(t, lambda t: t.row(20).endswith("360H   15"),
+                                  what="the address list")
+                t.pump(0.05)
+                self.end_and_check(t, signo, how)
+
+    def test_aiosetup_write_finishes(self):
+        """Ctrl+C during the write of a new address: the write, its check and
+        the memory's write-disable still run, then the program ends; the
+        card's memory holds the new address."""
+        bench = os.path.join(self.dir, "card.toml")
+        with open(bench, "w") as f:
+            f.write('[[card]]\neeprom = "card.bin"\naddress = 0x200\nserial = "VX0001"\n')
+        t = self.start_aiosetup(bench, log="ports.log")
+        t.send("0\r", pause=0)
+        e2e.until(t, lambda t: t.row(20).endswith("360H   15"), what="the address list")
+        t.send("12\r", pause=0)
+        # The new label is drawn as the write's 100 ms cycle wait begins.
+        e2e.until(t, lambda t: t.text(69, 3, 4) == "330H", what="the write")
+        t.send(b"\x03", pause=0)
+        status = t.wait_exit(timeout=3)
+        self.assertIn(status, (0, 130))
+        self.assert_terminal_restored(t)
+        with open(os.path.join(self.dir, "card.bin"), "rb") as f:
+            self.assertEqual(f.read(7), b"\x66VX0001")
+        writes = [a for a in e2e.read_port_log(os.path.join(self.dir, "ports.log"))
+                  if a.startswith("out 0x203 ")]
+        self.assertTrue(any(writes[i:i + len(EWDS)] == EWDS for i in range(len(writes))),
+                        "the memory is write-disabled again")
+
+    def test_lost_terminal(self):
+        """The terminal goes away (an SSH link drops) in a loop that draws
+        all the time and at a prompt: the program ends as by SIGHUP."""
+        for program, keys, running in [
+            (AIOTEST, "0u4", lambda t: "Testovani HW" in t.row(18)),
+            (AIOSETUP, "", lambda t: t.cursor() == (70, 4) and "16 exit" in t.row(4)),
+        ]:
+            with self.subTest(program=os.path.basename(program)):
+                t = self.start(program)
+                t.wait_for(lambda t: t.row(1) != "", what="the first screen")
+                t.send(keys, pause=0)
+                e2e.until(t, running, what="the loop")
+                os.close(t.master)
+                end = time.monotonic() + 3
+                while t.poll_exit() is None and time.monotonic() < end:
+                    time.sleep(0.01)
+                self.assertEqual(t.poll_exit(), 128 + signal.SIGHUP)
+
+    def test_resize_loses_nothing(self):
+        """40 x 10 and back while item 2 runs: the size notice, then the
+        same screen cell by cell; at a number prompt the entry typed before,
+        during and after the small size is one entry."""
+        t = self.start(AIOTEST)
+        e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
+        t.send("0u2", pause=0)
+        e2e.until(t, lambda t: "Kan. 16" in t.row(16), what="item 2")
+        t.pump(0.05)
+        before = e2e.snapshot(t)
+        t.resize(40, 10)
+        t.wait_for_text("Terminal too small: 40 x 10")
+        t.wait_for_text("Needs at least 80 x 25")
+        t.resize(80, 25)
+        e2e.until(t, lambda t: "Kan. 16" in t.row(16), what="the full screen again")
+        t.pump(0.05)
+        self.assertEqual(e2e.changed_cells(before, e2e.snapshot(t))[:5], [])
+        t.send("x", pause=0)  # item 2 still takes its stop key
+        e2e.until(t, lambda t: t.row(16) == "" and t.cursor() == (26, 5), what="the menu")
+        t.send("0", pause=0)
+        self.assertEqual(t.wait_exit(), 0)
+
+        t = self.start_aiosetup()
+        t.send("1", pause=0)
+        e2e.until(t, lambda t: t.text(70, 4, 1) == "1", what="the echo")
+        t.resize(40, 10)
+        t.wait_for_text("Terminal too small: 40 x 10")
+        t.send("2", pause=0)
+        t.pump(0.05)
+        t.resize(80, 25)
+        e2e.until(t, lambda t: t.text(70, 4, 2) == "12", what="the entry back in its field")
+        t.send("\r", pause=0)
+        e2e.until(t, lambda t: t.text(69, 2, 4) == "330H", what="key 12 taken")
+        t.send("16\r", pause=0)
+        self.assertEqual(t.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
