@@ -1,0 +1,139 @@
+// The loop of aiotest's I/O line test (the count written to the digital
+// outputs and read back, the row 18 line, a key poll) on the simulated card
+// without bus timing: under the real terminal console drawing into a
+// pseudo-terminal, whose other end a thread drains and counts, against the
+// in-memory test screen. Loops per second and bytes sent to the terminal per
+// second, both per wall-clock second.
+#include <benchmark/benchmark.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+#include "aiotest/card_registers.h"
+#include "platform/console.h"
+#include "platform/ports.h"
+#include "platform/terminal_console.h"
+#include "platform/test_screen.h"
+#include "platform/virtual_clock.h"
+#include "sim/bench.h"
+
+namespace {
+
+// One pass of TestIoLines' loop.
+bool IoLinesStep(uint8_t& count) {
+  aiotest::WriteDigital(count);
+  const uint8_t read_back = aiotest::ReadDigital();
+  MoveCursor(10, 18);
+  WriteText("Testovani HW Output/Input linek ");
+  WriteInt(count, 3);
+  WriteText(" / ");
+  WriteInt(read_back, 3);
+  WriteText("   ");
+  ++count;
+  return KeyAvailable();
+}
+
+sim::BenchSetup NoBusTiming() {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  setup.cycle_ns = 0;
+  return setup;
+}
+
+// An 80 x 25 pseudo-terminal as standard input and output while it lives;
+// a thread reads and counts all that is written to it.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+    saved_in_ = dup(STDIN_FILENO);
+    saved_out_ = dup(STDOUT_FILENO);
+    dup2(slave_, STDIN_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) return;  // every copy of the other end is closed
+        bytes_ += static_cast<uint64_t>(n);
+      }
+    });
+  }
+  ~PseudoTerminal() {
+    dup2(saved_in_, STDIN_FILENO);
+    dup2(saved_out_, STDOUT_FILENO);
+    close(saved_in_);
+    close(saved_out_);
+    close(slave_);
+    reader_.join();
+    close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  uint64_t bytes() const { return bytes_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  int saved_in_ = -1;
+  int saved_out_ = -1;
+  std::atomic<uint64_t> bytes_{0};
+  std::thread reader_;
+};
+
+void BM_IoLinesOnTestScreen(benchmark::State& state) {
+  platform::VirtualClock clock;
+  platform::TestScreen screen(clock);
+  screen.TypeKey('x', UINT32_MAX);  // far off: the polls find no key
+  sim::Bench bench(NoBusTiming(), clock);
+  platform::InstallConsole(&screen);
+  platform::InstallPorts(&bench.ports());
+  aiotest::SelectCard(0x200);
+  uint8_t count = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(IoLinesStep(count));
+    clock.Advance(1);  // keeps the test screen from taking this for a pure wait
+  }
+  platform::InstallPorts(nullptr);
+  platform::InstallConsole(nullptr);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IoLinesOnTestScreen)->UseRealTime()->MinTime(2.0);
+
+void BM_IoLinesOnTerminal(benchmark::State& state) {
+  setenv("TERM", "xterm-256color", 1);
+  sim::Bench bench(NoBusTiming());
+  uint64_t sent = 0;
+  {
+    PseudoTerminal terminal;
+    platform::TerminalConsole console;
+    if (!console.Open("terminal_loop_bench")) {
+      state.SkipWithError("the terminal console did not open");
+      return;
+    }
+    platform::InstallConsole(&console);
+    platform::InstallPorts(&bench.ports());
+    aiotest::SelectCard(0x200);
+    uint8_t count = 0;
+    // The count includes the terminal's set-up and the first full frame,
+    // under 1 KB in a run of two seconds.
+    for (auto _ : state) benchmark::DoNotOptimize(IoLinesStep(count));
+    sent = terminal.bytes();
+    platform::InstallPorts(nullptr);
+    platform::InstallConsole(nullptr);
+    console.Close();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["terminal_bytes"] =
+      benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IoLinesOnTerminal)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
