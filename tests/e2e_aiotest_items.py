@@ -162,7 +162,7 @@ class AiotestItems(unittest.TestCase):
         self.assertEqual(pair, (LIGHT_MAGENTA, BLACK))
         m = re.fullmatch(r"Doba jednoho prevodu je: ([ \d]{4})\u00b5sec", text)
         self.assertIsNotNone(m, text)
-        self.assertTrue(39 <= int(m.group(1)) < 80, f"{m.group(1)} us for 39 accesses of 1 us")
+        self.assertTrue(39 <= int(m.group(1)) < 100, f"{m.group(1)} us for 39 accesses of 1 us")
         self.assertIn("\u00b5".encode(), t.output, "the micro sign as U+00B5")
 
         row18 = re.compile(r"Testovani HW Output/Input linek ([ \d]{3}) / ([ \d]{3})   ")

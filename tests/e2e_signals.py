@@ -212,6 +212,7 @@ class Signals(unittest.TestCase):
                 t.send(keys, pause=0)
                 e2e.until(t, running, what="the loop")
                 os.close(t.master)
+                t.master = -1  # closed once: the number may be another file's soon
                 end = time.monotonic() + 3
                 while t.poll_exit() is None and time.monotonic() < end:
                     time.sleep(0.01)
