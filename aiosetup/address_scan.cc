@@ -6,8 +6,6 @@
 namespace aiosetup {
 namespace {
 
-constexpr int LIGHT_GREY = 7;
-constexpr int LIGHT_GREEN = 10;
 constexpr int FIRST_MAP_ROW = 5;
 constexpr int JUMPER_ROW = 22;
 constexpr int JUMPER_HINT_ROW = 23;

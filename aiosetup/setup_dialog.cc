@@ -13,11 +13,6 @@ uint8_t Answer = 0;
 
 namespace {
 
-constexpr int BLACK = 0;
-constexpr int LIGHT_GREY = 7;
-constexpr int LIGHT_GREEN = 10;
-constexpr int WHITE = 15;
-
 constexpr uint8_t PASS_CONTROL_BYTE = CONFIG_SELECT;
 constexpr uint16_t AFTER_WRITE_MS = 20;
 constexpr uint16_t AFTER_CHECK_MS = 10;

@@ -8,12 +8,6 @@
 namespace aiotest {
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kLightGrey = 7;
-constexpr int kLightGreen = 10;
-constexpr int kLightMagenta = 13;
-constexpr int kWhite = 15;
 constexpr uint8_t kMicroSign = 230;
 // The window runs from the first tick edge to the edge 18 ticks later.
 constexpr uint16_t kWindowEndTicks = 19;
@@ -26,10 +20,10 @@ double CodeVolts(uint16_t code) {
 }
 
 void ShowStopHint() {
-  SetForeground(kLightGreen);
+  SetForeground(LIGHT_GREEN);
   MoveCursor(50, 8);
   WriteText("Ukonceni -> cokoli");
-  SetForeground(kLightGrey);
+  SetForeground(LIGHT_GREY);
 }
 
 void ClearStopHint() {
@@ -62,14 +56,14 @@ void MeasureChannel(uint8_t channel) {
 uint8_t AskChannel() {
   MoveCursor(14, 12);
   WriteText("Zadej cislo kanalu 1..16 (0 - konec testu)");
-  SetForeground(kWhite);
-  SetBackground(kBlue);
+  SetForeground(WHITE);
+  SetBackground(BLUE);
   MoveCursor(56, 12);
   WriteText(" : ");
   MoveCursor(58, 12);
   const uint8_t channel = static_cast<uint8_t>(ReadLineInt());
-  SetForeground(kLightGrey);
-  SetBackground(kBlack);
+  SetForeground(LIGHT_GREY);
+  SetBackground(BLACK);
   MoveCursor(56, 12);
   ClearToEol();
   return channel;
@@ -120,10 +114,10 @@ void TestAllChannels() {
 }
 
 void TestConversionTime() {
-  SetForeground(kLightGreen);
+  SetForeground(LIGHT_GREEN);
   MoveCursor(50, 8);
   WriteText("Merim dobu prevodu..");
-  SetForeground(kLightGrey);
+  SetForeground(LIGHT_GREY);
   // 32 bits: a fast bus cannot wrap it within the window.
   uint32_t counter = 0;
   const uint16_t start = TickCount();
@@ -136,13 +130,13 @@ void TestConversionTime() {
     ConvertChannel(0);
     ++counter;
   } while (static_cast<uint16_t>(TickCount() - start) < kWindowEndTicks);
-  SetForeground(kLightMagenta);
+  SetForeground(LIGHT_MAGENTA);
   MoveCursor(10, 22);
   WriteText("Doba jednoho prevodu je: ");
   WriteFixed(WindowMicroseconds / counter, 4, 0);
   WriteChar(kMicroSign);
   WriteText("sec");
-  SetForeground(kLightGrey);
+  SetForeground(LIGHT_GREY);
 }
 
 }  // namespace aiotest

@@ -10,21 +10,18 @@
 namespace aiotest {
 namespace {
 
-constexpr int kLightGrey = 7;
-constexpr int kLightBlue = 9;
-constexpr int kLightGreen = 10;
 constexpr uint16_t kCodeCount = 4096;
 
 }  // namespace
 
 void TestIoLines() {
-  SetForeground(kLightGreen);
+  SetForeground(LIGHT_GREEN);
   MoveCursor(50, 7);
   WriteText("Zapis + cteni I/O..");
   MoveCursor(50, 8);
   WriteText("Ukonceni -> cokoli");
   uint8_t count = 0;
-  SetForeground(kLightBlue);
+  SetForeground(LIGHT_BLUE);
   do {
     WriteDigital(count);
     const uint8_t read_back = ReadDigital();
@@ -41,7 +38,7 @@ void TestIoLines() {
   ClearToEol();
   MoveCursor(50, 8);
   ClearToEol();
-  SetForeground(kLightGrey);
+  SetForeground(LIGHT_GREY);
 }
 
 void EnterDacData() {

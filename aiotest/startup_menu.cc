@@ -13,12 +13,6 @@ uint8_t MenuKey = 0;
 
 namespace {
 
-constexpr int kLightGreen = 10;
-constexpr int kLightGrey = 7;
-constexpr int kWhite = 15;
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-
 // The card's possible base ports, chosen by the keys "0".."7", and their
 // screen labels (kept side by side, not computed from the number).
 constexpr int CARD_COUNT = 8;
@@ -58,12 +52,12 @@ uint8_t WaitKey() {
 }
 
 void DrawBanner() {
-  SetForeground(kLightGreen);
-  SetBackground(kBlack);
+  SetForeground(LIGHT_GREEN);
+  SetBackground(BLACK);
   MoveCursor(4, 1);
   WriteText(kAiotestMakerNotice);
   WriteText("  V6.00  5.1.1995");
-  SetForeground(kLightGrey);
+  SetForeground(LIGHT_GREY);
   MoveCursor(4, 2);
   WriteText("TEST VELTRIX - 12 bit/16 channel A/D + 12 bit D/A + DIGITAL I/O");
 }
@@ -92,27 +86,27 @@ int AskCardIndex() {
 }
 
 void ShowCard(int index) {
-  SetForeground(kLightGreen);
+  SetForeground(LIGHT_GREEN);
   MoveCursor(50, 5);
   WriteText("Adresa karty: ");
   ClearToEol();
-  SetForeground(kWhite);
+  SetForeground(WHITE);
   WriteText(CARD_LABELS[index]);
 }
 
 void AskPolarity() {
-  SetForeground(kLightGrey);
-  SetBackground(kBlack);
+  SetForeground(LIGHT_GREY);
+  SetBackground(BLACK);
   MoveCursor(39, 3);
   WriteText("Polarita : ");
   MoveCursor(50, 3);
-  SetForeground(kLightGreen);
+  SetForeground(LIGHT_GREEN);
   WriteText("U        B");
   MoveCursor(51, 3);
-  SetForeground(kLightGrey);
+  SetForeground(LIGHT_GREY);
   WriteText("nipolar/");
   MoveCursor(60, 3);
-  SetForeground(kLightGrey);
+  SetForeground(LIGHT_GREY);
   WriteText("ipolar : ");
   ClearToEol();
   do {
@@ -120,7 +114,7 @@ void AskPolarity() {
   } while (MenuKey != 'u' && MenuKey != 'U' && MenuKey != 'b' && MenuKey != 'B');
   UnipolarMode = MenuKey == 'u' || MenuKey == 'U';
   // The echo is wiped at once by the lasting word below.
-  SetForeground(kLightGreen);
+  SetForeground(LIGHT_GREEN);
   WriteChar(UnipolarMode ? 'U' : 'B');
   MoveCursor(50, 3);
   ClearToEol();
@@ -131,18 +125,18 @@ void DrawMenu() {
   MoveCursor(10, 5);
   WriteText("Vyber funkci:");
   for (const MenuEntry& entry : MENU_ENTRIES) {
-    SetForeground(kWhite);
-    SetBackground(kBlue);
+    SetForeground(WHITE);
+    SetBackground(BLUE);
     MoveCursor(entry.key_x, entry.y);
     WriteInt(entry.digit, 0);
-    SetForeground(kWhite);
-    SetBackground(kBlack);
+    SetForeground(WHITE);
+    SetBackground(BLACK);
     MoveCursor(entry.text_x, entry.y);
     WriteText(entry.text);
     NewLine();
   }
-  SetForeground(kWhite);
-  SetBackground(kBlue);
+  SetForeground(WHITE);
+  SetBackground(BLUE);
   MoveCursor(24, 5);
   WriteText(" : ");
 }
@@ -157,8 +151,8 @@ void TakeMenuKey() {
     if (taken) WriteChar(MenuKey);
     MoveCursor(26, 5);
   } while (!taken);
-  SetForeground(kLightGrey);
-  SetBackground(kBlack);
+  SetForeground(LIGHT_GREY);
+  SetBackground(BLACK);
   MoveCursor(24, 5);
   WriteText("   ");
 }
@@ -182,8 +176,8 @@ void RunStartupDialog() {
   WriteDigital(0);
   ShowCard(index);
   AskPolarity();
-  SetForeground(kLightGrey);
-  SetBackground(kBlack);
+  SetForeground(LIGHT_GREY);
+  SetBackground(BLACK);
 }
 
 }  // namespace

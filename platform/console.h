@@ -54,3 +54,12 @@ bool KeyAvailable();
 uint8_t ReadKey();
 int32_t ReadLineInt();
 void SleepMs(uint16_t ms);
+
+// The colours of the PC text palette that the programs use, by name.
+inline constexpr int BLACK = 0;
+inline constexpr int BLUE = 1;
+inline constexpr int LIGHT_GREY = 7;
+inline constexpr int LIGHT_BLUE = 9;
+inline constexpr int LIGHT_GREEN = 10;
+inline constexpr int LIGHT_MAGENTA = 13;
+inline constexpr int WHITE = 15;
