@@ -14,6 +14,18 @@ constexpr uint16_t kCodeCount = 4096;
 
 }  // namespace
 
+void IoLinesPass(uint8_t& count) {
+  WriteDigital(count);
+  const uint8_t read_back = ReadDigital();
+  MoveCursor(10, 18);
+  WriteText("Testovani HW Output/Input linek ");
+  WriteInt(count, 3);
+  WriteText(" / ");
+  WriteInt(read_back, 3);
+  WriteText("   ");
+  ++count;
+}
+
 void TestIoLines() {
   SetForeground(LIGHT_GREEN);
   MoveCursor(50, 7);
@@ -23,15 +35,7 @@ void TestIoLines() {
   uint8_t count = 0;
   SetForeground(LIGHT_BLUE);
   do {
-    WriteDigital(count);
-    const uint8_t read_back = ReadDigital();
-    MoveCursor(10, 18);
-    WriteText("Testovani HW Output/Input linek ");
-    WriteInt(count, 3);
-    WriteText(" / ");
-    WriteInt(read_back, 3);
-    WriteText("   ");
-    ++count;
+    IoLinesPass(count);
   } while (!KeyAvailable());
   MenuKey = ReadKey();
   MoveCursor(50, 7);

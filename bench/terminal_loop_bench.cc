@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "aiotest/card_registers.h"
+#include "aiotest/output_tests.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/terminal_console.h"
@@ -23,17 +24,9 @@
 
 namespace {
 
-// One pass of TestIoLines' loop.
+// One pass of TestIoLines' loop with its key poll.
 bool IoLinesStep(uint8_t& count) {
-  aiotest::WriteDigital(count);
-  const uint8_t read_back = aiotest::ReadDigital();
-  MoveCursor(10, 18);
-  WriteText("Testovani HW Output/Input linek ");
-  WriteInt(count, 3);
-  WriteText(" / ");
-  WriteInt(read_back, 3);
-  WriteText("   ");
-  ++count;
+  aiotest::IoLinesPass(count);
   return KeyAvailable();
 }
 
