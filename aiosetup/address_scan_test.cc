@@ -9,9 +9,9 @@
 #include <string>
 
 #include "aiosetup/eeprom_link.h"
-#include "aiosetup/eeprom_trace.h"
-#include "sim/recording_ports.h"
-#include "sim/test_rig.h"
+#include "testing/eeprom_trace.h"
+#include "testing/recording_ports.h"
+#include "testing/sim_rig.h"
 
 namespace aiosetup {
 namespace {
@@ -85,7 +85,7 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
   std::set<uint16_t> ports;
   for (int key = 0; key < SLOT_COUNT; ++key) {
     const uint16_t a = AddressSlots[key].address;
-    const std::string control = "0x" + testing::Hex(a + 3u) + " READ ";
+    const std::string control = "0x" + trace::Hex(a + 3u) + " READ ";
     expected.push_back(control + "0");
     if (c.serial_read_at.count(key)) {
       for (int location = 1; location <= 6; ++location) {
@@ -95,7 +95,7 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
     ports.insert(a + 1);
     ports.insert(a + 3);
   }
-  EXPECT_THAT(testing::DecodeInstructions(recording_->accesses()), ElementsAreArray(expected));
+  EXPECT_THAT(trace::DecodeInstructions(recording_->accesses()), ElementsAreArray(expected));
   // Each slot's first read is that of location 0 from the resting lines.
   const std::vector<uint8_t> read_zero = {
       0x81, 0x85, 0x87, 0x85, 0x85, 0x87, 0x85, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x81, 0x83,

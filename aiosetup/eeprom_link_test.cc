@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "aiosetup/eeprom_trace.h"
-#include "platform/test_screen.h"
-#include "sim/recording_ports.h"
+#include "testing/eeprom_trace.h"
+#include "testing/test_screen.h"
+#include "testing/recording_ports.h"
 
 namespace aiosetup {
 namespace {
@@ -42,8 +42,8 @@ constexpr uint16_t kBase = 0x200;
 constexpr uint16_t kControl = kBase + 3;
 constexpr uint16_t kStatus = kBase + 1;
 
-using testing::Wait;
-using testing::WaitLog;
+using trace::Wait;
+using trace::WaitLog;
 
 // The card at 0x200 on a recording port layer, ControlShadow at 0x80.
 class LinkTest : public ::testing::Test {
@@ -230,7 +230,7 @@ TEST_F(LinkTest, WriteSendsInstructionAndDataAndWaitsWithTheMemorySelected) {
   EXPECT_EQ(ControlShadow, 0x80);
   for (const sim::PortAccess& a : ports_.accesses()) EXPECT_TRUE(a.is_write) << a;
   // Read back as the memory takes the bits on its rising clock edges.
-  EXPECT_THAT(testing::Operations(ports_.accesses()),
+  EXPECT_THAT(trace::Operations(ports_.accesses()),
               ElementsAre("0x203 EWEN", "0x203 WRITE 0 6C", "0x203 EWDS"));
 }
 
@@ -260,7 +260,7 @@ TEST_F(LinkTest, EraseAllSendsEralBetweenEnableAndDisable) {
   EXPECT_THAT(Written(), ElementsAreArray(expected));
   EXPECT_EQ(Written().size(), 72u);
   EXPECT_THAT(screen_.waits, ElementsAre(Wait{kEwen.size() + eral.size() + 1, 100}));
-  EXPECT_THAT(testing::Operations(ports_.accesses()),
+  EXPECT_THAT(trace::Operations(ports_.accesses()),
               ElementsAre("0x203 EWEN", "0x203 ERAL", "0x203 EWDS"));
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "aiosetup/eeprom_link.h"
-#include "sim/test_rig.h"
+#include "testing/sim_rig.h"
 
 namespace aiosetup {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "aiosetup/address_scan.h"
-#include "aiosetup/eeprom_trace.h"
+#include "testing/eeprom_trace.h"
 #include "sim/bench.h"
 
 namespace aiosetup {
@@ -31,12 +31,12 @@ Ops Cat(std::initializer_list<Ops> parts) {
 }
 
 std::string Card(uint16_t base) {
-  return "0x" + testing::Hex(base + 3u) + " ";
+  return "0x" + trace::Hex(base + 3u) + " ";
 }
 // EepromWrite of the code to location 0, then the dialog's 20 ms.
 Ops Write(uint16_t base, uint8_t code) {
   const std::string at = Card(base);
-  return {at + "EWEN", at + "WRITE 0 " + testing::Hex(code), "wait 100", at + "EWDS", "wait 20"};
+  return {at + "EWEN", at + "WRITE 0 " + trace::Hex(code), "wait 100", at + "EWDS", "wait 20"};
 }
 Ops Check(uint16_t base) {
   return {Card(base) + "READ 0"};
@@ -75,7 +75,7 @@ struct Rig {
   platform::VirtualClock clock;
   sim::Bench bench;
   sim::RecordingPorts ports;
-  testing::WaitLog screen;
+  trace::WaitLog screen;
 };
 
 class DialogTest : public ::testing::Test {
@@ -91,7 +91,7 @@ class DialogTest : public ::testing::Test {
       return std::nullopt;
     }
   }
-  Ops Operations() const { return testing::Operations(rig_->ports.accesses(), rig_->screen.waits); }
+  Ops Operations() const { return trace::Operations(rig_->ports.accesses(), rig_->screen.waits); }
   const platform::TestScreen& Screen() const { return rig_->screen; }
   std::string Text(int x, int y, int length) const { return Screen().Text(x, y, length); }
   bool Blank(int x, int y) const { return Text(x, y, 81 - x) == std::string(81 - x, ' '); }

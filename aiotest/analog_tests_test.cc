@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "aiotest/program_test_fixture.h"
+#include "testing/aiotest_fixture.h"
 
 namespace aiotest {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ports.h"
-#include "sim/recording_ports.h"
+#include "testing/recording_ports.h"
 
 namespace aiotest {
 namespace {

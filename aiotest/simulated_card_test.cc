@@ -7,9 +7,9 @@
 
 #include "aiotest/startup_menu.h"
 #include "platform/ports.h"
-#include "platform/test_screen.h"
-#include "sim/recording_ports.h"
-#include "sim/test_rig.h"
+#include "testing/test_screen.h"
+#include "testing/recording_ports.h"
+#include "testing/sim_rig.h"
 
 namespace aiotest {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "aiotest/program_test_fixture.h"
+#include "testing/aiotest_fixture.h"
 #include "build_settings.h"
 
 namespace aiotest {

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/test_screen.h"
+#include "testing/test_screen.h"
 
 namespace {
 

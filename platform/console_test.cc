@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_screen.h"
+#include "testing/test_screen.h"
 
 namespace platform {
 namespace {

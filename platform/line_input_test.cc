@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/test_screen.h"
+#include "testing/test_screen.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace sim {
 namespace {

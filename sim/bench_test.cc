@@ -1,11 +1,11 @@
 #include "sim/bench.h"
-#include "sim/test_config_lines.h"
+#include "testing/config_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "sim/test_rig.h"
+#include "testing/sim_rig.h"
 
 namespace sim {
 namespace {

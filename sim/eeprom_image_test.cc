@@ -5,8 +5,8 @@
 #include <string>
 
 #include "sim/bench.h"
-#include "sim/test_config_lines.h"
-#include "sim/test_temp_dir.h"
+#include "testing/config_lines.h"
+#include "testing/temp_dir.h"
 
 namespace sim {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sim/bench.h"
-#include "sim/test_temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace sim {
 namespace {

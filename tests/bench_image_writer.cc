@@ -9,7 +9,7 @@
 
 #include "aiosetup/eeprom_link.h"
 #include "sim/bench_file.h"
-#include "sim/test_rig.h"
+#include "testing/sim_rig.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

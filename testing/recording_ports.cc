@@ -1,4 +1,4 @@
-#include "sim/recording_ports.h"
+#include "testing/recording_ports.h"
 
 #include <iomanip>
 

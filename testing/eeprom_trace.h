@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "aiosetup/address_scan.h"
-#include "platform/test_screen.h"
-#include "sim/recording_ports.h"
+#include "testing/test_screen.h"
+#include "testing/recording_ports.h"
 
-namespace aiosetup::testing {
+namespace aiosetup::trace {
 
 inline std::string Hex(unsigned v) {
   char text[8];
@@ -178,4 +178,4 @@ inline std::vector<std::string> Operations(const std::vector<sim::PortAccess>& a
   return summary;
 }
 
-}  // namespace aiosetup::testing
+}  // namespace aiosetup::trace

@@ -1,4 +1,4 @@
-#include "platform/test_screen.h"
+#include "testing/test_screen.h"
 
 #include <algorithm>
 

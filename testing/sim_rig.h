@@ -4,7 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/ports.h"
-#include "platform/test_screen.h"
+#include "testing/test_screen.h"
 #include "platform/virtual_clock.h"
 #include "sim/bench.h"
 

@@ -15,9 +15,9 @@
 #include "aiotest/startup_menu.h"
 #include "platform/console.h"
 #include "platform/ports.h"
-#include "platform/test_screen.h"
+#include "testing/test_screen.h"
 #include "platform/virtual_clock.h"
-#include "sim/recording_ports.h"
+#include "testing/recording_ports.h"
 
 namespace aiotest {
 
