@@ -84,7 +84,7 @@ uint8_t ReadKey() {
   return CurrentConsole().ReadKey();
 }
 int32_t ReadLineInt() {
-  return CurrentConsole().line_input().ReadInt(CurrentConsole());
+  return CurrentConsole().line_input().ReadInt();
 }
 void SleepMs(uint16_t ms) {
   CurrentConsole().SleepMs(ms);

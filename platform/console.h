@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/key_source.h"
 #include "platform/line_input.h"
 #include "platform/screen_buffer.h"
 
 namespace platform {
 
-class Console {
+class Console : public KeySource {
  public:
+  Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
   virtual ~Console() = default;
 
   // True while a key waits; takes none. Called in the programs' tightest
@@ -20,7 +24,7 @@ class Console {
   virtual bool KeyAvailable() = 0;
   // Takes the oldest key, waiting for one; a key without a character code
   // arrives as two keys, 0 and its PC scan code.
-  virtual uint8_t ReadKey() = 0;
+  uint8_t ReadKey() override = 0;
   // Returns after about ms milliseconds.
   virtual void SleepMs(uint16_t ms) = 0;
 
@@ -30,7 +34,7 @@ class Console {
 
  private:
   ScreenBuffer screen_;
-  LineInput line_input_;
+  LineInput line_input_{*this, screen_};
 };
 
 // The console the contract's operations act on. Not owned.

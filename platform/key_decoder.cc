@@ -1,13 +1,12 @@
 #include "platform/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace platform {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kEnterKey = 13;
-constexpr uint8_t kBackspaceKey = 8;
 constexpr int kParamLimit = 10000;  // larger numbers stay at this value
 
 bool IsFinal(uint8_t b) {

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
+#include "platform/key_codes.h"
 
 namespace platform {
 namespace {
 
-constexpr uint8_t kEnter = 13;
 constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kExtendedPrefix = 0;
 
 bool IsBlank(char c) {
   return c == ' ';
@@ -34,13 +31,13 @@ int32_t ParseWord(const char* begin, const char* end) {
 
 }  // namespace
 
-int32_t LineInput::ReadInt(Console& console) {
+int32_t LineInput::ReadInt() {
   while (!SkipBlanks()) {
     if (cut_) {  // the line ended in blanks where the field was full
       cut_ = false;
       return kInvalidEntry;
     }
-    ReadLine(console);
+    ReadLine();
   }
   int start = pos_;
   while (pos_ < len_ && !IsBlank(line_[pos_])) ++pos_;
@@ -56,20 +53,20 @@ bool LineInput::SkipBlanks() {
   return pos_ < len_;
 }
 
-void LineInput::ReadLine(Console& console) {
-  ScreenBuffer& screen = console.screen();
+void LineInput::ReadLine() {
+  ScreenBuffer& screen = screen_;
   Reset();
   const int room = std::min(kMaxLine, ScreenBuffer::kColumns + 1 - screen.cursor_x());
   for (;;) {
-    uint8_t key = console.ReadKey();
-    if (key == kEnter || key == kLineFeed) {
+    uint8_t key = keys_.ReadKey();
+    if (key == kEnterKey || key == kLineFeed) {
       screen.Put(13);
       screen.Put(10);
       return;
     }
     if (key == kExtendedPrefix) {
-      console.ReadKey();  // the scan code of a function or cursor key
-    } else if (key == kBackspace) {
+      keys_.ReadKey();  // the scan code of a function or cursor key
+    } else if (key == kBackspaceKey) {
       cut_ = false;  // the field again shows all that is read
       if (len_ > 0) {
         --len_;

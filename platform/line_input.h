@@ -18,16 +18,20 @@
 #include <array>
 #include <cstdint>
 
-namespace platform {
+#include "platform/key_source.h"
+#include "platform/screen_buffer.h"
 
-class Console;
+namespace platform {
 
 class LineInput {
  public:
   static constexpr int kMaxLine = 20;
   static constexpr int32_t kInvalidEntry = -1;
 
-  int32_t ReadInt(Console& console);
+  // Keys come from keys; the echo goes to screen at its cursor.
+  LineInput(KeySource& keys, ScreenBuffer& screen) : keys_(keys), screen_(screen) {}
+
+  int32_t ReadInt();
   // Forgets a pending rest of line.
   void Reset() {
     pos_ = len_ = 0;
@@ -35,9 +39,11 @@ class LineInput {
   }
 
  private:
-  void ReadLine(Console& console);
+  void ReadLine();
   bool SkipBlanks();
 
+  KeySource& keys_;
+  ScreenBuffer& screen_;
   std::array<char, kMaxLine> line_{};
   int len_ = 0;
   int pos_ = 0;

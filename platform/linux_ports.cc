@@ -6,22 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/monotonic_time.h"
 #include "platform/port_refusal.h"
 #include "platform/privileges.h"
 
 namespace platform {
 namespace {
-
-uint64_t MonotonicNs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
-}
 
 // One in or out instruction per call. The "memory" clobber keeps the
 // compiler from moving memory accesses, and so other port calls made through
@@ -29,7 +23,7 @@ uint64_t MonotonicNs() {
 // instructions.
 class LinuxPorts final : public Ports {
  public:
-  LinuxPorts() : start_ns_(MonotonicNs()) {}
+  LinuxPorts() : start_ns_(NowNs()) {}
 
   void Out(uint16_t port, uint8_t value) override {
     __asm__ __volatile__("outb %b0, %w1" : : "a"(value), "Nd"(port) : "memory");
@@ -39,10 +33,10 @@ class LinuxPorts final : public Ports {
     __asm__ __volatile__("inb %w1, %b0" : "=a"(value) : "Nd"(port) : "memory");
     return value;
   }
-  uint16_t TickCount() override { return TickCountAt(MonotonicNs() - start_ns_); }
+  uint16_t TickCount() override { return TickCountAt(static_cast<uint64_t>(NowNs() - start_ns_)); }
 
  private:
-  uint64_t start_ns_;
+  int64_t start_ns_;
 };
 
 std::string ReadLockdownFile() {

@@ -1,6 +1,8 @@
-// Monotonic time in nanoseconds for the terminal's timing. Both clocks are
-// read through the vDSO, without a system call; the coarse one is cheaper
-// still and moves in steps of the kernel tick (1 to 4 ms).
+// Monotonic time in nanoseconds: the one clock of the tick count, the
+// simulated bus's pacing and the terminal's timing. Both clocks are read
+// through the vDSO, without a system call; the coarse one is cheaper still
+// and moves in steps of the kernel tick (1 to 4 ms), so it is only compared
+// with times taken from itself.
 #pragma once
 
 #include <time.h>

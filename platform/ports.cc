@@ -3,15 +3,14 @@
 namespace platform {
 namespace detail {
 Ports* installed_ports = nullptr;
-void (*busy_hook)() = nullptr;
 }  // namespace detail
-
-void SetBusyHook(void (*hook)()) {
-  detail::busy_hook = hook;
-}
 
 void InstallPorts(Ports* ports) {
   detail::installed_ports = ports;
+}
+
+Ports* InstalledPorts() {
+  return detail::installed_ports;
 }
 
 }  // namespace platform

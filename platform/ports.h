@@ -20,17 +20,12 @@ class Ports {
 // One tick of the PC's time-of-day counter, in nanoseconds.
 inline constexpr uint64_t kTickNs = 54'925'000;
 
-// The ports the contract's operations act on. Not owned.
+// The ports the contract's operations act on, or none. Not owned.
 void InstallPorts(Ports* ports);
-
-// A function called at every TickCount, or none. TickCount is the one call a
-// timing loop makes that never touches the console (a conversion-time window
-// runs a second without one), so the terminal draws from here meanwhile.
-void SetBusyHook(void (*hook)());
+Ports* InstalledPorts();
 
 namespace detail {
 extern Ports* installed_ports;
-extern void (*busy_hook)();
 }  // namespace detail
 
 }  // namespace platform
@@ -42,7 +37,5 @@ inline uint8_t PortIn(uint16_t port) {
   return platform::detail::installed_ports->In(port);
 }
 inline uint16_t TickCount() {
-  const uint16_t ticks = platform::detail::installed_ports->TickCount();
-  if (platform::detail::busy_hook) platform::detail::busy_hook();
-  return ticks;
+  return platform::detail::installed_ports->TickCount();
 }

@@ -8,10 +8,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "platform/drawing_ports.h"
 #include "platform/monotonic_time.h"
-#include "platform/ports.h"
 #include "platform/terminal_signals.h"
 
 namespace platform {
@@ -46,14 +47,16 @@ int RunOnTerminal(int (*program)()) {
   TerminalConsole console;
   if (!console.Open(name)) return 1;
   InstallConsole(&console);
-  SetBusyHook([] { static_cast<TerminalConsole&>(CurrentConsole()).DrawIfDue(); });
+  Ports* const ports = InstalledPorts();
+  std::optional<DrawingPorts> drawing;
+  if (ports != nullptr) InstallPorts(&drawing.emplace(*ports, console));
   int status;
   try {
     status = program();
   } catch (const TerminalConsole::Ended& ended) {
     status = ended.status;
   }
-  SetBusyHook(nullptr);
+  InstallPorts(ports);
   InstallConsole(nullptr);
   console.Close();
   return status;

@@ -22,7 +22,9 @@
 namespace platform {
 
 // Runs program on the terminal of standard input and output and returns its
-// exit status: 128 + the signal number when SIGINT, SIGTERM or SIGHUP ended
+// exit status. The installed port layer, if any, is wrapped meanwhile so that
+// TickCount draws when a frame is due (platform/drawing_ports.h). Status:
+// 128 + the signal number when SIGINT, SIGTERM or SIGHUP ended
 // it (Ctrl+C gives 130), 129 when the terminal went away, and 1 (with one
 // line on standard error) when standard input or output is no terminal or
 // the terminal cannot be used. The terminal's modes are restored on every
@@ -53,8 +55,7 @@ class TerminalConsole final : public Console {
   uint8_t ReadKey() override;
   void SleepMs(uint16_t ms) override;
   // Brings the terminal up to date if a frame is due: for loops that make no
-  // console call for a long time (they are reached through the port layer's
-  // busy hook).
+  // console call for a long time (DrawingPorts calls it at every tick read).
   void DrawIfDue();
 
  private:

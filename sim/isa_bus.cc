@@ -1,16 +1,15 @@
 #include "sim/isa_bus.h"
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
+
+#include "platform/monotonic_time.h"
 
 namespace sim {
 namespace {
 
 uint64_t MonotonicNs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
+  return static_cast<uint64_t>(platform::NowNs());
 }
 
 }  // namespace
