@@ -5,10 +5,8 @@
 
 namespace aiosetup {
 
-uint16_t CardBase = 0;
 uint16_t ControlPort = 0;
 uint16_t StatusPort = 0;
-uint8_t ControlShadow = CONFIG_SELECT;
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "aiosetup/program_state.h"
+
 namespace aiosetup {
 
 // Control byte bits (written to ControlPort).
@@ -26,15 +28,9 @@ inline constexpr uint8_t RELOAD_CODE = CONFIG_SELECT | CONFIG_RELOAD;
 inline constexpr uint16_t WRITE_CYCLE_MS = 100;  // self-timed write or erase
 inline constexpr uint16_t RELOAD_MS = 200;
 
-// The card the operations act on, set by the caller.
-extern uint16_t CardBase;
 // CardBase + 3 and CardBase + 1, set by SelectCardPorts.
 extern uint16_t ControlPort;
 extern uint16_t StatusPort;
-// The control byte as last composed. It belongs to no card: the dialog sets it
-// to 0x80 at the start of every pass, and between operations it holds 0x80,
-// or 0x84 after a read of an odd location.
-extern uint8_t ControlShadow;
 
 // Takes the ports from CardBase. No port access; ControlShadow unchanged.
 void SelectCardPorts();

@@ -6,11 +6,6 @@
 
 namespace aiosetup {
 
-uint16_t OldAddress = 0;
-uint16_t NewAddress = 0;
-int16_t Key = 0;
-uint8_t Answer = 0;
-
 namespace {
 
 constexpr uint8_t PASS_CONTROL_BYTE = CONFIG_SELECT;

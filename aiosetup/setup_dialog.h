@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "aiosetup/program_state.h"
 #include "build_settings.h"
 
 namespace aiosetup {
@@ -18,16 +19,6 @@ inline constexpr int16_t ERASE_KEY = kBuildEraseKey;
 inline constexpr uint16_t ERASED_ADDRESS = 0x3F8;
 
 static_assert(ERASE_KEY > EXIT_KEY && ERASE_KEY <= 255, "the erase key must not be a slot key");
-
-// The address the card is written through first: the old key's slot, or
-// ERASED_ADDRESS after an erase.
-extern uint16_t OldAddress;
-// The new key's slot address.
-extern uint16_t NewAddress;
-// The number typed at the current prompt, kept to its low 16 bits.
-extern int16_t Key;
-// The reply to the repeat question.
-extern uint8_t Answer;
 
 // Runs the whole program on the installed console and ports; returns the
 // exit status, 0 on every path.

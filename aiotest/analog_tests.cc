@@ -1,7 +1,8 @@
 #include "aiotest/analog_tests.h"
 
 #include "aiotest/card_registers.h"
-#include "aiotest/startup_menu.h"
+#include "aiotest/program_state.h"
+#include "aiotest/stop_hint.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 
@@ -17,18 +18,6 @@ constexpr uint16_t kWindowEndTicks = 19;
 double CodeVolts(uint16_t code) {
   if (UnipolarMode) return code * VoltsPerCode;
   return static_cast<int16_t>(code - 2048) * VoltsPerCode;
-}
-
-void ShowStopHint() {
-  SetForeground(LIGHT_GREEN);
-  MoveCursor(50, 8);
-  WriteText("Ukonceni -> cokoli");
-  SetForeground(LIGHT_GREY);
-}
-
-void ClearStopHint() {
-  MoveCursor(50, 8);
-  ClearToEol();
 }
 
 // Shows one channel (1..16) every 20 ms until a key, which goes to MenuKey.

@@ -4,8 +4,6 @@
 
 namespace aiotest {
 
-uint16_t CardBase = 0;
-
 void SelectCard(uint16_t base) {
   CardBase = base;
 }
@@ -22,6 +20,11 @@ void WriteDac(uint16_t code) {
   const uint16_t port = CardBase + REG_DAC;
   PortOut(port, code & 0x3F);
   PortOut(port, ((code >> 6) & 0x3F) | 0x40);
+}
+
+void WriteTrialCode(uint16_t code) {
+  PortOut(CardBase + REG_TRIAL_LOW, code & 0xFF);
+  PortOut(CardBase + REG_TRIAL_HIGH, (code >> 8) & 0x0F);
 }
 
 uint16_t ConvertChannel(uint8_t channel) {

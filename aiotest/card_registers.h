@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "aiotest/program_state.h"
+
 namespace aiotest {
 
 // Register offsets from CardBase.
@@ -20,9 +22,6 @@ inline constexpr uint16_t REG_TRIAL_HIGH = 2;
 // 11..6), bit 7 stays 0 (it would address the configuration lines).
 inline constexpr uint16_t REG_DAC = 3;
 
-// The card's base port, recorded by SelectCard.
-extern uint16_t CardBase;
-
 // Records base as CardBase; touches no port.
 void SelectCard(uint16_t base);
 // One write of value to REG_DIGITAL.
@@ -31,6 +30,9 @@ void WriteDigital(uint8_t value);
 uint8_t ReadDigital();
 // Two writes to REG_DAC, low half first; code bits 15..12 are ignored.
 void WriteDac(uint16_t code);
+// Sets the comparison D/A's trial code with the multiplexer field at 0: bits
+// 7..0 to REG_TRIAL_LOW, then bits 11..8 to REG_TRIAL_HIGH (two writes).
+void WriteTrialCode(uint16_t code);
 // Software successive approximation of multiplexer channel (bits 3..0 count):
 // three writes selecting the channel, then twelve write-write-read steps from
 // the most significant bit. 39 accesses, no waits. Returns 0..4095.

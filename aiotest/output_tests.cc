@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "aiotest/card_registers.h"
-#include "aiotest/startup_menu.h"
+#include "aiotest/program_state.h"
+#include "aiotest/stop_hint.h"
 #include "platform/console.h"
-#include "platform/ports.h"
 
 namespace aiotest {
 namespace {
@@ -30,8 +30,7 @@ void TestIoLines() {
   SetForeground(LIGHT_GREEN);
   MoveCursor(50, 7);
   WriteText("Zapis + cteni I/O..");
-  MoveCursor(50, 8);
-  WriteText("Ukonceni -> cokoli");
+  ShowStopHint();
   uint8_t count = 0;
   SetForeground(LIGHT_BLUE);
   do {
@@ -40,8 +39,7 @@ void TestIoLines() {
   MenuKey = ReadKey();
   MoveCursor(50, 7);
   ClearToEol();
-  MoveCursor(50, 8);
-  ClearToEol();
+  ClearStopHint();
   SetForeground(LIGHT_GREY);
 }
 
@@ -66,14 +64,8 @@ void RampDac() {
 }
 
 void RampTrialCode() {
-  const uint16_t low_port = CardBase + REG_TRIAL_LOW;
-  const uint16_t high_port = CardBase + REG_TRIAL_HIGH;
   do {
-    // Low half first; the multiplexer field of the high register stays 0.
-    for (uint16_t code = 0; code < kCodeCount; ++code) {
-      PortOut(low_port, code & 0xFF);
-      PortOut(high_port, code >> 8);
-    }
+    for (uint16_t code = 0; code < kCodeCount; ++code) WriteTrialCode(code);
   } while (!KeyAvailable());
 }
 

@@ -3,13 +3,11 @@
 #include "aiotest/analog_tests.h"
 #include "aiotest/card_registers.h"
 #include "aiotest/output_tests.h"
+#include "aiotest/program_state.h"
 #include "build_settings.h"
 #include "platform/console.h"
 
 namespace aiotest {
-
-bool UnipolarMode = true;
-uint8_t MenuKey = 0;
 
 namespace {
 

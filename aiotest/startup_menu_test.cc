@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/aiotest_fixture.h"
 #include "build_settings.h"
+#include "testing/aiotest_fixture.h"
 
 namespace aiotest {
 namespace {
@@ -59,6 +59,30 @@ TEST_F(StartupMenuTest, PolarityPromptFollowsTheChosenAddress) {
   EXPECT_EQ(screen_.Row(3), std::string(38, ' ') + "Polarita : Unipolar/Bipolar :");
   EXPECT_EQ(CursorX(), 69);
   EXPECT_EQ(CursorY(), 3);
+}
+
+// Each address key selects its own port: the start-up's first access is the
+// zero written to that card's digital outputs, and the label beside it.
+TEST_F(StartupMenuTest, EveryAddressKeyWritesItsOwnPortFirst) {
+  struct Case {
+    char key;
+    uint16_t port;
+    const char* label;
+  };
+  const Case cases[] = {
+      {'0', 0x200, "200H"}, {'1', 0x210, "210H"}, {'2', 0x220, "220H"}, {'3', 0x230, "230H"},
+      {'4', 0x300, "300H"}, {'5', 0x310, "310H"}, {'6', 0x320, "320H"}, {'7', 0x3F8, "3F8H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ClearPorts();
+    screen_.Type(std::string(1, c.key));
+    EXPECT_THROW(Main(), KeyScriptEnded);
+    ASSERT_FALSE(ports_.accesses().empty());
+    EXPECT_EQ(ports_.accesses().front(), Out(c.port, 0));
+    EXPECT_EQ(CardBase, c.port);
+    EXPECT_TRUE(Cells(64, 5, c.label, 15, 0));
+  }
 }
 
 TEST_F(StartupMenuTest, StartupShowsTheHeaderBesideTheMenu) {

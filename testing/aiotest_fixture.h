@@ -12,12 +12,12 @@
 #include <string_view>
 
 #include "aiotest/card_registers.h"
-#include "aiotest/startup_menu.h"
+#include "aiotest/program_state.h"
 #include "platform/console.h"
 #include "platform/ports.h"
-#include "testing/test_screen.h"
 #include "platform/virtual_clock.h"
 #include "testing/recording_ports.h"
+#include "testing/test_screen.h"
 
 namespace aiotest {
 
