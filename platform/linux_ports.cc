@@ -68,6 +68,11 @@ void Refuse(const char* program_name, int error) {
 }  // namespace
 
 bool AcquirePortAccess(const char* program_name) {
+  if (!MakeUntraceable()) {
+    std::fprintf(stderr, "%s\n",
+                 DescribeFailedDrop(program_name, "PR_SET_DUMPABLE", errno).c_str());
+    return false;
+  }
   if (ioperm(kFirstCardPort, kCardPortCount, 1) != 0) {
     Refuse(program_name, errno);
     return false;
@@ -75,12 +80,17 @@ bool AcquirePortAccess(const char* program_name) {
   const PrivilegeDrop drop = DropPrivileges();
   if (!drop.ok) {
     std::fprintf(stderr, "%s\n", DescribeFailedDrop(program_name, drop.step, drop.error).c_str());
-    ioperm(kFirstCardPort, kCardPortCount, 0);
+    ReleasePorts();
     return false;
   }
+  ForgetUserTerminfo();
   static LinuxPorts ports;
   InstallPorts(&ports);
   return true;
+}
+
+void ReleasePorts() {
+  ioperm(kFirstCardPort, kCardPortCount, 0);
 }
 
 }  // namespace platform

@@ -2,11 +2,16 @@
 
 #include <grp.h>
 #include <linux/capability.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 namespace platform {
 namespace {
@@ -32,6 +37,22 @@ PrivilegeDrop CheckFailed(const char* step) {
   return {false, step, 0};
 }
 
+// An id from the environment: digits only, not 0 (root) and not -1 (no id).
+bool ParseId(const char* text, unsigned* id) {
+  if (text == nullptr || *text == '\0') return false;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, *id);
+  return error == std::errc() && stop == end && *id != 0 && *id != static_cast<unsigned>(-1);
+}
+
+// nobody and nogroup as this system names them; 65534 where it does not.
+DropTarget Nobody() {
+  DropTarget target{65534, 65534};
+  if (const passwd* user = getpwnam("nobody")) target.uid = user->pw_uid;
+  if (const group* group = getgrnam("nogroup")) target.gid = group->gr_gid;
+  return target;
+}
+
 PrivilegeDrop CheckDropped(uid_t uid, gid_t gid, bool groups_cleared) {
   uid_t r, e, s;
   gid_t rg, eg, sg;
@@ -52,10 +73,24 @@ PrivilegeDrop CheckDropped(uid_t uid, gid_t gid, bool groups_cleared) {
     }
   }
   if (prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) != 1) return CheckFailed("check of no_new_privs");
+  if (prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0) return CheckFailed("check of non-dumpable");
   return {true, nullptr, 0};
 }
 
 }  // namespace
+
+DropTarget ChooseDropTarget(uid_t real_uid, gid_t real_gid, const char* sudo_uid,
+                            const char* sudo_gid, uid_t nobody_uid, gid_t nobody_gid) {
+  if (real_uid != 0) return {real_uid, real_gid};
+  unsigned uid = 0;
+  unsigned gid = 0;
+  if (ParseId(sudo_uid, &uid) && ParseId(sudo_gid, &gid)) return {uid, gid};
+  return {nobody_uid, nobody_gid};
+}
+
+bool MakeUntraceable() {
+  return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+}
 
 PrivilegeDrop DropPrivileges() {
   uid_t ruid, euid, suid;
@@ -66,14 +101,26 @@ PrivilegeDrop DropPrivileges() {
   // capabilities, and as root no capabilities from the exec itself.
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("PR_SET_NO_NEW_PRIVS");
   const bool root = euid == 0;
+  DropTarget target{ruid, rgid};
+  if (ruid == 0) {
+    const DropTarget nobody = Nobody();
+    target = ChooseDropTarget(ruid, rgid, std::getenv("SUDO_UID"), std::getenv("SUDO_GID"),
+                              nobody.uid, nobody.gid);
+  }
   if (root && setgroups(0, nullptr) != 0) return Failed("setgroups");
   // Groups first: changing them needs the privilege the user change gives up.
-  if (setresgid(rgid, rgid, rgid) != 0) return Failed("setresgid");
-  if (setresuid(ruid, ruid, ruid) != 0) return Failed("setresuid");
-  // Leaving uid 0 already empties the sets; a real root or a program with
-  // file capabilities keeps them until this.
+  if (setresgid(target.gid, target.gid, target.gid) != 0) return Failed("setresgid");
+  if (setresuid(target.uid, target.uid, target.uid) != 0) return Failed("setresuid");
+  // Leaving uid 0 already empties the sets; a program with file
+  // capabilities keeps them until this.
   if (!ClearCapabilities()) return Failed("capset");
-  return CheckDropped(ruid, rgid, root);
+  // A change of user sets dumpable from fs.suid_dumpable, which may be 2.
+  if (!MakeUntraceable()) return Failed("PR_SET_DUMPABLE");
+  return CheckDropped(target.uid, target.gid, root);
+}
+
+void ForgetUserTerminfo() {
+  for (const char* name : {"TERMINFO", "TERMINFO_DIRS", "TERMCAP", "HOME"}) unsetenv(name);
 }
 
 bool HasEffectiveCapability(int capability) {

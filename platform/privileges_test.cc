@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace platform {
 namespace {
@@ -18,6 +21,8 @@ namespace {
 constexpr uid_t kUser = 65534;
 constexpr gid_t kGroup = 65534;
 constexpr gid_t kExtraGroup = 100;
+constexpr uid_t kSudoUser = 1000;
+constexpr gid_t kSudoGroup = 1001;
 
 using CapabilityData = __user_cap_data_struct[_LINUX_CAPABILITY_U32S_3];
 
@@ -33,10 +38,19 @@ bool SetCaps(CapabilityData& data) {
 // The credentials a program can be started with; each sets them up in a
 // forked child that starts as root.
 bool StartedByRoot() {
-  return true;
+  return unsetenv("SUDO_UID") == 0 && unsetenv("SUDO_GID") == 0;
 }
+bool StartedBySudo() {
+  return setenv("SUDO_UID", "1000", 1) == 0 && setenv("SUDO_GID", "1001", 1) == 0;
+}
+// sudo run by root itself says 0: that is no way out of root.
+bool StartedBySudoAsRoot() {
+  return setenv("SUDO_UID", "0", 1) == 0 && setenv("SUDO_GID", "0", 1) == 0;
+}
+// A user who plants SUDO_UID is not trusted: the real user is not root.
 bool SetUserIdRootRunByUser() {
-  return setgroups(1, &kExtraGroup) == 0 && setresgid(kGroup, 0, 0) == 0 &&
+  return setenv("SUDO_UID", "1000", 1) == 0 && setenv("SUDO_GID", "1001", 1) == 0 &&
+         setgroups(1, &kExtraGroup) == 0 && setresgid(kGroup, 0, 0) == 0 &&
          setresuid(kUser, 0, 0) == 0;
 }
 // A user running a program that carries cap_sys_rawio+ep as a file capability.
@@ -68,6 +82,7 @@ struct Outcome {
   int groups;
   uint32_t effective, permitted, inheritable;
   int no_new_privs;
+  int dumpable;
   bool regained_root;
 };
 
@@ -88,6 +103,7 @@ Outcome Observe(bool (*set_up)()) {
   out.permitted = caps[0].permitted | caps[1].permitted;
   out.inheritable = caps[0].inheritable | caps[1].inheritable;
   out.no_new_privs = prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0);
+  out.dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
   out.regained_root = out.uid[1] != 0 && setresuid(-1, 0, -1) == 0;
   return out;
 }
@@ -127,7 +143,9 @@ TEST_F(DropPrivilegesTest, EndsAsTheRealUserWithNothingLeft) {
     gid_t gid;
     int groups;
   } cases[] = {
-      {"started by root", StartedByRoot, 0, 0, 0},
+      {"started by root", StartedByRoot, kUser, kGroup, 0},
+      {"started by sudo", StartedBySudo, kSudoUser, kSudoGroup, 0},
+      {"started by sudo as root", StartedBySudoAsRoot, kUser, kGroup, 0},
       {"set-user-ID root run by a user", SetUserIdRootRunByUser, kUser, kGroup, 0},
       // Not root: the user's own groups are left alone.
       {"user with a file capability", UserWithFileCapability, kUser, kGroup, 1},
@@ -145,7 +163,62 @@ TEST_F(DropPrivilegesTest, EndsAsTheRealUserWithNothingLeft) {
     EXPECT_EQ(out.permitted, 0u) << c.what;
     EXPECT_EQ(out.inheritable, 0u) << c.what;
     EXPECT_EQ(out.no_new_privs, 1) << c.what;
+    EXPECT_EQ(out.dumpable, 0) << c.what;
     EXPECT_FALSE(out.regained_root) << c.what;
+  }
+}
+
+TEST(ChooseDropTargetTest, RootGoesToTheSudoUserOrNobodyNeverToRoot) {
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    uid_t real_uid;
+    const char* sudo_uid;
+    const char* sudo_gid;
+    uid_t uid;
+    gid_t gid;
+  } cases[] = {
+      {0, "1000", "1001", 1000, 1001},
+      {0, nullptr, nullptr, kNobody, kNobody},
+      {0, "1000", nullptr, kNobody, kNobody},
+      {0, "0", "0", kNobody, kNobody},
+      {0, "1000", "0", kNobody, kNobody},
+      {0, "", "", kNobody, kNobody},
+      {0, "10x", "1001", kNobody, kNobody},
+      {0, "-5", "1001", kNobody, kNobody},
+      {0, " 1000", "1001", kNobody, kNobody},
+      {0, "4294967295", "1001", kNobody, kNobody},  // (uid_t)-1: no user
+      {0, "99999999999", "1001", kNobody, kNobody},
+      {500, "1000", "1001", 500, 500},  // not root: the variables mean nothing
+      {500, "0", "0", 500, 500},
+  };
+  for (const Case& c : cases) {
+    const DropTarget target =
+        ChooseDropTarget(c.real_uid, c.real_uid, c.sudo_uid, c.sudo_gid, kNobody, kNobody);
+    EXPECT_EQ(target.uid, c.uid) << c.real_uid << " " << (c.sudo_uid ? c.sudo_uid : "(unset)");
+    EXPECT_EQ(target.gid, c.gid) << c.real_uid << " " << (c.sudo_gid ? c.sudo_gid : "(unset)");
+  }
+}
+
+TEST(ForgetUserTerminfoTest, RemovesEveryPlaceAUserDescriptionComesFrom) {
+  const char* names[] = {"TERMINFO", "TERMINFO_DIRS", "TERMCAP", "HOME", "TERM"};
+  std::string before[std::size(names)];
+  bool had[std::size(names)];
+  for (size_t i = 0; i < std::size(names); ++i) {
+    const char* value = std::getenv(names[i]);
+    had[i] = value != nullptr;
+    if (had[i]) before[i] = value;
+    setenv(names[i], "/tmp/x", 1);
+  }
+  ForgetUserTerminfo();
+  for (size_t i = 0; i + 1 < std::size(names); ++i) {
+    EXPECT_EQ(std::getenv(names[i]), nullptr) << names[i];
+  }
+  EXPECT_STREQ(std::getenv("TERM"), "/tmp/x") << "the terminal type stays";
+  for (size_t i = 0; i < std::size(names); ++i) {
+    if (had[i])
+      setenv(names[i], before[i].c_str(), 1);
+    else
+      unsetenv(names[i]);
   }
 }
 

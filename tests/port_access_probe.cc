@@ -1,8 +1,13 @@
 // Asks for the card's ports as the programs do. On a grant it prints the
-// credentials left after the drop (from /proc/self/status) and exits 0; on a
-// refusal it exits 1 after the one line on stderr. It never touches a port.
+// credentials left after the drop (from /proc/self/status), whether it can
+// be dumped or traced, and the terminal variables still set; it exits 0. On
+// a refusal it exits 1 after the one line on stderr. It never touches a port.
+#include <sys/prctl.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/linux_ports.h"
 
@@ -20,5 +25,11 @@ int main() {
     }
   }
   std::fclose(status);
+  std::printf("Dumpable: %d\n", prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
+  std::printf("Terminfo:");
+  for (const char* name : {"TERMINFO", "TERMINFO_DIRS", "TERMCAP", "HOME"}) {
+    if (std::getenv(name) != nullptr) std::printf(" %s", name);
+  }
+  std::printf("\n");
   return 0;
 }

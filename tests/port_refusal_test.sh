@@ -3,7 +3,10 @@
 # exactly one line on stderr naming the ports, the reason and the remedy and
 # exits 1; granted, no privilege is left afterwards. First against the real
 # kernel, then with ioperm replaced by a preloaded stand-in so that the grant
-# and each refusal are taken on any machine.
+# and each refusal are taken on any machine. After a grant the probe must not
+# be dumpable (no debugger can attach), must not be root (a program root
+# started goes to the sudo user or nobody), and must have forgotten the
+# variables that point the terminal library at a user's own descriptions.
 # Usage: port_refusal_test.sh PROBE FAKE_IOPERM_LIBRARY
 set -euo pipefail
 probe=$(readlink -f "$1")
@@ -30,7 +33,8 @@ run() {
 run_faked() {
   local error=$1
   shift
-  run "$@" env LD_PRELOAD="$fake" FAKE_IOPERM_ERRNO="$error"
+  run "$@" env LD_PRELOAD="$fake" FAKE_IOPERM_ERRNO="$error" \
+    TERMINFO=/tmp TERMINFO_DIRS=/tmp TERMCAP=/tmp HOME=/tmp
 }
 
 # The line must name this reason, unless a kernel lockdown overrides it.
@@ -73,6 +77,8 @@ expect_dropped() {
     [ "$(field $name)" = 0000000000000000 ] || fail "$1: $name is '$(field $name)'"
   done
   [ "$(field NoNewPrivs)" = 1 ] || fail "$1: no_new_privs is '$(field NoNewPrivs)'"
+  [ "$(field Dumpable)" = 0 ] || fail "$1: dumpable is '$(field Dumpable)'"
+  [ -z "$(field Terminfo)" ] || fail "$1: still set: '$(field Terminfo)'"
 }
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -85,6 +91,8 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   run_faked 1
   expect_refusal "as $(id -un), EPERM" "$(reason "sudo setcap cap_sys_rawio+ep $probe")"
+  run_faked 0 env SUDO_UID=0 SUDO_GID=0
+  expect_dropped "as $(id -un), granted, SUDO_UID 0 planted" "$(id -u)"
   exit $((failures > 0))
 fi
 
@@ -94,10 +102,10 @@ as_nobody=(setpriv "--reuid=$nobody" "--regid=$nobody" --clear-groups)
   { echo "user $nobody cannot reach the probe"; exit 77; }
 
 # The real kernel. Whatever it decides, nobody is never granted.
-run setpriv --groups=100
+run env -u SUDO_UID -u SUDO_GID setpriv --groups=100
 root_status=$status
 if [ "$status" -eq 0 ]; then
-  expect_dropped "as root" 0
+  expect_dropped "as root" $nobody
   [ -z "$(field Groups)" ] || fail "as root: groups '$(field Groups)' left"
 else
   expect_refusal "as root" "$(reason '')"
@@ -122,9 +130,13 @@ run_faked 1 setpriv --bounding-set=-sys_rawio
 expect_refusal "EPERM as root without CAP_SYS_RAWIO" "$(reason 'running as root but without CAP_SYS_RAWIO')"
 run_faked 38 env # ENOSYS
 expect_refusal "ENOSYS" "ioperm system call is not available here"
-run_faked 0 setpriv --groups=100
-expect_dropped "granted as root" 0
+run_faked 0 env -u SUDO_UID -u SUDO_GID setpriv --groups=100
+expect_dropped "granted as root" $nobody
 [ -z "$(field Groups)" ] || fail "granted as root: groups '$(field Groups)' left"
+run_faked 0 env SUDO_UID=1000 SUDO_GID=1000 setpriv --groups=100
+expect_dropped "granted as root through sudo" 1000
+[ -z "$(field Groups)" ] || fail "granted through sudo: groups '$(field Groups)' left"
+
 # Root that may not change groups cannot shed them: a failed drop refuses too.
 run_faked 0 setpriv --bounding-set=-setgid
 expect_refusal "granted as root without CAP_SETGID" "privileges could not be dropped (setgroups: "
