@@ -22,9 +22,8 @@ constexpr int64_t kLowestAddress = 0x200;
 constexpr int64_t kHighestAddress = 0x3F8;
 constexpr int64_t kAddressStep = 8;
 constexpr int64_t kMaxCycleNs = 1'000'000'000;  // a second per access is slow enough
-constexpr size_t kSerialLength = 6;
-constexpr int kInputs = 16;
-constexpr double kSpanVolts = 5.0;
+using card::kInputs;
+using card::kSpanVolts;
 
 // Text from the file with its control bytes escaped: a quoted key or a file
 // name may hold a line feed, and a message stays one line.
@@ -100,6 +99,11 @@ std::string Number(double v) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, v);
   return std::string(text, result.ptr);
+}
+
+// A card as messages name it, by its place in the bench from 1: "card[2]".
+std::string CardName(size_t number) {
+  return "card[" + std::to_string(number) + "]";
 }
 
 // A string as the message shows it: quoted, control bytes escaped.
@@ -180,7 +184,7 @@ std::string Serial(const Values& values) {
   const std::string& serial = values.String("six characters");
   const size_t characters = static_cast<size_t>(
       std::count_if(serial.begin(), serial.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-  if (characters != kSerialLength) values.Fail(Quoted(serial) + " is not six characters");
+  if (characters != card::kSerialLength) values.Fail(Quoted(serial) + " is not six characters");
   if (std::any_of(serial.begin(), serial.end(), [](char c) { return (c & 0x80) != 0; })) {
     values.Fail(Quoted(serial) + " has a character outside ASCII");
   }
@@ -216,11 +220,11 @@ struct CardEntry {
 class CardReader {
  public:
   CardReader(const Reporter& reporter, size_t number)
-      : reporter_(reporter), name_("card[" + std::to_string(number) + "]") {}
+      : reporter_(reporter), name_(CardName(number)) {}
 
   CardEntry Read(const toml::table& table) {
     card_.setup = CardSetup::Default();
-    card_.setup.eeprom.fill(0xFF);  // a new memory is erased
+    card_.setup.eeprom.fill(card::kErased);  // a new memory is erased
     card_.line = LineOf(table);
     const std::vector<Entry> entries = InFileOrder(table);
     for (const Entry& entry : entries) Take(Values(reporter_, entry, name_ + "." + entry.name));
@@ -236,10 +240,10 @@ class CardReader {
       card_.image_name = values.String("a file name");
       card_.image_line = values.line();
     } else if (name == "address") {
-      setup.eeprom[0] = static_cast<uint8_t>(Address(values) >> 3);
+      setup.eeprom[card::kAddressLocation] = card::AddressCode(Address(values));
     } else if (name == "serial") {
       const std::string serial = Serial(values);
-      std::copy(serial.begin(), serial.end(), setup.eeprom.begin() + 1);
+      std::copy(serial.begin(), serial.end(), setup.eeprom.begin() + card::kSerialLocation);
     } else if (name == "jumper") {
       setup.jumper = values.Boolean();
     } else if (name == "range") {
@@ -269,7 +273,7 @@ class CardReader {
     }
     const auto* array = inputs_->node().as_array();
     if (!array) inputs_->Expected("sixteen voltages");
-    if (array->size() != kInputs) {
+    if (array->size() != static_cast<size_t>(kInputs)) {
       inputs_->Fail("expected sixteen voltages, not " + std::to_string(array->size()));
     }
     for (int i = 0; i < kInputs; ++i) {
@@ -347,11 +351,9 @@ toml::table Parse(const Reporter& reporter, const std::string& text, const std::
   }
 }
 
-// Where a card answers at power-up, as the card decides it: the jumper, or
-// location 0 times 8 on the ten decoded address lines.
-uint16_t PowerUpAddress(const CardSetup& card) {
-  if (card.jumper) return VeltrixCard::kJumperAddress;
-  return static_cast<uint16_t>((card.eeprom[0] * 8) & IsaBus::kPortMask);
+// Where a card answers at power-up, as the card decides it.
+uint16_t PowerUpAddress(const CardSetup& setup) {
+  return card::PowerUpAddress(setup.eeprom[card::kAddressLocation], setup.jumper);
 }
 
 // Two names of one image: the same path once resolved, or one file (a link).
@@ -372,13 +374,13 @@ std::vector<bool> ReadImages(const Reporter& reporter, std::vector<CardEntry>& c
   std::vector<bool> missing(cards.size(), false);
   for (size_t i = 0; i < cards.size(); ++i) {
     if (file.images[i].empty()) continue;
-    const std::string key = "card[" + std::to_string(i + 1) + "].eeprom";
+    const std::string key = CardName(i + 1) + ".eeprom";
     const auto fail = [&](const std::string& what) {
       reporter.Fail(cards[i].image_line, key, cards[i].image_name + " " + what);
     };
     for (size_t j = 0; j < i; ++j) {
       if (!file.images[j].empty() && SameFile(file.images[i], file.images[j])) {
-        fail("is card[" + std::to_string(j + 1) + "]'s memory too");
+        fail("is " + CardName(j + 1) + "'s memory too");
       }
     }
     std::string failure;
@@ -396,8 +398,8 @@ void CheckAddresses(const Reporter& reporter, const std::vector<CardEntry>& card
     for (size_t j = 0; j < i; ++j) {
       const uint16_t address = PowerUpAddress(cards[i].setup);
       if (address == PowerUpAddress(cards[j].setup)) {
-        reporter.Fail(cards[i].line, "card[" + std::to_string(i + 1) + "]",
-                      "answers at " + Hex(address) + " like card[" + std::to_string(j + 1) + "]");
+        reporter.Fail(cards[i].line, CardName(i + 1),
+                      "answers at " + Hex(address) + " like " + CardName(j + 1));
       }
     }
   }
@@ -431,7 +433,7 @@ BenchFile LoadBenchFile(const std::string& path) {
   for (size_t i = 0; i < cards.size(); ++i) {
     std::string failure;
     if (missing[i] && !SaveImage(file.images[i], cards[i].setup.eeprom, &failure)) {
-      reporter.Fail(cards[i].image_line, "card[" + std::to_string(i + 1) + "].eeprom",
+      reporter.Fail(cards[i].image_line, CardName(i + 1) + ".eeprom",
                     cards[i].image_name + " " + failure);
     }
     file.setup.cards.push_back(cards[i].setup);

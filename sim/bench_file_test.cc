@@ -120,6 +120,15 @@ TEST_F(BenchFileTest, BipolarCardWithoutInputsReadsTheDefaultCodes) {
   }
 }
 
+// The bounds of the address range are the card's address there.
+TEST_F(BenchFileTest, AddressBoundsReachTheCard) {
+  const BenchFile file = Load("[[card]]\naddress = 0x200\n[[card]]\naddress = 0x3F8\n");
+  platform::VirtualClock clock;
+  Bench bench(file.setup, clock);
+  EXPECT_EQ(bench.card(0).address(), 0x200);
+  EXPECT_EQ(bench.card(1).address(), 0x3F8);
+}
+
 TEST_F(BenchFileTest, MissingImageIsCreatedFromAddressAndSerial) {
   std::filesystem::create_directory(dir_ / "images");
   const BenchFile file =
@@ -164,7 +173,7 @@ TEST_F(BenchFileTest, FaultyBenchCreatesNoImage) {
 struct BadBench {
   std::string name;
   std::string text;
-  std::string message;  // relative to the test directory
+  std::string message;  // relative to the test directory; "(loaded)" for none
 };
 
 class BadBenchTest : public BenchFileTest, public ::testing::WithParamInterface<BadBench> {};
@@ -199,6 +208,8 @@ const BadBench kBadBenches[] = {
     {"AddressNotMultipleOf8",
      "[[card]]\naddress = 0x300\n\n[[card]]\nserial = \"VX0002\"\n\naddress = 0x3f9\n",
      "bench.toml:7: card[2].address: 0x3f9 is not a multiple of 8"},
+    {"LowestAddressLoads", "[[card]]\naddress = 0x200\n", "(loaded)"},
+    {"HighestAddressLoads", "[[card]]\naddress = 0x3f8\n", "(loaded)"},
     {"AddressBelowRange", "[[card]]\naddress = 0x1f8\n",
      "bench.toml:2: card[1].address: 0x1f8 is outside 0x200 to 0x3f8"},
     {"AddressAboveRange", "[[card]]\naddress = 0x400\n",

@@ -76,10 +76,10 @@ void IsaBus::BeginTimedAccess() {
   }
 }
 
-// The observer sees the access once its value is known; then the cycle runs
+// The observers see the access once its value is known; then the cycle runs
 // out: on the virtual clock at once, on the wall clock by spinning.
 void IsaBus::EndTimedAccess(bool is_write, uint16_t port, uint8_t value) {
-  if (observer_) observer_->OnAccess(is_write, port, value, AccessNs());
+  for (BusObserver* observer : observers_) observer->OnAccess(is_write, port, value, AccessNs());
   if (clock_) {
     clock_->now_ns += cycle_ns_;
   } else if (paced_) {
@@ -98,6 +98,16 @@ uint16_t IsaBus::TickCount() {
   }
   last_tick_poll_ns_ = clock_->now_ns;
   return static_cast<uint16_t>(clock_->now_ns / platform::kTickNs);
+}
+
+void IsaBus::AddObserver(BusObserver& observer) {
+  observers_.push_back(&observer);
+  timed_ = true;
+}
+
+void IsaBus::RemoveObserver(BusObserver& observer) {
+  std::erase(observers_, &observer);
+  timed_ = paced_ || !observers_.empty();
 }
 
 void IsaBus::Attach(BusDevice& device, uint16_t base) {

@@ -54,11 +54,10 @@ class IsaBus : public platform::Ports {
   void Move(BusDevice& device, uint16_t base);
   void Detach(BusDevice& device);
 
-  // Not owned; nullptr (the default) for none.
-  void set_observer(BusObserver* observer) {
-    observer_ = observer;
-    timed_ = paced_ || observer_;
-  }
+  // Observers see each access in the order they were added. Not owned; an
+  // observer must be removed before it is destroyed.
+  void AddObserver(BusObserver& observer);
+  void RemoveObserver(BusObserver& observer);
 
   // The simulated time of the access in progress (its start); between
   // accesses, that of the last one (on the wall clock without a cycle: now).
@@ -86,7 +85,7 @@ class IsaBus : public platform::Ports {
       clock_->now_ns += cycle_ns_;
     }
   }
-  // With an observer or on the wall clock.
+  // With observers or on the wall clock.
   [[gnu::noinline]] void OutTimed(uint16_t port, uint8_t value);
   [[gnu::noinline]] uint8_t InTimed(uint16_t port);
   void BeginTimedAccess();
@@ -106,7 +105,7 @@ class IsaBus : public platform::Ports {
   uint64_t origin_ns_ = 0;               // wall clock at construction
   uint64_t access_ns_ = 0;               // start of the access
   uint64_t last_tick_poll_ns_ = UINT64_MAX;
-  BusObserver* observer_ = nullptr;
+  std::vector<BusObserver*> observers_;
 };
 
 }  // namespace sim

@@ -150,7 +150,7 @@ TEST(IsaBusTiming, EveryAccessAdvancesTheVirtualClockByOneCycle) {
   FakeDevice device;
   bus.Attach(device, 0x200);
   LogObserver observer;
-  bus.set_observer(&observer);
+  bus.AddObserver(observer);
 
   bus.Out(0x200, 1);  // a device
   bus.In(0x201);      // a device
@@ -233,6 +233,39 @@ TEST(IsaBusTiming, IdleTickPollJumpsToTheNextTickEdge) {
   EXPECT_EQ(clock.now_ns, before + 3000);
 }
 
+// Each observer sees every access, in the order they were added; a removed
+// one sees no more.
+TEST(IsaBusObservers, SeveralSeeEveryAccessUntilRemoved) {
+  platform::VirtualClock clock;
+  IsaBus bus(1000, clock);
+  std::vector<int> order;
+  struct Tagged : LogObserver {
+    Tagged(int t, std::vector<int>& o) : tag(t), order(o) {}
+    void OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) override {
+      order.push_back(tag);
+      LogObserver::OnAccess(is_write, port, value, now_ns);
+    }
+    int tag;
+    std::vector<int>& order;
+  };
+  Tagged first(1, order), second(2, order);
+  bus.AddObserver(first);
+  bus.AddObserver(second);
+  bus.Out(0x200, 7);
+  bus.In(0x300);
+  bus.RemoveObserver(first);
+  bus.Out(0x201, 8);
+  bus.RemoveObserver(second);
+  bus.Out(0x202, 9);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 1, 2, 2}));
+  const std::vector<Access> both = {{true, 0x200, 7, 0}, {false, 0x300, 0xFF, 1000}};
+  EXPECT_EQ(first.log, both);
+  std::vector<Access> later = both;
+  later.push_back({true, 0x201, 8, 2000});
+  EXPECT_EQ(second.log, later);
+  EXPECT_EQ(clock.now_ns, 4000u);  // unobserved, the cycles still count
+}
+
 // Wall-clock pacing: each access lasts at least its cycle. Only a lower bound
 // is asserted; a loaded machine may take longer.
 TEST(IsaBusTiming, PacedAccessesLastAtLeastTheirCycles) {
@@ -242,7 +275,7 @@ TEST(IsaBusTiming, PacedAccessesLastAtLeastTheirCycles) {
   FakeDevice device;
   bus.Attach(device, 0x200);
   LogObserver observer;
-  bus.set_observer(&observer);
+  bus.AddObserver(observer);
 
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kAccesses / 2; ++i) {

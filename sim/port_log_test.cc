@@ -49,7 +49,7 @@ TEST(PortLog, LogsEveryAccessInOrderOnceFlushed) {
   Bench bench(BenchSetup::Default(), clock);
   PortLog log((dir / "ports.log").string());
   ASSERT_TRUE(log.ok()) << log.error();
-  bench.bus().set_observer(&log);
+  bench.bus().AddObserver(log);
 
   bench.ports().Out(0x200, 0x5A);
   bench.ports().In(0x200);

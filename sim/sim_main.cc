@@ -15,28 +15,24 @@
 namespace sim {
 namespace {
 
-// Both the port log and the trace see every access.
-class BothObservers : public BusObserver {
- public:
-  BothObservers(BusObserver& first, BusObserver& second) : first_(first), second_(second) {}
-  void OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) override {
-    first_.OnAccess(is_write, port, value, now_ns);
-    second_.OnAccess(is_write, port, value, now_ns);
-  }
-
- private:
-  BusObserver& first_;
-  BusObserver& second_;
-};
-
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
 
-// The bench of one run with its files. The logs are flushed when the run
-// returns, and also when the process ends through exit() from inside it
-// (the terminal's end on a signal), so they are complete either way.
+constexpr const char* kPortLogVariable = "VELTRIX_SIM_PORTLOG";
+constexpr const char* kTraceVariable = "VELTRIX_SIM_VCD";
+
+// One line on stderr for a log that cannot be written; false then.
+bool Writable(const char* variable, bool ok, const std::string& error) {
+  if (ok) return true;
+  std::cerr << variable << ": " << Variable(variable) << " cannot be written: " << error << "\n";
+  return false;
+}
+
+// The bench of one run with its files. The terminal ends the program on a
+// signal by unwinding to RunOnTerminal, so the logs are flushed as the run
+// returns (or as the session goes, should anything else unwind past it).
 class Session {
  public:
   // False after one line on stderr.
@@ -50,38 +46,31 @@ class Session {
   bool Flush();
 
  private:
-  template <typename Log>
-  bool OpenLog(const char* variable, std::unique_ptr<Log>& log);
+  bool OpenLogs();
 
   std::string bench_name_;
   BenchFile file_;
   std::unique_ptr<Bench> bench_;
   std::unique_ptr<PortLog> port_log_;
   std::unique_ptr<VcdTrace> trace_;
-  std::unique_ptr<BothObservers> both_;
   std::string save_failure_;
   bool flushed_ = false;
 };
 
-Session* active_session = nullptr;
-
-void FlushActiveSession() {
-  if (active_session) active_session->Flush();
-}
-
-template <typename Log>
-bool Session::OpenLog(const char* variable, std::unique_ptr<Log>& log) {
-  const std::string path = Variable(variable);
-  if (path.empty()) return true;
-  if constexpr (std::is_same_v<Log, VcdTrace>) {
-    log = std::make_unique<Log>(path, *bench_);
-  } else {
-    log = std::make_unique<Log>(path);
+bool Session::OpenLogs() {
+  const std::string port_log = Variable(kPortLogVariable);
+  if (!port_log.empty()) {
+    port_log_ = std::make_unique<PortLog>(port_log);
+    if (!Writable(kPortLogVariable, port_log_->ok(), port_log_->error())) return false;
+    bench_->bus().AddObserver(*port_log_);
   }
-  if (log->ok()) return true;
-  std::cerr << variable << ": " << path << " cannot be written: " << log->error() << "\n";
-  log.reset();  // reported
-  return false;
+  const std::string trace = Variable(kTraceVariable);
+  if (!trace.empty()) {
+    trace_ = std::make_unique<VcdTrace>(trace, *bench_);
+    if (!Writable(kTraceVariable, trace_->ok(), trace_->error())) return false;
+    bench_->bus().AddObserver(*trace_);
+  }
+  return true;
 }
 
 bool Session::Open() {
@@ -98,39 +87,26 @@ bool Session::Open() {
   }
   bench_ = std::make_unique<Bench>(file_.setup);
   SaveImagesOnChange(*bench_, file_, &save_failure_);
-  if (!OpenLog("VELTRIX_SIM_PORTLOG", port_log_) || !OpenLog("VELTRIX_SIM_VCD", trace_)) {
-    return false;
-  }
-  if (port_log_ && trace_) {
-    both_ = std::make_unique<BothObservers>(*port_log_, *trace_);
-    bench_->bus().set_observer(both_.get());
-  } else if (port_log_ || trace_) {
-    bench_->bus().set_observer(port_log_ ? static_cast<BusObserver*>(port_log_.get())
-                                         : static_cast<BusObserver*>(trace_.get()));
-  }
-  static const bool registered = std::atexit(FlushActiveSession) == 0;
-  (void)registered;
-  active_session = this;
-  return true;
+  if (OpenLogs()) return true;
+  flushed_ = true;  // reported; the run does not start
+  return false;
 }
 
 bool Session::Flush() {
   if (flushed_ || !bench_) return true;
   flushed_ = true;
-  if (active_session == this) active_session = nullptr;
-  bench_->bus().set_observer(nullptr);
   bool ok = save_failure_.empty();
   if (!ok) std::cerr << bench_name_ << ": " << save_failure_ << "\n";
-  if (port_log_) port_log_->Flush();
-  if (trace_) trace_->Close(bench_->bus().AccessNs());
-  const auto check = [&ok](const char* variable, const auto& log) {
-    if (!log || log->ok()) return;
-    std::cerr << variable << ": " << Variable(variable) << " cannot be written: " << log->error()
-              << "\n";
-    ok = false;
-  };
-  check("VELTRIX_SIM_PORTLOG", port_log_);
-  check("VELTRIX_SIM_VCD", trace_);
+  if (port_log_) {
+    bench_->bus().RemoveObserver(*port_log_);
+    port_log_->Flush();
+    ok = Writable(kPortLogVariable, port_log_->ok(), port_log_->error()) && ok;
+  }
+  if (trace_) {
+    bench_->bus().RemoveObserver(*trace_);
+    trace_->Close(bench_->bus().AccessNs());
+    ok = Writable(kTraceVariable, trace_->ok(), trace_->error()) && ok;
+  }
   return ok;
 }
 

@@ -1,15 +1,11 @@
 #include "sim/vcd_trace.h"
 
 #include <algorithm>
+#include <array>
 
 namespace sim {
 namespace {
 
-constexpr uint8_t kConfigSelect = 0x80;
-constexpr uint8_t kLineCs = 0x01;
-constexpr uint8_t kLineSk = 0x02;
-constexpr uint8_t kLineDi = 0x04;
-constexpr uint16_t kControlOffset = 3;
 constexpr int kWiresPerCard = 4;
 constexpr const char* kLineNames[kWiresPerCard] = {"cs", "sk", "di", "do"};
 constexpr int kDataOutWire = 3;
@@ -21,15 +17,20 @@ constexpr uint64_t kReadyHorizonNs = 1'000'000'000;
 // When a low data-out line goes high by itself if the lines stay as they
 // are (the end of a self-timed write cycle), to the microsecond; kNever if
 // it stays low.
-uint64_t DataOutRise(const ConfigEeprom& memory, uint64_t now_ns) {
+uint64_t DataOutRise(const VeltrixCard& card, uint64_t now_ns) {
   uint64_t low = now_ns;
   uint64_t high = now_ns + kReadyHorizonNs;
-  if (!memory.DataOut(high)) return kNever;
+  if (!card.config_lines(high).dout) return kNever;
   while (high - low > 1000) {
     const uint64_t middle = low + (high - low) / 2;
-    (memory.DataOut(middle) ? high : low) = middle;
+    (card.config_lines(middle).dout ? high : low) = middle;
   }
   return high;
+}
+
+// The wires of one card in declaration order.
+std::array<bool, 4> Levels(const card::ConfigLines& lines) {
+  return {lines.cs, lines.sk, lines.di, lines.dout};
 }
 
 // VCD identifiers: printable characters from '!' on, base 94.
@@ -66,29 +67,19 @@ VcdTrace::VcdTrace(const std::string& path, Bench& bench) : bench_(bench), file_
   header += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
   file_.Append(header);
   for (size_t card = 0; card < bench.card_count(); ++card) {
-    VeltrixCard& c = bench.card(card);
-    lines_.push_back({c.address(), false, false, false, c.config_memory().DataOut(0), kNever});
-    const Lines& l = lines_.back();
-    const bool levels[kWiresPerCard] = {l.cs, l.sk, l.di, l.dout};
+    lines_.push_back(Sample(card, 0));
+    const std::array<bool, kWiresPerCard> levels = Levels(lines_.back().levels);
     for (int i = 0; i < kWiresPerCard; ++i) PutChange(card * kWiresPerCard + i, levels[i]);
   }
   file_.Append("$end\n");
 }
 
-VcdTrace::Lines VcdTrace::Sample(size_t card, const Lines& before, bool is_write, uint16_t port,
-                                 uint8_t value, uint64_t now_ns) {
-  Lines now = before;
-  const bool to_lines = is_write && (value & kConfigSelect) &&
-                        (port & IsaBus::kPortMask) == before.address + kControlOffset;
-  if (to_lines) {
-    now.cs = value & kLineCs;
-    now.sk = value & kLineSk;
-    now.di = value & kLineDi;
-  }
-  VeltrixCard& c = bench_.card(card);
-  now.address = c.address();  // a reload moves the card for the next access
-  now.dout = c.config_memory().DataOut(now_ns);
-  now.rises_ns = now.dout ? kNever : DataOutRise(c.config_memory(), now_ns);
+// The card's lines after an access; a reload or a self-timed cycle is the
+// card's business, the trace only looks.
+VcdTrace::Lines VcdTrace::Sample(size_t card, uint64_t now_ns) const {
+  const VeltrixCard& c = bench_.card(card);
+  Lines now{c.config_lines(now_ns), kNever};
+  if (!now.levels.dout) now.rises_ns = DataOutRise(c, now_ns);
   return now;
 }
 
@@ -99,21 +90,19 @@ void VcdTrace::PutRises(uint64_t now_ns) {
     if (lines.rises_ns > now_ns) continue;
     PutTime(std::max(lines.rises_ns / 1000, last_us_ + 1));
     PutChange(card * kWiresPerCard + kDataOutWire, true);
-    lines.dout = true;
+    lines.levels.dout = true;
     lines.rises_ns = kNever;
   }
 }
 
-void VcdTrace::OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) {
+void VcdTrace::OnAccess(bool, uint16_t, uint8_t, uint64_t now_ns) {
   if (closed_) return;
   PutRises(now_ns);
   bool timed = false;
   for (size_t card = 0; card < lines_.size(); ++card) {
-    const Lines before = lines_[card];
-    const Lines now = Sample(card, before, is_write, port, value, now_ns);
-    lines_[card] = now;
-    const bool was[kWiresPerCard] = {before.cs, before.sk, before.di, before.dout};
-    const bool is[kWiresPerCard] = {now.cs, now.sk, now.di, now.dout};
+    const std::array<bool, kWiresPerCard> was = Levels(lines_[card].levels);
+    lines_[card] = Sample(card, now_ns);
+    const std::array<bool, kWiresPerCard> is = Levels(lines_[card].levels);
     for (int i = 0; i < kWiresPerCard; ++i) {
       if (was[i] == is[i]) continue;
       if (!timed) PutTime(std::max(now_ns / 1000, last_us_ + 1));

@@ -1,10 +1,10 @@
 // A logic-analyser trace of the cards' configuration lines as a Value Change
 // Dump: per card four one-bit wires, card<N>_cs, card<N>_sk, card<N>_di and
 // card<N>_do (N is the card's place in the bench, from 1), in one top module,
-// at a timescale of 1 us on the bus's simulated clock. CS, SK and DI follow
-// the card's REG_DAC writes with bit 7 set; DO is the memory's data-out line
-// as the card shows it, sampled after every bus access, and its rise at the
-// end of a self-timed write cycle at the moment it happens. Where several
+// at a timescale of 1 us on the bus's simulated clock. The levels are the
+// card's own (VeltrixCard::config_lines), sampled after every bus access; the
+// rise of DO at the end of a self-timed write cycle shows at the moment it
+// happens. Where several
 // changes fall into one microsecond (a bus without cycle time), each still
 // gets a time step of its own, so every edge stays visible.
 #pragma once
@@ -38,12 +38,10 @@ class VcdTrace : public BusObserver {
 
  private:
   struct Lines {
-    uint16_t address;  // where the card answered before this access
-    bool cs, sk, di, dout;
+    card::ConfigLines levels;
     uint64_t rises_ns;  // when a low DO goes high by itself
   };
-  Lines Sample(size_t card, const Lines& before, bool is_write, uint16_t port, uint8_t value,
-               uint64_t now_ns);
+  Lines Sample(size_t card, uint64_t now_ns) const;
   void PutRises(uint64_t now_ns);
   void PutChange(size_t wire, bool level);
   void PutTime(uint64_t us);

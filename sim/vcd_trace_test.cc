@@ -100,7 +100,7 @@ class VcdTraceTest : public ::testing::Test {
     bench_.emplace(setup, clock_);
     trace_.emplace((dir_ / "trace.vcd").string(), *bench_);
     ASSERT_TRUE(trace_->ok()) << trace_->error();
-    bench_->bus().set_observer(&*trace_);
+    bench_->bus().AddObserver(*trace_);
   }
   Dump Finish() {
     trace_->Close(clock_.now_ns);

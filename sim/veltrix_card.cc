@@ -7,30 +7,12 @@
 namespace sim {
 namespace {
 
-constexpr double kSpanVolts = 5.0;
-constexpr double kCodesPerSpan = 4096.0;
+using namespace card;
 
-// Register offsets from the card's address.
-constexpr uint8_t kRegDigital = 0;
-constexpr uint8_t kRegTrialLow = 1;
-constexpr uint8_t kRegTrialHigh = 2;
-constexpr uint8_t kRegDac = 3;
-
-// REG_DAC bits.
-constexpr uint8_t kConfigSelect = 0x80;
-constexpr uint8_t kDacHighHalf = 0x40;
-constexpr uint8_t kDacHalfBits = 0x3F;
-constexpr uint8_t kLineCs = 0x01;
-constexpr uint8_t kLineSk = 0x02;
-constexpr uint8_t kLineDi = 0x04;
-constexpr uint8_t kReload = 0x08;
-
-// REG_TRIAL_LOW read bits.
-constexpr uint8_t kComparatorBit = 0x01;
-constexpr uint8_t kDataOutBit = 0x02;
+constexpr double kCodesPerSpan = kCodeMax + 1.0;
 
 int ChannelOf(int input) {
-  if (input < 1 || input > 16) {
+  if (input < 1 || input > kInputs) {
     throw std::out_of_range("VELTRIX input " + std::to_string(input) + " is not 1..16");
   }
   return input - 1;
@@ -52,12 +34,16 @@ CardSetup CardSetup::Default() {
   return setup;
 }
 
-std::array<uint8_t, 64> CardSetup::Image(uint16_t address, std::string_view serial) {
-  if (serial.size() > 6) throw std::invalid_argument("a VELTRIX serial number has six characters");
-  std::array<uint8_t, 64> image;
-  image.fill(0xFF);
-  image[0] = static_cast<uint8_t>(address >> 3);
-  for (size_t i = 0; i < serial.size(); ++i) image[1 + i] = static_cast<uint8_t>(serial[i]);
+std::array<uint8_t, kImageSize> CardSetup::Image(uint16_t address, std::string_view serial) {
+  if (serial.size() > kSerialLength) {
+    throw std::invalid_argument("a VELTRIX serial number has six characters");
+  }
+  std::array<uint8_t, kImageSize> image;
+  image.fill(kErased);
+  image[kAddressLocation] = AddressCode(address);
+  for (size_t i = 0; i < serial.size(); ++i) {
+    image[kSerialLocation + i] = static_cast<uint8_t>(serial[i]);
+  }
   return image;
 }
 
@@ -76,7 +62,7 @@ VeltrixCard::VeltrixCard(const CardSetup& setup, IsaBus& bus)
       jumper_(setup.jumper),
       digital_inputs_(setup.digital_inputs) {
   set_dac_to_input(setup.dac_to_input);
-  for (int input = 1; input <= 16; ++input) set_input_volts(input, setup.inputs[input - 1]);
+  for (int input = 1; input <= kInputs; ++input) set_input_volts(input, setup.inputs[input - 1]);
   eeprom_.set_ignore_writes(setup.eeprom_faulty);
   address_ = AddressFromMemory();
   bus_.Attach(*this, address_);
@@ -95,8 +81,8 @@ void VeltrixCard::Write(uint8_t offset, uint8_t value) {
       trial_code_ = static_cast<uint16_t>((trial_code_ & 0xF00) | value);
       break;
     case kRegTrialHigh:
-      mux_channel_ = value >> 4;
-      trial_code_ = static_cast<uint16_t>(((value & 0x0F) << 8) | (trial_code_ & 0x0FF));
+      mux_channel_ = value >> kMuxShift;
+      trial_code_ = static_cast<uint16_t>(((value & kTrialHighBits) << 8) | (trial_code_ & 0x0FF));
       break;
     case kRegDac:
       if (value & kConfigSelect) {
@@ -122,15 +108,17 @@ uint8_t VeltrixCard::Read(uint8_t offset) {
 void VeltrixCard::WriteDac(uint8_t value) {
   const uint16_t half = value & kDacHalfBits;
   if (value & kDacHighHalf) {
-    dac_code_ = static_cast<uint16_t>((half << 6) | (dac_code_ & 0x03F));
+    dac_code_ = static_cast<uint16_t>((half << kDacHalfShift) | (dac_code_ & kDacHalfBits));
   } else {
-    dac_code_ = static_cast<uint16_t>((dac_code_ & 0xFC0) | half);
+    dac_code_ = static_cast<uint16_t>((dac_code_ & (kDacHalfBits << kDacHalfShift)) | half);
   }
 }
 
 void VeltrixCard::WriteConfigLines(uint8_t value) {
-  chip_select_ = value & kLineCs;
-  eeprom_.SetLines(chip_select_, value & kLineSk, value & kLineDi, bus_.AccessNs());
+  lines_.cs = value & kLineCs;
+  lines_.sk = value & kLineSk;
+  lines_.di = value & kLineDi;
+  eeprom_.SetLines(lines_.cs, lines_.sk, lines_.di, bus_.AccessNs());
   if (value & kReload) {
     address_ = AddressFromMemory();
     bus_.Move(*this, address_);
@@ -142,18 +130,13 @@ uint8_t VeltrixCard::ReadStatus() {
   const uint8_t comparator = trial_code_ > input ? kComparatorBit : 0;
   // The memory drives its data-out line only while selected; otherwise the
   // card's pull-up holds it high, and a conversion needs no time or call.
-  if (!chip_select_) [[likely]]
+  if (!lines_.cs) [[likely]]
     return comparator | kDataOutBit;
   return comparator | SelectedDataOut();
 }
 
 uint8_t VeltrixCard::SelectedDataOut() const {
   return eeprom_.DataOut(bus_.AccessNs()) ? kDataOutBit : 0;
-}
-
-uint16_t VeltrixCard::AddressFromMemory() const {
-  if (jumper_) return kJumperAddress;
-  return (eeprom_.contents()[0] * 8) & IsaBus::kPortMask;
 }
 
 void VeltrixCard::set_input_volts(int input, double volts) {

@@ -3,17 +3,7 @@
 // 12-bit D/A output, eight digital outputs and inputs, and the configuration
 // memory whose location 0 gives the card its address.
 //
-// Registers, from the card's address:
-//   +0 write  digital output latch
-//   +0 read   digital inputs (the outputs looped back, or a fixed byte)
-//   +1 write  trial code bits 7..0
-//   +1 read   bit 0 comparator (1: trial code above the input code),
-//             bit 1 the memory's data-out line, bits 7..2 read 0
-//   +2 write  multiplexer channel (bits 7..4), trial code bits 11..8
-//   +3 write  bit 7 clear: D/A code half (bit 6: 0 bits 5..0, 1 bits 11..6)
-//             bit 7 set: memory lines CS (bit 0), SK (bit 1), DI (bit 2);
-//             bit 3 reloads the card's address from the memory
-//   +2, +3 read  nothing drives the bus: 0xFF
+// Its register map, memory layout and address rule: sim/veltrix_card_registers.h.
 #pragma once
 
 #include <array>
@@ -23,6 +13,7 @@
 
 #include "sim/config_eeprom.h"
 #include "sim/isa_bus.h"
+#include "sim/veltrix_card_registers.h"
 
 namespace sim {
 
@@ -31,7 +22,7 @@ enum class InputRange { kUnipolar, kBipolar };
 
 struct CardSetup {
   // Location 0: the address / 8; 1..6: the serial number.
-  std::array<uint8_t, 64> eeprom{};
+  std::array<uint8_t, card::kImageSize> eeprom{};
   // The address jumper: the card answers at 0x200 whatever location 0 holds.
   bool jumper = false;
   InputRange range = InputRange::kUnipolar;
@@ -48,16 +39,13 @@ struct CardSetup {
   static CardSetup Default();
   // Location 0 = address / 8, locations 1..6 the serial number (at most six
   // characters; unused ones stay erased), the rest erased (0xFF).
-  static std::array<uint8_t, 64> Image(uint16_t address, std::string_view serial);
+  static std::array<uint8_t, card::kImageSize> Image(uint16_t address, std::string_view serial);
   // The voltages of the default inputs 1..15 (input 16 carries the D/A).
   static std::array<double, 16> DefaultInputVolts();
 };
 
 class VeltrixCard : public BusDevice {
  public:
-  static constexpr uint16_t kJumperAddress = 0x200;
-  static constexpr uint16_t kCodeMax = 4095;
-
   // Powers up at the address its memory (or the jumper) gives and attaches
   // there; detaches when destroyed.
   VeltrixCard(const CardSetup& setup, IsaBus& bus);
@@ -75,6 +63,11 @@ class VeltrixCard : public BusDevice {
   uint16_t trial_code() const { return trial_code_; }
   uint8_t mux_channel() const { return mux_channel_; }
   InputRange range() const { return range_; }
+  // The configuration lines as the card drives them now, and the data-out
+  // line as it shows at simulated time now_ns.
+  card::ConfigLines config_lines(uint64_t now_ns) const {
+    return {lines_.cs, lines_.sk, lines_.di, eeprom_.DataOut(now_ns)};
+  }
 
   // input 1..16. Volts are converted in the card's range and clamped.
   void set_input_volts(int input, double volts);
@@ -86,7 +79,7 @@ class VeltrixCard : public BusDevice {
   void set_dac_to_input(int input);
   void set_jumper(bool jumper) { jumper_ = jumper; }
 
-  const std::array<uint8_t, 64>& eeprom() const { return eeprom_.contents(); }
+  const std::array<uint8_t, card::kImageSize>& eeprom() const { return eeprom_.contents(); }
   ConfigEeprom& config_memory() { return eeprom_; }
   void set_eeprom_faulty(bool faulty) { eeprom_.set_ignore_writes(faulty); }
 
@@ -94,8 +87,9 @@ class VeltrixCard : public BusDevice {
   static uint16_t VoltsToCode(double volts, InputRange range);
 
  private:
-  // Location 0 times 8 on the ten address lines, or 0x200 with the jumper.
-  uint16_t AddressFromMemory() const;
+  uint16_t AddressFromMemory() const {
+    return card::PowerUpAddress(eeprom_.contents()[card::kAddressLocation], jumper_);
+  }
   void WriteDac(uint8_t value);
   void WriteConfigLines(uint8_t value);
   uint8_t ReadStatus();
@@ -114,7 +108,7 @@ class VeltrixCard : public BusDevice {
   uint16_t dac_code_ = 0;
   uint8_t mux_channel_ = 0;
   uint8_t digital_outputs_ = 0;
-  bool chip_select_ = false;
+  card::ConfigLines lines_;  // dout unused: the memory drives it
 };
 
 }  // namespace sim

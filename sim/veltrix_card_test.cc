@@ -288,6 +288,24 @@ TEST(VeltrixCardAddress, ReloadMovesTheCard) {
   EXPECT_EQ(bus.In(0x200), 0x77);
 }
 
+// The line levels the card shows others (a trace): CS, SK and DI from REG_DAC
+// writes with bit 7 set only, DO high while the memory is not selected.
+TEST(VeltrixCardLines, FollowConfigurationWritesOnly) {
+  CardOnBus rig;
+  const auto lines = [&rig] {
+    const card::ConfigLines l = rig.card.config_lines(0);
+    return std::vector<bool>{l.cs, l.sk, l.di, l.dout};
+  };
+  EXPECT_EQ(lines(), (std::vector<bool>{false, false, false, true}));
+  rig.bus.Out(kBase + 3, 0x87);
+  EXPECT_EQ(lines(), (std::vector<bool>{true, true, true, true}));
+  rig.bus.Out(kBase + 3, 0x07);  // a D/A half with the same low bits
+  rig.bus.Out(kBase + 1, 0x00);
+  EXPECT_EQ(lines(), (std::vector<bool>{true, true, true, true}));
+  rig.bus.Out(kBase + 3, 0x84);
+  EXPECT_EQ(lines(), (std::vector<bool>{false, false, true, true}));
+}
+
 TEST(VeltrixCardSetup, ImageHoldsAddressCodeAndSerial) {
   const std::array<uint8_t, 64> image = CardSetup::Image(0x330, "AB12");
   EXPECT_EQ(image[0], 0x66);

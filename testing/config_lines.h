@@ -7,6 +7,7 @@
 
 #include "platform/ports.h"
 #include "platform/virtual_clock.h"
+#include "sim/veltrix_card_registers.h"
 
 namespace sim {
 
@@ -25,13 +26,13 @@ class TestConfigLines {
     for (int i = 0; i < 8; ++i) {
       Put(kCs | kSk);
       Put(kCs);
-      value = static_cast<uint8_t>(value << 1 | ((ports_.In(base_ + 1) >> 1) & 1));
+      value = static_cast<uint8_t>(value << 1 | (DataOut() ? 1 : 0));
     }
     return value;
   }
   void Select() { Put(kCs); }
   void Deselect() { Put(0); }
-  bool DataOut() { return ports_.In(base_ + 1) & 0x02; }
+  bool DataOut() { return ports_.In(base_ + card::kRegTrialLow) & card::kDataOutBit; }
 
   uint8_t Read(uint8_t location) {
     Send(0b10u << 6 | location, 8);
@@ -50,18 +51,18 @@ class TestConfigLines {
     Send(0, 8);
     Deselect();
   }
-  void Reload() { ports_.Out(base_ + 3, 0x88); }
+  void Reload() { ports_.Out(base_ + card::kRegDac, card::kConfigSelect | card::kReload); }
 
  private:
   static constexpr uint64_t kWriteCycleNs = 10'000'000;
-  static constexpr uint8_t kCs = 0x01, kSk = 0x02, kDi = 0x04;
+  static constexpr uint8_t kCs = card::kLineCs, kSk = card::kLineSk, kDi = card::kLineDi;
   void SendBit(bool bit) {
     const uint8_t di = bit ? kDi : 0;
     Put(kCs | di);
     Put(kCs | kSk | di);
     Put(kCs | di);
   }
-  void Put(uint8_t lines) { ports_.Out(base_ + 3, 0x80 | lines); }
+  void Put(uint8_t lines) { ports_.Out(base_ + card::kRegDac, card::kConfigSelect | lines); }
 
   platform::Ports& ports_;
   uint16_t base_;

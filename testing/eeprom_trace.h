@@ -20,8 +20,9 @@
 #include <vector>
 
 #include "aiosetup/address_scan.h"
-#include "testing/test_screen.h"
+#include "sim/veltrix_card_registers.h"
 #include "testing/recording_ports.h"
+#include "testing/test_screen.h"
 
 namespace aiosetup::trace {
 
@@ -95,7 +96,7 @@ struct Decoded {
 };
 
 struct LineState {
-  uint8_t last = 0x80;
+  uint8_t last = sim::card::kConfigSelect;
   bool started = false;
   std::vector<int> bits;
 };
@@ -108,9 +109,10 @@ inline std::vector<Decoded> DecodeAt(const std::vector<sim::PortAccess>& accesse
     if (!a.is_write) continue;
     LineState& s = lines[a.port];
     const std::string where = "0x" + Hex(a.port) + " ";
-    const bool cs = a.value & 0x01, sk = a.value & 0x02;
-    const bool was_cs = s.last & 0x01, was_sk = s.last & 0x02, was_di = s.last & 0x04;
-    if (a.value & 0x08) ops.push_back({i, where + "RELOAD"});
+    using namespace sim::card;
+    const bool cs = a.value & kLineCs, sk = a.value & kLineSk;
+    const bool was_cs = s.last & kLineCs, was_sk = s.last & kLineSk, was_di = s.last & kLineDi;
+    if (a.value & kReload) ops.push_back({i, where + "RELOAD"});
     if (cs && was_cs && sk && !was_sk) {
       if (s.started) {
         s.bits.push_back(was_di);
