@@ -3,5 +3,5 @@
 #include "sim/sim_main.h"
 
 int main() {
-  return sim::RunSimulated(aiosetup::Main);
+  return sim::RunSimulated(aiosetup::Main, sim::ImageUse::kWrite);
 }

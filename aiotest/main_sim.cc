@@ -3,5 +3,5 @@
 #include "sim/sim_main.h"
 
 int main() {
-  return sim::RunSimulated(aiotest::Main);
+  return sim::RunSimulated(aiotest::Main, sim::ImageUse::kRead);
 }

@@ -11,7 +11,9 @@
 #include <optional>
 #include <sstream>
 
+#include "sim/bench_text.h"
 #include "sim/eeprom_image.h"
+#include "sim/image_lock.h"
 
 namespace sim {
 namespace {
@@ -26,20 +28,12 @@ using card::kInputs;
 using card::kSpanVolts;
 
 // Text from the file with its control bytes escaped: a quoted key or a file
-// name may hold a line feed, and a message stays one line.
+// name may hold a line feed, and a message stays one line, of a length that
+// a terminal shows whatever the file holds.
+constexpr size_t kMaxShownText = 400;
+constexpr size_t kMaxShownValue = 48;
 std::string Escaped(std::string_view s) {
-  std::string text;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 0xF];
-    } else {
-      text += static_cast<char>(c);
-    }
-  }
-  return text;
+  return ShownText(s, kMaxShownText);
 }
 
 // Messages: "<file>:<line>: <key>: <what>", or "<file>: <what>".
@@ -108,7 +102,7 @@ std::string CardName(size_t number) {
 
 // A string as the message shows it: quoted, control bytes escaped.
 std::string Quoted(std::string_view s) {
-  return "\"" + Escaped(s) + "\"";
+  return "\"" + ShownText(s, kMaxShownValue) + "\"";
 }
 
 // A table's keys in the order the file gives them (toml++ keeps them sorted),
@@ -311,6 +305,21 @@ uint64_t CycleNs(const Reporter& reporter, const toml::node& bus, uint32_t line)
   return cycle_ns;
 }
 
+// [logs] limit_bytes: what each log of a run may grow to.
+constexpr int64_t kMinLogLimit = 4096;
+constexpr int64_t kMaxLogLimit = int64_t{1} << 40;
+uint64_t LogLimit(const Reporter& reporter, const toml::node& logs, uint32_t line) {
+  const auto* table = logs.as_table();
+  if (!table) reporter.Fail(line, "logs", "expected a [logs] table, not " + TypeName(logs));
+  uint64_t limit = LogFile::kDefaultLimit;
+  for (const Entry& entry : InFileOrder(*table)) {
+    const Values values(reporter, entry, "logs." + entry.name);
+    if (entry.name != "limit_bytes") values.Fail("unknown key");
+    limit = static_cast<uint64_t>(values.Integer(kMinLogLimit, kMaxLogLimit));
+  }
+  return limit;
+}
+
 std::vector<CardEntry> Cards(const Reporter& reporter, const toml::node& cards, uint32_t line) {
   const auto* array = cards.as_array();
   if (!array || !array->is_array_of_tables()) {
@@ -321,24 +330,6 @@ std::vector<CardEntry> Cards(const Reporter& reporter, const toml::node& cards, 
     entries.push_back(CardReader(reporter, entries.size() + 1).Read(*card.as_table()));
   }
   return entries;
-}
-
-std::string ReadText(const Reporter& reporter, const std::string& path) {
-  const auto fail = [&](int error) {
-    reporter.FailFile(std::string("cannot be read: ") + std::strerror(error));
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail(errno);
-  std::string text;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) text.append(chunk, static_cast<size_t>(n));
-  }
-  const int error = errno;
-  ::close(fd);
-  if (n < 0) fail(error);
-  return text;
 }
 
 toml::table Parse(const Reporter& reporter, const std::string& text, const std::string& path) {
@@ -368,16 +359,28 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return resolved(a) == resolved(b);
 }
 
-// Reads the existing images into the cards; returns which ones are missing.
+bool HasControlByte(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+  });
+}
+
+// Locks the existing images and reads them into the cards; returns which
+// ones are missing. A writer also clears what killed saves left.
 std::vector<bool> ReadImages(const Reporter& reporter, std::vector<CardEntry>& cards,
-                             const BenchFile& file) {
+                             BenchFile& file) {
   std::vector<bool> missing(cards.size(), false);
   for (size_t i = 0; i < cards.size(); ++i) {
     if (file.images[i].empty()) continue;
     const std::string key = CardName(i + 1) + ".eeprom";
+    const std::string& name = cards[i].image_name;
     const auto fail = [&](const std::string& what) {
-      reporter.Fail(cards[i].image_line, key, cards[i].image_name + " " + what);
+      reporter.Fail(cards[i].image_line, key, ShownText(name, kMaxShownValue) + " " + what);
     };
+    // The system would take a name only up to a NUL: "c.bin\0" is "c.bin".
+    if (HasControlByte(name)) {
+      reporter.Fail(cards[i].image_line, key, Quoted(name) + " holds a control byte");
+    }
     for (size_t j = 0; j < i; ++j) {
       if (!file.images[j].empty() && SameFile(file.images[i], file.images[j])) {
         fail("is " + CardName(j + 1) + "'s memory too");
@@ -386,9 +389,14 @@ std::vector<bool> ReadImages(const Reporter& reporter, std::vector<CardEntry>& c
     std::string failure;
     std::error_code status_error;
     const fs::file_status status = fs::symlink_status(file.images[i], status_error);
+    if (status.type() == fs::file_type::symlink) fail("is a symbolic link: name the image itself");
+    if (!ImageWritable(file.images[i], &failure)) fail(failure);
+    ImageLock lock;
+    if (!lock.Take(file.images[i], file.use, &failure)) fail(failure);
+    file.locks.push_back(std::move(lock));
+    if (file.use == ImageUse::kWrite) RemoveLeftTemporaries(file.images[i]);
     missing[i] = status.type() == fs::file_type::not_found;
     if (!missing[i] && !ReadImage(file.images[i], &cards[i].setup.eeprom, &failure)) fail(failure);
-    if (!ImageWritable(file.images[i], &failure)) fail(failure);
   }
   return missing;
 }
@@ -407,10 +415,13 @@ void CheckAddresses(const Reporter& reporter, const std::vector<CardEntry>& card
 
 }  // namespace
 
-BenchFile LoadBenchFile(const std::string& path) {
+BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
   const Reporter reporter(path);
-  const toml::table document = Parse(reporter, ReadText(reporter, path), path);
+  const std::string text = ReadBenchText(path);
+  CheckNesting(text, path);
+  const toml::table document = Parse(reporter, text, path);
   BenchFile file;
+  file.use = use;
   file.setup.cards.clear();
   std::vector<CardEntry> cards;
   for (const Entry& entry : InFileOrder(document)) {
@@ -418,6 +429,8 @@ BenchFile LoadBenchFile(const std::string& path) {
       file.setup.cycle_ns = CycleNs(reporter, *entry.node, entry.line);
     } else if (entry.name == "card") {
       cards = Cards(reporter, *entry.node, entry.line);
+    } else if (entry.name == "logs") {
+      file.log_limit_bytes = LogLimit(reporter, *entry.node, entry.line);
     } else {
       reporter.Fail(entry.line, entry.name, "unknown key");
     }
@@ -442,6 +455,7 @@ BenchFile LoadBenchFile(const std::string& path) {
 }
 
 void SaveImagesOnChange(Bench& bench, const BenchFile& file, std::string* first_failure) {
+  if (file.use != ImageUse::kWrite) return;  // a reader's lock is shared
   for (size_t i = 0; i < file.images.size(); ++i) {
     if (file.images[i].empty()) continue;
     SaveOnChange(bench.card(i).config_memory(), file.images[i], file.image_names[i], first_failure);

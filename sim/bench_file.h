@@ -14,6 +14,9 @@
 //   digital_inputs = "loopback"   # or a fixed byte 0..255
 //   eeprom_faulty = false    # true: the memory ignores writes and erases
 //
+//   [logs]
+//   limit_bytes = 1073741824 # the port log and the trace each stop there
+//
 // A new memory is erased (64 x 0xFF); address and serial program their
 // locations of it, so a card given neither starts erased and answers at
 // 0x3F8. Every other key left out takes the default bench card's value (a
@@ -27,6 +30,8 @@
 #include <vector>
 
 #include "sim/bench.h"
+#include "sim/image_lock.h"
+#include "sim/log_file.h"
 
 namespace sim {
 
@@ -43,14 +48,24 @@ struct BenchFile {
   std::vector<std::filesystem::path> images;
   // Per card: the image as the bench names it, for messages.
   std::vector<std::string> image_names;
+  // What the port log and the trace of a run may each grow to.
+  uint64_t log_limit_bytes = LogFile::kDefaultLimit;
+  // How the run uses the images, and its locks on them, held as long as
+  // this lives.
+  ImageUse use = ImageUse::kWrite;
+  std::vector<ImageLock> locks;
 };
 
-// Reads and checks the bench file, then creates the images that do not exist
-// yet. Existing images give the cards their memory. Throws BenchFileError.
-BenchFile LoadBenchFile(const std::string& path);
+// Reads and checks the bench file, locks the images for use (a run that
+// cannot get a lock fails: "bench.toml:2: card[1].eeprom: card.bin is in use
+// by process 4242 (aiosetup-sim)"), then creates the images that do not
+// exist yet. Existing images give the cards their memory. Throws
+// BenchFileError.
+BenchFile LoadBenchFile(const std::string& path, ImageUse use = ImageUse::kWrite);
 
 // Keeps every card with an image file saving its memory there after each
-// change; the first failure goes to *first_failure.
+// change, for a run that writes the images (a reader never saves them); the
+// first failure goes to *first_failure.
 void SaveImagesOnChange(Bench& bench, const BenchFile& file, std::string* first_failure);
 
 }  // namespace sim

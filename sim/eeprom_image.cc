@@ -1,10 +1,15 @@
 #include "sim/eeprom_image.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace sim {
@@ -26,10 +31,48 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// The image's directory, synced so that the rename itself is durable.
-bool SyncDirectory(const std::filesystem::path& path) {
+constexpr char kTemporaryInfix[] = ".tmp-";
+constexpr size_t kTemporaryLetters = 6;
+
+std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
+  return dir;
+}
+
+// Letters for a temporary file's name from the kernel's random source, or
+// from the time and process where it has none.
+void RandomLetters(char* out, size_t n) {
+  static constexpr char kLetters[] =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  uint8_t bytes[kTemporaryLetters] = {};
+  if (::getrandom(bytes, n, GRND_NONBLOCK) != static_cast<ssize_t>(n)) {
+    const uint64_t mixed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                           static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(mixed >> (8 * i));
+  }
+  for (size_t i = 0; i < n; ++i) out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+}
+
+// Creates "<image>.tmp-XXXXXX" beside the image, exclusively: an existing
+// file or link of that name is never opened, another name is tried.
+int CreateTemporary(const std::filesystem::path& path, std::filesystem::path* temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char letters[kTemporaryLetters];
+    RandomLetters(letters, kTemporaryLetters);
+    *temporary = path;
+    *temporary += kTemporaryInfix;
+    *temporary += std::string(letters, kTemporaryLetters);
+    const int fd = ::open(temporary->c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;  // errno EEXIST
+}
+
+// The image's directory, synced so that the rename itself is durable.
+bool SyncDirectory(const std::filesystem::path& path) {
+  const std::filesystem::path dir = DirectoryOf(path);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
@@ -41,16 +84,10 @@ bool SyncDirectory(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path TemporaryImagePath(const std::filesystem::path& path) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  return temporary;
-}
-
 bool ReadImage(const std::filesystem::path& path, EepromImage* image, std::string* failure) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    *failure = Because("cannot be read", errno);
+    *failure = errno == ELOOP ? "is a symbolic link" : Because("cannot be read", errno);
     return false;
   }
   struct stat info {};
@@ -72,11 +109,15 @@ bool ReadImage(const std::filesystem::path& path, EepromImage* image, std::strin
 }
 
 bool SaveImage(const std::filesystem::path& path, const EepromImage& image, std::string* failure) {
-  const std::filesystem::path temporary = TemporaryImagePath(path);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::filesystem::path temporary;
+  const int fd = CreateTemporary(path, &temporary);
   if (fd < 0) {
     *failure = Because("cannot be written", errno);
     return false;
+  }
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ::fchmod(fd, old.st_mode & 07777);  // best effort: the lab's permissions stay
   }
   bool ok = WriteAll(fd, image.data(), image.size()) && ::fsync(fd) == 0;
   int error = errno;
@@ -84,6 +125,7 @@ bool SaveImage(const std::filesystem::path& path, const EepromImage& image, std:
     ok = false;
     error = errno;
   }
+  // rename() replaces whatever is at path, a link too, and follows none.
   if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
     ok = false;
     error = errno;
@@ -101,14 +143,36 @@ bool SaveImage(const std::filesystem::path& path, const EepromImage& image, std:
 }
 
 bool ImageWritable(const std::filesystem::path& path, std::string* failure) {
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
+  const std::filesystem::path dir = DirectoryOf(path);
   if (::access(dir.c_str(), W_OK | X_OK) != 0 ||
       (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)) {
     *failure = Because("cannot be written", errno);
     return false;
   }
   return true;
+}
+
+bool IsTemporaryImageName(const std::string& image_name, const std::string& name) {
+  const std::string prefix = image_name + kTemporaryInfix;
+  return name.size() == prefix.size() + kTemporaryLetters && name.starts_with(prefix) &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+int RemoveLeftTemporaries(const std::filesystem::path& path) {
+  DIR* const dir = ::opendir(DirectoryOf(path).c_str());
+  if (!dir) return 0;
+  const std::string image_name = path.filename().string();
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    // unlinkat removes a link itself, never what it points to.
+    if (IsTemporaryImageName(image_name, entry->d_name) &&
+        ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
+      ++removed;
+    }
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 void SaveOnChange(ConfigEeprom& memory, const std::filesystem::path& path, const std::string& name,

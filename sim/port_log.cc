@@ -60,6 +60,10 @@ void PortLog::OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now
   file_.Commit(static_cast<size_t>(end - start));
 }
 
+void PortLog::Limit(uint64_t bytes) {
+  file_.Limit(bytes, "cut: the log reached its limit of " + std::to_string(bytes) + " bytes");
+}
+
 std::string PortLog::FormatLine(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) {
   char line[64];
   return std::string(line, PutLine(line, is_write, port, value, now_ns));

@@ -16,10 +16,13 @@ namespace sim {
 
 class PortLog : public BusObserver {
  public:
-  explicit PortLog(const std::string& path) : file_(path) {}
+  explicit PortLog(const std::string& path) : file_(path) { Limit(LogFile::kDefaultLimit); }
 
   bool ok() const { return file_.ok(); }
   std::string error() const { return file_.error(); }
+  // The log stops at bytes with a last line "cut: ..." (see LogFile).
+  void Limit(uint64_t bytes);
+  bool cut() const { return file_.cut(); }
 
   void OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) override;
   void Flush() { file_.Flush(); }

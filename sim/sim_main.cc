@@ -1,5 +1,6 @@
 #include "sim/sim_main.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -23,11 +24,21 @@ std::string Variable(const char* name) {
 constexpr const char* kPortLogVariable = "VELTRIX_SIM_PORTLOG";
 constexpr const char* kTraceVariable = "VELTRIX_SIM_VCD";
 
-// One line on stderr for a log that cannot be written; false then.
-bool Writable(const char* variable, bool ok, const std::string& error) {
-  if (ok) return true;
-  std::cerr << variable << ": " << Variable(variable) << " cannot be written: " << error << "\n";
-  return false;
+// One line on stderr for a log that cannot be written or was cut at its
+// limit; false then.
+template <typename Log>
+bool Whole(const char* variable, const Log& log, uint64_t limit) {
+  if (!log.ok()) {
+    std::cerr << variable << ": " << Variable(variable) << " cannot be written: " << log.error()
+              << "\n";
+    return false;
+  }
+  if (log.cut()) {
+    std::cerr << variable << ": " << Variable(variable) << " was cut at its limit of " << limit
+              << " bytes ([logs] limit_bytes)\n";
+    return false;
+  }
+  return true;
 }
 
 // The bench of one run with its files. The terminal ends the program on a
@@ -36,7 +47,7 @@ bool Writable(const char* variable, bool ok, const std::string& error) {
 class Session {
  public:
   // False after one line on stderr.
-  bool Open();
+  bool Open(ImageUse images);
   // The run's status, or 1 when an image or a log could not be written.
   int Finish(int status);
   ~Session() { Flush(); }
@@ -61,25 +72,27 @@ bool Session::OpenLogs() {
   const std::string port_log = Variable(kPortLogVariable);
   if (!port_log.empty()) {
     port_log_ = std::make_unique<PortLog>(port_log);
-    if (!Writable(kPortLogVariable, port_log_->ok(), port_log_->error())) return false;
+    port_log_->Limit(file_.log_limit_bytes);
+    if (!Whole(kPortLogVariable, *port_log_, file_.log_limit_bytes)) return false;
     bench_->bus().AddObserver(*port_log_);
   }
   const std::string trace = Variable(kTraceVariable);
   if (!trace.empty()) {
     trace_ = std::make_unique<VcdTrace>(trace, *bench_);
-    if (!Writable(kTraceVariable, trace_->ok(), trace_->error())) return false;
+    trace_->Limit(file_.log_limit_bytes);
+    if (!Whole(kTraceVariable, *trace_, file_.log_limit_bytes)) return false;
     bench_->bus().AddObserver(*trace_);
   }
   return true;
 }
 
-bool Session::Open() {
+bool Session::Open(ImageUse images) {
   bench_name_ = Variable("VELTRIX_SIM_BENCH");
   if (bench_name_.empty()) {
     file_.setup = BenchSetup::Default();
   } else {
     try {
-      file_ = LoadBenchFile(bench_name_);
+      file_ = LoadBenchFile(bench_name_, images);
     } catch (const BenchFileError& error) {
       std::cerr << error.what() << "\n";
       return false;
@@ -100,12 +113,12 @@ bool Session::Flush() {
   if (port_log_) {
     bench_->bus().RemoveObserver(*port_log_);
     port_log_->Flush();
-    ok = Writable(kPortLogVariable, port_log_->ok(), port_log_->error()) && ok;
+    ok = Whole(kPortLogVariable, *port_log_, file_.log_limit_bytes) && ok;
   }
   if (trace_) {
     bench_->bus().RemoveObserver(*trace_);
     trace_->Close(bench_->bus().AccessNs());
-    ok = Writable(kTraceVariable, trace_->ok(), trace_->error()) && ok;
+    ok = Whole(kTraceVariable, *trace_, file_.log_limit_bytes) && ok;
   }
   return ok;
 }
@@ -116,9 +129,9 @@ int Session::Finish(int status) {
 
 }  // namespace
 
-int RunSimulated(int (*program)()) {
+int RunSimulated(int (*program)(), ImageUse images) {
   Session session;
-  if (!session.Open()) return 1;
+  if (!session.Open(images)) return 1;
   platform::InstallPorts(&session.bench().ports());
   const int status = platform::RunOnTerminal(program);
   platform::InstallPorts(nullptr);  // the bench goes with this frame

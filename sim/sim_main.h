@@ -8,13 +8,18 @@
 //   VELTRIX_SIM_VCD=path         trace the memory lines there (sim/vcd_trace.h)
 #pragma once
 
+#include "sim/image_lock.h"
+
 namespace sim {
 
 // Builds the bench with wall-clock paced bus cycles, installs its ports and
-// runs program on the terminal; returns its exit status. A bench that cannot
-// be built gives one line on stderr and 1 before the terminal is looked at;
-// a terminal that is refused gives 1; an image or log that could not be
-// written during the run gives one line on stderr after it and 1.
-int RunSimulated(int (*program)());
+// runs program on the terminal; returns its exit status. images says whether
+// the program writes the cards' memories (it then holds their images alone
+// for the run) or only reads them (shared with other readers). A bench that
+// cannot be built (also one whose image another run holds) gives one line on
+// stderr and 1 before the terminal is looked at; a terminal that is refused
+// gives 1; an image or log that could not be written during the run, or a
+// log cut at its limit, gives one line on stderr after it and 1.
+int RunSimulated(int (*program)(), ImageUse images);
 
 }  // namespace sim

@@ -55,7 +55,13 @@ std::vector<std::string> VcdTrace::WireNames(size_t card_count) {
   return names;
 }
 
+void VcdTrace::Limit(uint64_t bytes) {
+  file_.Limit(bytes, "$comment cut: the trace reached its limit of " + std::to_string(bytes) +
+                         " bytes $end");
+}
+
 VcdTrace::VcdTrace(const std::string& path, Bench& bench) : bench_(bench), file_(path) {
+  Limit(LogFile::kDefaultLimit);
   std::string header =
       "$version VELTRIX simulated bench $end\n"
       "$timescale 1 us $end\n"

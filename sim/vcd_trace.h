@@ -27,6 +27,10 @@ class VcdTrace : public BusObserver {
 
   bool ok() const { return file_.ok(); }
   std::string error() const { return file_.error(); }
+  // The trace stops at bytes with a last line "$comment cut: ... $end",
+  // which keeps it a valid dump (see LogFile).
+  void Limit(uint64_t bytes);
+  bool cut() const { return file_.cut(); }
 
   void OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) override;
   // Ends the trace at now_ns (so a viewer shows the last levels up to the
