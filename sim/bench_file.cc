@@ -447,7 +447,7 @@ BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
     std::string failure;
     if (missing[i] && !SaveImage(file.images[i], cards[i].setup.eeprom, &failure)) {
       reporter.Fail(cards[i].image_line, CardName(i + 1) + ".eeprom",
-                    cards[i].image_name + " " + failure);
+                    ShownText(cards[i].image_name, kMaxShownValue) + " " + failure);
     }
     file.setup.cards.push_back(cards[i].setup);
   }

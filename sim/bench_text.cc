@@ -131,7 +131,8 @@ class NestingScan {
   // strings end at their line's end at the latest; multi-line ones at three
   // quotes, with up to two more quotes that belong to the text.
   void SkipString(char quote) {
-    const bool multi_line = text_.substr(at_, 3) == std::string_view(quote == '"' ? "\"\"\"" : "'''");
+    const bool multi_line =
+        text_.substr(at_, 3) == std::string_view(quote == '"' ? "\"\"\"" : "'''");
     at_ += multi_line ? 3 : 1;
     const bool escapes = quote == '"';
     while (at_ < text_.size()) {

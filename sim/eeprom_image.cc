@@ -47,8 +47,9 @@ void RandomLetters(char* out, size_t n) {
       "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   uint8_t bytes[kTemporaryLetters] = {};
   if (::getrandom(bytes, n, GRND_NONBLOCK) != static_cast<ssize_t>(n)) {
-    const uint64_t mixed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
-                           static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const uint64_t mixed =
+        static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(mixed >> (8 * i));
   }
   for (size_t i = 0; i < n; ++i) out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
@@ -63,8 +64,8 @@ int CreateTemporary(const std::filesystem::path& path, std::filesystem::path* te
     *temporary = path;
     *temporary += kTemporaryInfix;
     *temporary += std::string(letters, kTemporaryLetters);
-    const int fd = ::open(temporary->c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;  // errno EEXIST

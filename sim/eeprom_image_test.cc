@@ -1,8 +1,13 @@
 #include "sim/eeprom_image.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "sim/bench.h"
 #include "testing/config_lines.h"
@@ -13,6 +18,39 @@ namespace {
 
 std::string Text(const EepromImage& image) {
   return std::string(image.begin(), image.end());
+}
+
+// While it lives, no file of this process grows past bytes: a write beyond
+// fails with EFBIG (SIGXFSZ ignored), as on a full disk, also for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// The names in dir, sorted.
+std::vector<std::string> Names(const TestTempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(EepromImage, SaveThenReadGivesTheImageAndLeavesNoTemporaryFile) {
@@ -26,8 +64,7 @@ TEST(EepromImage, SaveThenReadGivesTheImageAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(ReadImage(dir / "card.bin", &read, &failure)) << failure;
     EXPECT_EQ(read, image);
   }
-  EXPECT_FALSE(std::filesystem::exists(TemporaryImagePath(dir / "card.bin")));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"card.bin"});
 }
 
 TEST(EepromImage, ReadRefusesWhatIsNoImage) {
@@ -55,17 +92,20 @@ TEST(EepromImage, ReadRefusesWhatIsNoImage) {
   }
 }
 
-// A save that cannot complete leaves the image as it was.
+// A save that cannot complete leaves the image as it was, and no temporary
+// file beside it.
 TEST(EepromImage, FailedSaveKeepsTheOldImage) {
   TestTempDir dir;
   const EepromImage old_image = CardSetup::Image(0x200, "VX0001");
   std::string failure;
   ASSERT_TRUE(SaveImage(dir / "card.bin", old_image, &failure));
-  // The temporary file's name is taken by a directory: its open fails.
-  std::filesystem::create_directory(TemporaryImagePath(dir / "card.bin"));
-  EXPECT_FALSE(SaveImage(dir / "card.bin", CardSetup::Image(0x330, "VX0001"), &failure));
-  EXPECT_EQ(failure, "cannot be written: Is a directory");
+  {
+    const FileSizeLimit full_disk(16);
+    EXPECT_FALSE(SaveImage(dir / "card.bin", CardSetup::Image(0x330, "VX0001"), &failure));
+  }
+  EXPECT_EQ(failure, "cannot be written: File too large");
   EXPECT_EQ(TestTempDir::Read(dir / "card.bin"), Text(old_image));
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"card.bin"});
 }
 
 TEST(EepromImage, WritableNeedsTheDirectory) {
@@ -97,11 +137,12 @@ TEST(EepromImage, MemorySavesEveryChange) {
   EXPECT_EQ(TestTempDir::Read(dir / "card.bin")[3], 'Z');
   EXPECT_EQ(failure, "");
 
-  std::filesystem::create_directory(TemporaryImagePath(dir / "card.bin"));
-  lines.Write(0, 0x60, clock);
-  lines.Write(0, 0x62, clock);
-  EXPECT_EQ(failure, "card.bin cannot be written: Is a directory");
-  std::filesystem::remove(TemporaryImagePath(dir / "card.bin"));
+  {
+    const FileSizeLimit full_disk(16);
+    lines.Write(0, 0x60, clock);
+    lines.Write(0, 0x62, clock);
+  }
+  EXPECT_EQ(failure, "card.bin cannot be written: File too large");
   lines.Write(0, 0x64, clock);
   EXPECT_EQ(TestTempDir::Read(dir / "card.bin")[0], 0x64);
 }

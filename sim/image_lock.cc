@@ -55,15 +55,16 @@ bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::stri
   const std::filesystem::path path = LockPath(image);
   const bool exclusive = use == ImageUse::kWrite;
   // A planted link or FIFO in its place is refused, never followed or waited on.
-  const int fd = ::open(path.c_str(),
-                        (exclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
-                            O_NOCTTY | O_CLOEXEC,
-                        0666);
+  const int fd = ::open(
+      path.c_str(),
+      (exclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+      0666);
   const std::string name = path.filename().string();
   if (fd < 0) {
     const int error = errno;
     *failure = "cannot be locked: " + name +
-               (error == ELOOP ? std::string(" is a symbolic link") : ": " + std::string(std::strerror(error)));
+               (error == ELOOP ? std::string(" is a symbolic link")
+                               : ": " + std::string(std::strerror(error)));
     return false;
   }
   struct stat info {};

@@ -12,8 +12,8 @@ namespace sim {
 LogFile::LogFile(const std::string& path) {
   // A FIFO (a live reader) is opened without waiting for its reader: one
   // without a reader is an error, not a hang before the terminal starts.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-               0666);
+  fd_ =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     errno_ = errno;
     return;
@@ -62,7 +62,8 @@ void LogFile::Flush() {
   } else {
     // The whole lines that fit, then the cut line.
     const void* end = room ? ::memrchr(buffer_.data(), '\n', static_cast<size_t>(room)) : nullptr;
-    const size_t keep = end ? static_cast<size_t>(static_cast<const char*>(end) - buffer_.data()) + 1 : 0;
+    const size_t keep =
+        end ? static_cast<size_t>(static_cast<const char*>(end) - buffer_.data()) + 1 : 0;
     WriteOut(buffer_.data(), keep);
     WriteOut(cut_line_.data(), cut_line_size_);
     cut_ = true;

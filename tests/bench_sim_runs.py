@@ -247,7 +247,7 @@ class BenchSimRuns(unittest.TestCase):
             image = self.image("card.bin")
             self.assertIn(image, seen, f"a torn image: {image!r}")
             seen[image] += 1
-            torn_saves += os.path.exists(os.path.join(self.dir, "card.bin.tmp"))
+            torn_saves += any(n.startswith("card.bin.tmp-") for n in os.listdir(self.dir))
         self.assertTrue(all(seen.values()), f"both images should occur: {seen}")
         self.assertGreater(torn_saves, 0, "no kill caught a save: the test proves nothing")
 
