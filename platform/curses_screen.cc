@@ -276,8 +276,7 @@ bool CursesScreen::Open(bool utf8, std::string* error) {
   scrollok(stdscr, FALSE);
   s.SetUpColours();
   s.SetUpGlyphs(utf8);
-  s.reset =
-      Expand(Capability("sgr0")) + Expand(Capability("op")) + Expand(Capability("cnorm")) + "\r\n";
+  s.reset = Expand(Capability("sgr0")) + Expand(Capability("op")) + Expand(Capability("cnorm"));
   s.full_redraw = true;
   return true;
 }
@@ -324,18 +323,25 @@ void CursesScreen::Resize() {
   s.notice_shown = false;
 }
 
-void CursesScreen::Close(ScreenBuffer& screen) {
+std::string CursesScreen::LastRowMove() const {
+  return Expand(tiparm(Capability("cup"), LINES - 1, 0));
+}
+
+void CursesScreen::Close(ScreenBuffer& screen, bool to_last_row) {
   State& s = *state_;
   if (s.terminal == nullptr) return;
   Draw(screen);
   const bool too_small = s.TooSmall();
-  endwin();  // leaves the cursor at the bottom left
-  if (!too_small) {
+  endwin();
+  std::string move;
+  if (to_last_row) {
+    move = LastRowMove() + "\r\n";
+  } else if (!too_small) {  // endwin left the cursor at the bottom left
     const int x = std::min(screen.cursor_x(), kColumns);
-    const std::string move = Expand(tiparm(Capability("cup"), screen.cursor_y() - 1, x - 1));
-    ssize_t ignored = write(STDOUT_FILENO, move.data(), move.size());
-    (void)ignored;
+    move = Expand(tiparm(Capability("cup"), screen.cursor_y() - 1, x - 1));
   }
+  ssize_t ignored = write(STDOUT_FILENO, move.data(), move.size());
+  (void)ignored;
   delscreen(s.terminal);
   s.terminal = nullptr;
 }

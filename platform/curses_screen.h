@@ -40,9 +40,13 @@ class CursesScreen {
   void Draw(ScreenBuffer& screen);
   // Fits curses to the terminal's new size and redraws everything.
   void Resize();
-  // Draws the last screen, ends curses and leaves the cursor where the
-  // program had it.
-  void Close(ScreenBuffer& screen);
+  // What moves the cursor to column 1 of the terminal's last row.
+  std::string LastRowMove() const;
+  // Draws the last screen and ends curses. Leaves the cursor where the
+  // program had it, or with to_last_row (a signal ended the program) at
+  // column 1 of the terminal's last row followed by a line feed, so that
+  // the shell writes below the screen.
+  void Close(ScreenBuffer& screen, bool to_last_row);
 
  private:
   struct State;

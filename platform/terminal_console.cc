@@ -51,14 +51,22 @@ int RunOnTerminal(int (*program)()) {
   std::optional<DrawingPorts> drawing;
   if (ports != nullptr) InstallPorts(&drawing.emplace(*ports, console));
   int status;
+  bool by_signal = false;
   try {
     status = program();
   } catch (const TerminalConsole::Ended& ended) {
     status = ended.status;
+    by_signal = true;
+  }
+  // A signal noted during the program's last steps (the last EEPROM write
+  // runs to its end) still gives its status.
+  if (const int signo = terminal_signals::Termination()) {
+    status = 128 + signo;
+    by_signal = true;
   }
   InstallPorts(ports);
   InstallConsole(nullptr);
-  console.Close();
+  console.Close(by_signal);
   return status;
 }
 
@@ -85,6 +93,7 @@ bool TerminalConsole::Open(const char* program_name) {
     return false;
   }
   terminal_signals::SetReset(curses_.reset_string());
+  terminal_signals::SetLastRow(curses_.LastRowMove());
   SetInputMode();
   input_.emplace(STDIN_FILENO, utf8);
   open_ = true;
@@ -109,10 +118,10 @@ void TerminalConsole::SetInputMode() {
   curses_.RecordProgramMode();
 }
 
-void TerminalConsole::Close() {
+void TerminalConsole::Close(bool to_last_row) {
   if (!open_) return;
   open_ = false;
-  curses_.Close(screen());
+  curses_.Close(screen(), to_last_row);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
   terminal_signals::Uninstall();
 }
@@ -204,6 +213,7 @@ void TerminalConsole::HandleSignals() {
 void TerminalConsole::HandleResize() {
   if (terminal_signals::TakeResize()) {
     curses_.Resize();
+    terminal_signals::SetLastRow(curses_.LastRowMove());
     Present(true, NowNs());
   }
 }

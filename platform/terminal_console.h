@@ -24,8 +24,9 @@ namespace platform {
 // Runs program on the terminal of standard input and output and returns its
 // exit status. The installed port layer, if any, is wrapped meanwhile so that
 // TickCount draws when a frame is due (platform/drawing_ports.h). Status:
-// 128 + the signal number when SIGINT, SIGTERM or SIGHUP ended
-// it (Ctrl+C gives 130), 129 when the terminal went away, and 1 (with one
+// 128 + the signal number when a termination signal ended it (Ctrl+C gives
+// 130; also when the program ended by itself after the signal came), 129
+// when the terminal went away, and 1 (with one
 // line on standard error) when standard input or output is no terminal or
 // the terminal cannot be used. The terminal's modes are restored on every
 // way out.
@@ -48,8 +49,9 @@ class TerminalConsole final : public Console {
   // Takes the terminal; on failure writes one line to standard error.
   bool Open(const char* program_name);
   // Draws the last screen, restores the terminal and leaves the cursor where
-  // the program had it.
-  void Close();
+  // the program had it, or after a signal (to_last_row) at column 1 of the
+  // terminal's last row followed by a line feed.
+  void Close(bool to_last_row = false);
 
   bool KeyAvailable() override;
   uint8_t ReadKey() override;

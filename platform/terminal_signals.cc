@@ -8,8 +8,13 @@
 namespace platform::terminal_signals {
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process by default and are neither crashes nor
+// ignored here; the real-time signals are added to them at Install.
+constexpr int kTerminationSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP,   SIGUSR1,
+                                       SIGUSR2,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                       SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 volatile sig_atomic_t any_pending = 0;
 volatile sig_atomic_t termination = 0;
@@ -21,6 +26,9 @@ int input_fd = -1;
 termios saved_mode;
 char reset_string[128];
 volatile sig_atomic_t reset_length = 0;
+char last_row_string[64];
+volatile sig_atomic_t last_row_length = 0;
+void (*volatile emergency_flush)() = nullptr;
 
 bool installed = false;
 struct sigaction previous[NSIG];
@@ -29,12 +37,27 @@ sigset_t wake_signals;
 alignas(16) char alternate_stack[64 * 1024];
 stack_t previous_stack;
 
+void Put(const char* text, size_t length) {
+  if (length == 0) return;
+  ssize_t ignored = write(output_fd, text, length);
+  (void)ignored;
+}
+
+// Copies text into a buffer an emergency path may read at any moment: the
+// length is 0 while the bytes change.
+void Store(std::string_view text, char* buffer, size_t size, volatile sig_atomic_t& length) {
+  length = 0;
+  const size_t n = std::min(text.size(), size);
+  std::memcpy(buffer, text.data(), n);
+  length = static_cast<sig_atomic_t>(n);
+}
+
 void RestoreTerminal() {
-  if (reset_length > 0) {
-    ssize_t ignored = write(output_fd, reset_string, static_cast<size_t>(reset_length));
-    (void)ignored;
-  }
+  Put(reset_string, static_cast<size_t>(reset_length));
+  Put(last_row_string, static_cast<size_t>(last_row_length));
+  Put("\r\n", 2);
   tcsetattr(input_fd, TCSANOW, &saved_mode);
+  if (void (*flush)() = emergency_flush) flush();
 }
 
 void OnTermination(int signo) {
@@ -65,6 +88,13 @@ void Catch(int signo, void (*handler)(int), int flags) {
   sigaction(signo, &action, &previous[signo]);
 }
 
+// Calls f for every signal the handlers take as a termination.
+template <typename F>
+void ForEachTermination(F f) {
+  for (int signo : kTerminationSignals) f(signo);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) f(signo);
+}
+
 }  // namespace
 
 void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset) {
@@ -72,6 +102,7 @@ void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset
   input_fd = in_fd;
   saved_mode = saved;
   SetReset(reset);
+  last_row_length = 0;
   termination = 0;
   resize = 0;
   any_pending = 0;
@@ -82,28 +113,35 @@ void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset
   sigaltstack(&stack, &previous_stack);
 
   sigemptyset(&wake_signals);
-  for (int signo : kTerminationSignals) {
+  ForEachTermination([](int signo) {
     Catch(signo, OnTermination, SA_RESTART);
     sigaddset(&wake_signals, signo);
-  }
+  });
   Catch(SIGWINCH, OnResize, SA_RESTART);
   sigaddset(&wake_signals, SIGWINCH);
   for (int signo : kCrashSignals) Catch(signo, OnCrash, SA_ONSTACK);
+  for (int signo : kIgnoredSignals) signal(signo, SIG_IGN);
   installed = true;
 }
 
 void SetReset(std::string_view reset) {
-  reset_length = 0;  // no half-copied string on an emergency path
-  const size_t length = std::min(reset.size(), sizeof reset_string);
-  std::memcpy(reset_string, reset.data(), length);
-  reset_length = static_cast<sig_atomic_t>(length);
+  Store(reset, reset_string, sizeof reset_string, reset_length);
+}
+
+void SetLastRow(std::string_view move) {
+  Store(move, last_row_string, sizeof last_row_string, last_row_length);
+}
+
+void SetEmergencyFlush(void (*flush)()) {
+  emergency_flush = flush;
 }
 
 void Uninstall() {
   if (!installed) return;
-  for (int signo : kTerminationSignals) sigaction(signo, &previous[signo], nullptr);
+  ForEachTermination([](int signo) { sigaction(signo, &previous[signo], nullptr); });
   sigaction(SIGWINCH, &previous[SIGWINCH], nullptr);
   for (int signo : kCrashSignals) sigaction(signo, &previous[signo], nullptr);
+  // SIGPIPE and SIGXFSZ stay ignored: the logs are written out after this.
   sigaltstack(&previous_stack, nullptr);
   installed = false;
 }

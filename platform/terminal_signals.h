@@ -1,16 +1,27 @@
 // The signals that concern a program on the terminal.
 //
-// - SIGINT, SIGTERM, SIGHUP: the program is to end. The handler only notes
-//   the signal; the console ends the program at its next key poll or key
-//   wait (never inside a pause, which may belong to an EEPROM write), so the
-//   terminal is restored by the normal way out. Should a second one come
-//   while the first is still unanswered (the program is stuck outside the
-//   console), the handler restores the terminal itself and exits.
+// - Every catchable signal whose default action ends the process (SIGINT,
+//   SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGTRAP, SIGSYS,
+//   the real-time signals, ...) but the crashes below: the program is to
+//   end. The handler only notes the signal; the console ends the program at
+//   its next key poll or key wait (never inside a pause, which may belong to
+//   an EEPROM write), so the terminal is restored by the normal way out.
+//   Should a second one come while the first is still unanswered (the
+//   program is stuck outside the console), the handler restores the
+//   terminal itself, writes out the buffered logs and exits.
+// - SIGPIPE, SIGXFSZ: ignored, so a log whose reader quit or that reached
+//   the file-size limit fails its write (EPIPE, EFBIG), which is reported
+//   after the run like a full disk, and the run goes on. They stay ignored
+//   after Uninstall, as the logs are written out after the terminal.
 // - SIGWINCH: noted, for the console to fit the new size.
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: the handler restores the
 //   terminal with async-signal-safe calls only (write of a prepared reset
-//   string, tcsetattr of the saved modes), then raises the signal again under
-//   its previous disposition, so core dumps and sanitizers still see it.
+//   string, tcsetattr of the saved modes), writes out the logs, then raises
+//   the signal again under its previous disposition, so core dumps and
+//   sanitizers still see it.
+// Whenever a signal ends the program the cursor is left at column 1 of the
+// terminal's last row, followed by a line feed, so what the shell writes
+// next lands below the program's last screen.
 #pragma once
 
 #include <signal.h>
@@ -26,7 +37,14 @@ namespace platform::terminal_signals {
 void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset);
 // Sets the reset string once the terminal's capabilities are known.
 void SetReset(std::string_view reset);
-// Puts back the dispositions found at Install.
+// Sets what moves the cursor to column 1 of the terminal's last row, for the
+// emergency paths; again whenever the terminal changes size.
+void SetLastRow(std::string_view move);
+// A function that writes out buffered logs with async-signal-safe calls
+// only, run on the emergency paths after the terminal is restored; nullptr
+// for none. It stays set across Install and Uninstall.
+void SetEmergencyFlush(void (*flush)());
+// Puts back the dispositions found at Install (but SIGPIPE's and SIGXFSZ's).
 void Uninstall();
 
 // True when any signal has been noted since the flags were last taken.

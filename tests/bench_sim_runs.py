@@ -208,9 +208,9 @@ class BenchSimRuns(unittest.TestCase):
                 self.assertEqual(rest, (CONVERSION * (len(rest) // 39 + 1))[:len(rest)])
 
     def test_signal_during_a_write_lets_the_write_finish(self):
-        """SIGTERM in the write cycle of an address change: the write, its
-        check, the reload and the last scan still run, so the card is never
-        left half-written; the program then ends as it always does."""
+        """SIGTERM in the write cycle of an address change: the write runs
+        to its end (the memory write-disabled again), so the card is never
+        left half-written; the program then ends by the signal."""
         bench = self.bench("bench.toml", '[[card]]\neeprom = "card.bin"\naddress = 0x200\n'
                                          'serial = "VX0001"\n')
         log = os.path.join(self.dir, "ports.log")
@@ -221,10 +221,9 @@ class BenchSimRuns(unittest.TestCase):
         t.send("12\r")
         time.sleep(0.03)  # inside the 100 ms write-cycle wait
         t.signal(signal.SIGTERM)
-        self.assertEqual(t.wait_exit(timeout=10), 0)
-        self.assertIn("ADDRESS SET O.K. on 330H", t.row(21))
+        self.assertEqual(t.wait_exit(timeout=10), 128 + signal.SIGTERM)
         self.assertEqual(self.image("card.bin")[:7], b"\x66VX0001")
-        self.assertEqual(read_log(log)[-1], "out 0x363 0x80", "the final scan ran to its end")
+
 
     def test_killed_writes_leave_the_old_or_the_new_image(self):
         """A writer that saves the image after each of many writes is killed

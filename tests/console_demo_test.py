@@ -155,7 +155,9 @@ class ConsoleDemoTest(unittest.TestCase):
                 end(t)
                 self.assertEqual(t.wait_exit(), status)
                 self.assert_restored(t)
-                self.assertEqual(t.row(1), " console demo", "the last screen stays")
+                # The cursor goes below the screen, which moves up one row.
+                self.assertTrue(t.row(8).endswith(" 101"), "the last screen stays")
+                self.assertEqual(t.cursor(), (1, 25), "on the last row")
 
     def test_ctrl_c_when_stuck_outside_console(self):
         t = self.start()

@@ -29,12 +29,16 @@ BENCHES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim", 
 EWDS = ["out 0x203 0x%02x" % b for b in [0x81, 0x85, 0x87, 0x85, 0x81] + [0x83, 0x81] * 8 + [0x80]]
 
 
+CRASHES = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT)
+
+
 def ended_by(signo):
-    """The exit status a signal gives: 128 + its number for the termination
-    signals, which the program answers; the signal itself for a crash."""
-    if signo in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        return 128 + signo
-    return -signo
+    """The exit status a signal gives: the signal itself for a crash, and
+    128 + its number for every other signal that ends a process, which the
+    program answers."""
+    if signo in CRASHES:
+        return -signo
+    return 128 + signo
 
 
 # How to reach each loop of aiotest: the keys, then what shows it runs.
@@ -89,10 +93,18 @@ class Signals(unittest.TestCase):
             self.assertLessEqual(out.rfind(on), out.rfind(off), f"{name} switched off")
         self.assertIn(7 << 5, t.screen.mode, "lines wrap at the right margin again")
 
+    def assert_below_the_screen(self, t):
+        """A signal's end leaves the cursor at column 1 of the last row and a
+        line feed after it, so the shell writes below the last screen."""
+        self.assertEqual(t.cursor(), (1, 25), "the cursor on the last row")
+        self.assertEqual(t.row(25), "", "a new line below the screen")
+        self.assertTrue(bytes(t.output).endswith(b"\r\n"), "a line feed last")
+
     def end_and_check(self, t, signo, how="signal", timeout=3.0):
         """Ends the program by signo; it must end within `timeout` with the
-        terminal as it was, and (but for a crash) the last screen standing."""
-        banner = t.row(1)
+        terminal as it was, the cursor below the screen, and (but for a
+        crash) the last screen standing, moved up by the shell's new line."""
+        banner = t.row(2)
         sent = time.monotonic()
         if how == "Ctrl+C":
             t.send(b"\x03", pause=0)
@@ -101,8 +113,10 @@ class Signals(unittest.TestCase):
         status = t.wait_exit(timeout=timeout)
         self.assertEqual(status, ended_by(signo), f"ended {time.monotonic() - sent:.2f} s later")
         self.assert_terminal_restored(t)
+        self.assert_below_the_screen(t)
         if ended_by(signo) > 0:
-            self.assertEqual(t.row(1), banner, "the last screen stays")
+            # What was drawn stays (a step that runs to its end may add to it).
+            self.assertTrue(t.row(1).startswith(banner), "the last screen stays, one row up")
 
     def check_aiotest_loops(self, table):
         for loop, signo, how in table:
@@ -129,6 +143,34 @@ class Signals(unittest.TestCase):
             ("menu", signal.SIGHUP, "signal"),
             ("channel prompt", signal.SIGHUP, "signal"),
         ])
+
+    def test_every_terminating_signal(self):
+        """Every other signal whose default ends a process is answered like
+        SIGTERM, in loops that poll, pause and wait for a key; SIGPIPE and
+        SIGXFSZ are ignored and the run goes on."""
+        self.check_aiotest_loops([
+            ("item 2", signal.SIGQUIT, "signal"),
+            ("menu", signal.SIGALRM, "signal"),
+            ("item 4", signal.SIGUSR1, "signal"),
+            ("channel prompt", signal.SIGUSR2, "signal"),
+            ("item 7", signal.SIGTRAP, "signal"),
+            ("item 1", signal.SIGXCPU, "signal"),
+            ("address prompt", signal.SIGVTALRM, "signal"),
+            ("polarity prompt", signal.SIGPROF, "signal"),
+            ("item 8", signal.SIGSYS, "signal"),
+            ("menu", signal.SIGRTMIN + 3, "signal"),
+        ])
+        for signo in (signal.SIGPIPE, signal.SIGXFSZ):
+            with self.subTest(signal=signo.name):
+                t = self.start(AIOTEST)
+                e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
+                t.send("0u2", pause=0)
+                e2e.until(t, AIOTEST_LOOPS["item 2"][1], what="item 2")
+                t.signal(signo)
+                t.pump(0.2)
+                self.assertIsNone(t.poll_exit(), "the run goes on")
+                t.send("0", pause=0)
+                self.assertEqual(t.wait_exit(), 0)
 
     def test_aiotest_crash(self):
         """A crash signal from outside, in loops that draw all the time and
@@ -159,7 +201,7 @@ class Signals(unittest.TestCase):
                     e2e.until(t, lambda t: "200H" in t.row(5), what="the scan")
                     self.end_and_check(t, signo, how)
                     if ended_by(signo) > 0:
-                        self.assertEqual(t.row(20), " 15  360H  not active", "the scan finished")
+                        self.assertEqual(t.row(19), " 15  360H  not active", "the scan finished")
                     continue
                 if loop == "repeat question":
                     t = self.start_aiosetup(os.path.join(BENCHES, "faulty-eeprom.toml"))
@@ -177,8 +219,9 @@ class Signals(unittest.TestCase):
 
     def test_aiosetup_write_finishes(self):
         """Ctrl+C during the write of a new address: the write, its check and
-        the memory's write-disable still run, then the program ends; the
-        card's memory holds the new address."""
+        the memory's write-disable still run, then the program ends with the
+        signal's status (the write may be its last step); the card's memory
+        holds the new address."""
         bench = os.path.join(self.dir, "card.toml")
         with open(bench, "w") as f:
             f.write('[[card]]\neeprom = "card.bin"\naddress = 0x200\nserial = "VX0001"\n')
@@ -190,8 +233,9 @@ class Signals(unittest.TestCase):
         e2e.until(t, lambda t: t.text(69, 3, 4) == "330H", what="the write")
         t.send(b"\x03", pause=0)
         status = t.wait_exit(timeout=3)
-        self.assertIn(status, (0, 130))
+        self.assertEqual(status, 130, "ended by the signal once the write is done")
         self.assert_terminal_restored(t)
+        self.assert_below_the_screen(t)
         with open(os.path.join(self.dir, "card.bin"), "rb") as f:
             self.assertEqual(f.read(7), b"\x66VX0001")
         writes = [a for a in e2e.read_port_log(os.path.join(self.dir, "ports.log"))
