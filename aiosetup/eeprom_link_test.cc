@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "testing/eeprom_trace.h"
-#include "testing/test_screen.h"
 #include "testing/recording_ports.h"
+#include "testing/test_screen.h"
 
 namespace aiosetup {
 namespace {

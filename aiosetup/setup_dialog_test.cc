@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "aiosetup/address_scan.h"
-#include "testing/eeprom_trace.h"
 #include "sim/bench.h"
+#include "testing/eeprom_trace.h"
 
 namespace aiosetup {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "aiotest/startup_menu.h"
 #include "platform/ports.h"
-#include "testing/test_screen.h"
 #include "testing/recording_ports.h"
 #include "testing/sim_rig.h"
+#include "testing/test_screen.h"
 
 namespace aiotest {
 namespace {

@@ -18,9 +18,9 @@
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/terminal_console.h"
-#include "testing/test_screen.h"
 #include "platform/virtual_clock.h"
 #include "sim/bench.h"
+#include "testing/test_screen.h"
 
 namespace {
 
