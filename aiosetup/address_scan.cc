@@ -6,21 +6,21 @@
 namespace aiosetup {
 namespace {
 
-constexpr int FIRST_MAP_ROW = 5;
-constexpr int JUMPER_ROW = 22;
-constexpr int JUMPER_HINT_ROW = 23;
-constexpr uint16_t READ_PAUSE_MS = 10;
-constexpr int SERIAL_FIRST = 1;
-constexpr int SERIAL_LAST = 6;
+constexpr int kFirstMapRow = 5;
+constexpr int kJumperRow = 22;
+constexpr int kJumperHintRow = 23;
+constexpr uint16_t kReadPauseMs = 10;
+constexpr int kSerialFirst = 1;
+constexpr int kSerialLast = 6;
 // The codes of 0x200 to 0x360: what a card's location 0 can hold.
-constexpr uint8_t CODE_LOWEST = 0x40;
-constexpr uint8_t CODE_HIGHEST = 0x6C;
+constexpr uint8_t kCodeLowest = 0x40;
+constexpr uint8_t kCodeHighest = 0x6C;
 
-constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 uint8_t ReadAndPause(uint16_t location) {
   const uint8_t v = EepromRead(location);
-  SleepMs(READ_PAUSE_MS);
+  SleepMs(kReadPauseMs);
   return v;
 }
 
@@ -31,7 +31,7 @@ void WriteHex(uint8_t b) {
 
 // The six serial characters as they are, control codes included.
 void WriteSerial() {
-  for (uint16_t location = SERIAL_FIRST; location <= SERIAL_LAST; ++location) {
+  for (uint16_t location = kSerialFirst; location <= kSerialLast; ++location) {
     WriteChar(ReadAndPause(location));
   }
 }
@@ -44,7 +44,7 @@ void WriteSlotStart(int key, const AddressSlot& slot) {
 
 // The card at 0x200 holds the code v of another address.
 void WriteJumperMessage(const AddressSlot& slot, uint8_t v) {
-  MoveCursor(1, JUMPER_ROW);
+  MoveCursor(1, kJumperRow);
   WriteText("Jumper set!, Board adress = ");
   WriteText(slot.label);
   WriteText(" <--->  EEPROM adress = ");
@@ -53,13 +53,13 @@ void WriteJumperMessage(const AddressSlot& slot, uint8_t v) {
   WriteHex(static_cast<uint8_t>(v * 8));
   WriteChar('H');
   ClearToEol();
-  MoveCursor(1, JUMPER_HINT_ROW);
+  MoveCursor(1, kJumperHintRow);
   WriteText("Remove jumper for adress update");
 }
 
 void ScanSlot(int key) {
   const AddressSlot& slot = AddressSlots[key];
-  const int row = key + FIRST_MAP_ROW;
+  const int row = key + kFirstMapRow;
   MoveCursor(1, row);
   CardBase = slot.address;
   SelectCardPorts();
@@ -70,7 +70,7 @@ void ScanSlot(int key) {
     WriteText("  ** VALID **    ");
     WriteSerial();
     SetForeground(LIGHT_GREY);
-  } else if (slot.address == JUMPER_ADDRESS && v >= CODE_LOWEST && v <= CODE_HIGHEST) {
+  } else if (slot.address == JUMPER_ADDRESS && v >= kCodeLowest && v <= kCodeHighest) {
     WriteJumperMessage(slot, v);
     MoveCursor(1, row);
     WriteSlotStart(key, slot);
@@ -88,12 +88,12 @@ void ScanSlot(int key) {
 }  // namespace
 
 std::array<char, 2> HexByte(uint8_t b) {
-  return {HEX_DIGITS[b / 16], HEX_DIGITS[b % 16]};
+  return {kHexDigits[b / 16], kHexDigits[b % 16]};
 }
 
 void ScanAddressMap() {
   SetForeground(LIGHT_GREY);
-  for (int key = 0; key < SLOT_COUNT; ++key) ScanSlot(key);
+  for (int key = 0; key < kSlotCount; ++key) ScanSlot(key);
 }
 
 }  // namespace aiosetup

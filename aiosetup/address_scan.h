@@ -14,10 +14,10 @@ struct AddressSlot {
   std::string_view label;  // three uppercase hex digits and "H"
 };
 
-inline constexpr int SLOT_COUNT = 16;
+inline constexpr int kSlotCount = 16;
 
 // In key order: the key the operator types is the index. 0x318 is not a slot.
-inline constexpr std::array<AddressSlot, SLOT_COUNT> AddressSlots = {{
+inline constexpr std::array<AddressSlot, kSlotCount> AddressSlots = {{
     {0x200, "200H"},
     {0x208, "208H"},
     {0x210, "210H"},

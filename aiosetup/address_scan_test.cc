@@ -83,7 +83,7 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
 
   std::vector<std::string> expected;
   std::set<uint16_t> ports;
-  for (int key = 0; key < SLOT_COUNT; ++key) {
+  for (int key = 0; key < kSlotCount; ++key) {
     const uint16_t a = AddressSlots[key].address;
     const std::string control = "0x" + trace::Hex(a + 3u) + " READ ";
     expected.push_back(control + "0");

@@ -10,10 +10,10 @@ uint16_t StatusPort = 0;
 
 namespace {
 
-constexpr uint16_t CONTROL_OFFSET = 3;  // REG_DAC
-constexpr uint16_t STATUS_OFFSET = 1;   // REG_TRIAL_LOW
-constexpr int ADDRESS_BITS = 6;
-constexpr int DATA_BITS = 8;
+constexpr uint16_t kControlOffset = 3;  // REG_DAC
+constexpr uint16_t kStatusOffset = 1;   // REG_TRIAL_LOW
+constexpr int kAddressBits = 6;
+constexpr int kDataBits = 8;
 
 void WriteControl() {
   PortOut(ControlPort, ControlShadow);
@@ -41,7 +41,7 @@ void ClockPulses(int count) {
 // The i-th address bit (i = 1..6, A5 first) is bit 10 of the location shifted
 // left by 4 + i in 16 bits, so bits 6..15 of the location never reach the line.
 void SendAddress(uint16_t location) {
-  for (int i = 1; i <= ADDRESS_BITS; ++i) {
+  for (int i = 1; i <= kAddressBits; ++i) {
     const uint16_t shifted = static_cast<uint16_t>(location << (4 + i));
     SendBit((shifted & 0x0400) != 0);
   }
@@ -50,7 +50,7 @@ void SendAddress(uint16_t location) {
 // The i-th data bit (i = 1..8, D7 first) is bit 10 of the value shifted left
 // by 2 and then by i.
 void SendData(uint8_t value) {
-  for (int i = 1; i <= DATA_BITS; ++i) {
+  for (int i = 1; i <= kDataBits; ++i) {
     const uint16_t shifted = static_cast<uint16_t>((value << 2) << i);
     SendBit((shifted & 0x0400) != 0);
   }
@@ -59,15 +59,15 @@ void SendData(uint8_t value) {
 // The memory stays selected for the self-timed cycle; DO is not polled.
 void WriteCycleWait() {
   EepromSelect();
-  SleepMs(WRITE_CYCLE_MS);
+  SleepMs(kWriteCycleMs);
   EepromDeselect();
 }
 
 }  // namespace
 
 void SelectCardPorts() {
-  ControlPort = static_cast<uint16_t>(CardBase + CONTROL_OFFSET);
-  StatusPort = static_cast<uint16_t>(CardBase + STATUS_OFFSET);
+  ControlPort = static_cast<uint16_t>(CardBase + kControlOffset);
+  StatusPort = static_cast<uint16_t>(CardBase + kStatusOffset);
 }
 
 void EepromClockPulse() {
@@ -148,7 +148,7 @@ uint8_t EepromRead(uint16_t location) {
   // sampled; each sample follows the fall of the next clock. The bits gather
   // in the upper byte of a 16-bit word, D7 in bit 15.
   uint16_t word = 0;
-  for (int i = 0; i < DATA_BITS; ++i) {
+  for (int i = 0; i < kDataBits; ++i) {
     EepromClockPulse();
     if ((PortIn(StatusPort) & EEPROM_DO) != 0) word |= static_cast<uint16_t>(0x8000 >> i);
   }
@@ -189,7 +189,7 @@ void EepromEraseAll() {
 
 void SendReload() {
   PortOut(ControlPort, RELOAD_CODE);
-  SleepMs(RELOAD_MS);
+  SleepMs(kReloadMs);
 }
 
 }  // namespace aiosetup

@@ -25,8 +25,8 @@ inline constexpr uint8_t EEPROM_DO = 0x02;
 inline constexpr uint8_t RELOAD_CODE = CONFIG_SELECT | CONFIG_RELOAD;
 
 // The waits, in milliseconds.
-inline constexpr uint16_t WRITE_CYCLE_MS = 100;  // self-timed write or erase
-inline constexpr uint16_t RELOAD_MS = 200;
+inline constexpr uint16_t kWriteCycleMs = 100;  // self-timed write or erase
+inline constexpr uint16_t kReloadMs = 200;
 
 // CardBase + 3 and CardBase + 1, set by SelectCardPorts.
 extern uint16_t ControlPort;

@@ -39,7 +39,7 @@ void BareWrite(uint8_t location, uint8_t value) {
   for (int bit = 7; bit >= 0; --bit) send((value >> bit) & 1);
   EepromDeselect();
   EepromSelect();
-  SleepMs(WRITE_CYCLE_MS);
+  SleepMs(kWriteCycleMs);
   EepromDeselect();
 }
 

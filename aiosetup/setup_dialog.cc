@@ -8,17 +8,17 @@ namespace aiosetup {
 
 namespace {
 
-constexpr uint8_t PASS_CONTROL_BYTE = CONFIG_SELECT;
-constexpr uint16_t AFTER_WRITE_MS = 20;
-constexpr uint16_t AFTER_CHECK_MS = 10;
-constexpr uint16_t AFTER_ERASE_MS = 100;
+constexpr uint8_t kPassControlByte = CONFIG_SELECT;
+constexpr uint16_t kAfterWriteMs = 20;
+constexpr uint16_t kAfterCheckMs = 10;
+constexpr uint16_t kAfterEraseMs = 100;
 
-constexpr int PROMPT_X = 46;
-constexpr int LABEL_X = 69;
-constexpr int ENTRY_X = 70;
-constexpr int KEY_ROW = 4;
-constexpr int FIRST_LIST_ROW = 5;
-constexpr int LIST_CLEAR_X = 40;
+constexpr int kPromptX = 46;
+constexpr int kLabelX = 69;
+constexpr int kEntryX = 70;
+constexpr int kKeyRow = 4;
+constexpr int kFirstListRow = 5;
+constexpr int kListClearX = 40;
 
 void DrawBanner() {
   ClearScreen();
@@ -33,35 +33,35 @@ void DrawBanner() {
 }
 
 void WriteKeyPrompt() {
-  MoveCursor(PROMPT_X, KEY_ROW);
+  MoveCursor(kPromptX, kKeyRow);
   WriteText("KEY (0..15), 16 exit : ");
   NewLine();
 }
 
 // Clears the entry field and reads the next number, keeping its low 16 bits.
 void ReadKeyEntry() {
-  MoveCursor(ENTRY_X, KEY_ROW);
+  MoveCursor(kEntryX, kKeyRow);
   ClearToEol();
   SetForeground(WHITE);
   Key = static_cast<int16_t>(ReadLineInt());
 }
 
 bool IsSlotKey() {
-  return Key >= 0 && Key < SLOT_COUNT;
+  return Key >= 0 && Key < kSlotCount;
 }
 
 // The header, the map and the old-key prompt of one pass.
 void StartPass() {
-  MoveCursor(PROMPT_X, 3);
+  MoveCursor(kPromptX, 3);
   ClearToEol();
-  ControlShadow = PASS_CONTROL_BYTE;
+  ControlShadow = kPassControlByte;
   SetForeground(LIGHT_GREY);
   MoveCursor(2, 4);
   WriteText("KEY -- ADRESS MAP ---  --- S/N --- ");
   NewLine();
   ScanAddressMap();
   SetForeground(WHITE);
-  MoveCursor(PROMPT_X, 2);
+  MoveCursor(kPromptX, 2);
   WriteText("SET OLD CARD ADRESS  : ");
   NewLine();
   WriteKeyPrompt();
@@ -76,18 +76,18 @@ bool TakeOldKey() {
     if (IsSlotKey()) break;
   }
   OldAddress = AddressSlots[Key].address;
-  MoveCursor(LABEL_X, 2);
+  MoveCursor(kLabelX, 2);
   WriteText(AddressSlots[Key].label);
   return true;
 }
 
 void ShowAddressList() {
-  MoveCursor(PROMPT_X, 3);
+  MoveCursor(kPromptX, 3);
   WriteText("SET NEW CARD ADRESS  : ");
   NewLine();
   WriteKeyPrompt();
-  for (int n = 0; n < SLOT_COUNT; ++n) {
-    MoveCursor(PROMPT_X, n + FIRST_LIST_ROW);
+  for (int n = 0; n < kSlotCount; ++n) {
+    MoveCursor(kPromptX, n + kFirstListRow);
     WriteText(AddressSlots[n].label);
     WriteText("   ");
     WriteInt(n, 0);
@@ -104,7 +104,7 @@ void EraseCard() {
   SelectCardAt(OldAddress);
   EepromEraseAll();
   SendReload();
-  SleepMs(AFTER_ERASE_MS);
+  SleepMs(kAfterEraseMs);
   ScanAddressMap();
   OldAddress = ERASED_ADDRESS;
 }
@@ -120,11 +120,11 @@ bool TakeNewKey() {
     if (Key == EXIT_KEY) return false;
     if (IsSlotKey()) break;
   }
-  MoveCursor(LABEL_X, 3);
+  MoveCursor(kLabelX, 3);
   WriteText(AddressSlots[Key].label);
   SetForeground(LIGHT_GREY);
-  for (int row = FIRST_LIST_ROW; row < FIRST_LIST_ROW + SLOT_COUNT; ++row) {
-    MoveCursor(LIST_CLEAR_X, row);
+  for (int row = kFirstListRow; row < kFirstListRow + kSlotCount; ++row) {
+    MoveCursor(kListClearX, row);
     ClearToEol();
   }
   NewAddress = AddressSlots[Key].address;
@@ -134,7 +134,7 @@ bool TakeNewKey() {
 
 void WriteNewCode() {
   EepromWrite(0, AddressCode(NewAddress));
-  SleepMs(AFTER_WRITE_MS);
+  SleepMs(kAfterWriteMs);
 }
 
 // The write through OldAddress, checked there before any reload. True when it
@@ -159,7 +159,7 @@ bool RecoverThrough(uint16_t address) {
   SendReload();
   SelectCardAt(NewAddress);
   const uint8_t stored = EepromRead(0);
-  SleepMs(AFTER_CHECK_MS);
+  SleepMs(kAfterCheckMs);
   return stored == AddressCode(NewAddress);
 }
 
@@ -182,13 +182,13 @@ bool Recover() {
 // The failure messages; false when the operator answers "n" or "N".
 bool AskRepeat() {
   ScanAddressMap();
-  MoveCursor(PROMPT_X, 4);
+  MoveCursor(kPromptX, 4);
   WriteText("EEPROM write ERROR !!!");
   ClearToEol();
-  MoveCursor(PROMPT_X, 5);
+  MoveCursor(kPromptX, 5);
   WriteText("new adress NOT accept !!!");
   ClearToEol();
-  MoveCursor(PROMPT_X, 6);
+  MoveCursor(kPromptX, 6);
   WriteText("repeat, Y/N ");
   Answer = ReadKey();
   if (Answer == 'n' || Answer == 'N') {

@@ -13,10 +13,10 @@ namespace {
 
 // The card's possible base ports, chosen by the keys "0".."7", and their
 // screen labels (kept side by side, not computed from the number).
-constexpr int CARD_COUNT = 8;
-constexpr uint16_t CARD_ADDRESSES[CARD_COUNT] = {0x200, 0x210, 0x220, 0x230,
+constexpr int kCardCount = 8;
+constexpr uint16_t kCardAddresses[kCardCount] = {0x200, 0x210, 0x220, 0x230,
                                                  0x300, 0x310, 0x320, 0x3F8};
-constexpr const char* CARD_LABELS[CARD_COUNT] = {"200H", "210H", "220H", "230H",
+constexpr const char* kCardLabels[kCardCount] = {"200H", "210H", "220H", "230H",
                                                  "300H", "310H", "320H", "3F8H"};
 
 struct MenuEntry {
@@ -26,7 +26,7 @@ struct MenuEntry {
   int y;
   const char* text;
 };
-constexpr MenuEntry MENU_ENTRIES[] = {
+constexpr MenuEntry kMenuEntries[] = {
     {0, 32, 34, 5, "Konec testu"},       {1, 12, 14, 6, "Test zvoleneho kanalu"},
     {2, 12, 14, 7, "Test vsech kanalu"}, {3, 12, 14, 8, "Test MPX & doby prevodu"},
     {4, 12, 14, 9, "Test I/O linek"},    {5, 12, 14, 10, "Reset"},
@@ -38,7 +38,7 @@ struct MenuItem {
   uint8_t key;
   void (*run)();
 };
-constexpr MenuItem MENU_ITEMS[] = {
+constexpr MenuItem kMenuItems[] = {
     {'1', TestOneChannel}, {'2', TestAllChannels}, {'3', TestConversionTime}, {'4', TestIoLines},
     {'6', EnterDacData},   {'7', RampDac},         {'8', RampTrialCode},
 };
@@ -65,9 +65,9 @@ int AskCardIndex() {
   MoveCursor(50, 5);
   WriteText("Adresa karty 0..7 : ");
   NewLine();
-  for (int k = 0; k < CARD_COUNT; ++k) {
+  for (int k = 0; k < kCardCount; ++k) {
     MoveCursor(50, 6 + k);
-    WriteText(CARD_LABELS[k]);
+    WriteText(kCardLabels[k]);
     WriteText("   ");
     WriteInt(k, 0);
   }
@@ -89,7 +89,7 @@ void ShowCard(int index) {
   WriteText("Adresa karty: ");
   ClearToEol();
   SetForeground(WHITE);
-  WriteText(CARD_LABELS[index]);
+  WriteText(kCardLabels[index]);
 }
 
 void AskPolarity() {
@@ -122,7 +122,7 @@ void AskPolarity() {
 void DrawMenu() {
   MoveCursor(10, 5);
   WriteText("Vyber funkci:");
-  for (const MenuEntry& entry : MENU_ENTRIES) {
+  for (const MenuEntry& entry : kMenuEntries) {
     SetForeground(WHITE);
     SetBackground(BLUE);
     MoveCursor(entry.key_x, entry.y);
@@ -156,7 +156,7 @@ void TakeMenuKey() {
 }
 
 void RunMenuItem(uint8_t key) {
-  for (const MenuItem& item : MENU_ITEMS) {
+  for (const MenuItem& item : kMenuItems) {
     if (item.key == key) {
       item.run();
       return;
@@ -170,7 +170,7 @@ void RunStartupDialog() {
   ClearScreen();
   DrawBanner();
   const int index = AskCardIndex();
-  SelectCard(CARD_ADDRESSES[index]);
+  SelectCard(kCardAddresses[index]);
   WriteDigital(0);
   ShowCard(index);
   AskPolarity();
