@@ -46,10 +46,20 @@ bool ParseId(const char* text, unsigned* id) {
 }
 
 // nobody and nogroup as this system names them; 65534 where it does not.
+// The reentrant look-ups with a buffer on the stack: no static result.
 DropTarget Nobody() {
   DropTarget target{65534, 65534};
-  if (const passwd* user = getpwnam("nobody")) target.uid = user->pw_uid;
-  if (const group* group = getgrnam("nogroup")) target.gid = group->gr_gid;
+  char buffer[4096];
+  passwd user{};
+  passwd* found_user = nullptr;
+  if (getpwnam_r("nobody", &user, buffer, sizeof buffer, &found_user) == 0 && found_user) {
+    target.uid = user.pw_uid;
+  }
+  group nogroup{};
+  group* found_group = nullptr;
+  if (getgrnam_r("nogroup", &nogroup, buffer, sizeof buffer, &found_group) == 0 && found_group) {
+    target.gid = nogroup.gr_gid;
+  }
   return target;
 }
 
