@@ -41,6 +41,14 @@ def ended_by(signo):
     return 128 + signo
 
 
+def signal_name(signo):
+    """SIGTERM for a named signal, SIGRTMIN+3 for a real-time one (which has
+    no member of its own in signal.Signals)."""
+    if signo >= signal.SIGRTMIN:
+        return f"SIGRTMIN+{signo - signal.SIGRTMIN}"
+    return signal.Signals(signo).name
+
+
 # How to reach each loop of aiotest: the keys, then what shows it runs.
 AIOTEST_LOOPS = {
     "address prompt": ("", lambda t: t.cursor() == (71, 5)),
@@ -120,7 +128,7 @@ class Signals(unittest.TestCase):
 
     def check_aiotest_loops(self, table):
         for loop, signo, how in table:
-            with self.subTest(loop=loop, signal=signo.name, how=how):
+            with self.subTest(loop=loop, signal=signal_name(signo), how=how):
                 keys, running = AIOTEST_LOOPS[loop]
                 t = self.start(AIOTEST)
                 e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
@@ -195,7 +203,7 @@ class Signals(unittest.TestCase):
             ("scan", signal.SIGABRT, "signal"),
         ]
         for loop, signo, how in cases:
-            with self.subTest(loop=loop, signal=signo.name, how=how):
+            with self.subTest(loop=loop, signal=signal_name(signo), how=how):
                 if loop == "scan":
                     t = self.start(AIOSETUP)
                     e2e.until(t, lambda t: "200H" in t.row(5), what="the scan")
