@@ -1,9 +1,14 @@
 // aiosetup on the real ISA bus and the terminal.
 #include "aiosetup/setup_dialog.h"
+#include "platform/command_line.h"
 #include "platform/linux_ports.h"
 #include "platform/terminal_console.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Before the ports are asked for: --help needs no privilege.
+  if (const auto status = platform::ParseCommandLine(
+          argc, argv, {"aiosetup", aiosetup::kSummary, aiosetup::kBannerVersion}))
+    return *status;
   if (!platform::AcquirePortAccess("aiosetup")) return 1;
   return platform::RunOnTerminal(aiosetup::Main);
 }

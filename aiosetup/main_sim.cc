@@ -2,6 +2,8 @@
 #include "aiosetup/setup_dialog.h"
 #include "sim/sim_main.h"
 
-int main() {
-  return sim::RunSimulated(aiosetup::Main, sim::ImageUse::kWrite);
+int main(int argc, char** argv) {
+  return sim::RunSimulated(argc, argv,
+                           {"aiosetup-sim", aiosetup::kSummary, aiosetup::kBannerVersion},
+                           sim::ImageUse::kWrite, aiosetup::Main);
 }

@@ -26,7 +26,8 @@ void DrawBanner() {
   SetBackground(BLACK);
   MoveCursor(4, 1);
   WriteText(kAiosetupMakerNotice);
-  WriteText("  V2.01  15.11.1995");
+  WriteText("  ");
+  WriteText(kBannerVersion);
   SetForeground(LIGHT_GREY);
   MoveCursor(4, 2);
   WriteText("SETUP VELTRIX -  chip ZORNAC");

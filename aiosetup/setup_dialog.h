@@ -10,6 +10,11 @@
 
 namespace aiosetup {
 
+// What the program does, in one line, and its own version as the first
+// banner row shows it after the maker's notice.
+inline constexpr char kSummary[] = "Find VELTRIX cards and change a card's I/O address";
+inline constexpr char kBannerVersion[] = "V2.01  15.11.1995";
+
 // At either prompt: clear the screen and end.
 inline constexpr int16_t EXIT_KEY = 16;
 // At the new-key prompt only, never offered on screen: erase the card's EEPROM.

@@ -1,9 +1,14 @@
 // aiotest on the real ISA bus and the terminal.
 #include "aiotest/startup_menu.h"
+#include "platform/command_line.h"
 #include "platform/linux_ports.h"
 #include "platform/terminal_console.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Before the ports are asked for: --help needs no privilege.
+  if (const auto status = platform::ParseCommandLine(
+          argc, argv, {"aiotest", aiotest::kSummary, aiotest::kBannerVersion}))
+    return *status;
   if (!platform::AcquirePortAccess("aiotest")) return 1;
   return platform::RunOnTerminal(aiotest::Main);
 }

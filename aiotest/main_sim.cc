@@ -2,6 +2,7 @@
 #include "aiotest/startup_menu.h"
 #include "sim/sim_main.h"
 
-int main() {
-  return sim::RunSimulated(aiotest::Main, sim::ImageUse::kRead);
+int main(int argc, char** argv) {
+  return sim::RunSimulated(argc, argv, {"aiotest-sim", aiotest::kSummary, aiotest::kBannerVersion},
+                           sim::ImageUse::kRead, aiotest::Main);
 }

@@ -54,7 +54,8 @@ void DrawBanner() {
   SetBackground(BLACK);
   MoveCursor(4, 1);
   WriteText(kAiotestMakerNotice);
-  WriteText("  V6.00  5.1.1995");
+  WriteText("  ");
+  WriteText(kBannerVersion);
   SetForeground(LIGHT_GREY);
   MoveCursor(4, 2);
   WriteText("TEST VELTRIX - 12 bit/16 channel A/D + 12 bit D/A + DIGITAL I/O");

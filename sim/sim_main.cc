@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ports.h"
@@ -21,20 +22,25 @@ std::string Variable(const char* name) {
   return value ? value : "";
 }
 
-constexpr const char* kPortLogVariable = "VELTRIX_SIM_PORTLOG";
-constexpr const char* kTraceVariable = "VELTRIX_SIM_VCD";
+// One setting of the bench: the option when it was given, else its variable.
+struct Setting {
+  Setting(const std::optional<std::string>& option, const char* option_name, const char* variable)
+      : value(option ? *option : Variable(variable)), source(option ? option_name : variable) {}
+  std::string value;
+  const char* source;  // named in a message about it
+};
 
 // One line on stderr for a log that cannot be written or was cut at its
 // limit; false then.
 template <typename Log>
-bool Whole(const char* variable, const Log& log, uint64_t limit) {
+bool Whole(const Setting& setting, const Log& log, uint64_t limit) {
   if (!log.ok()) {
-    std::cerr << variable << ": " << Variable(variable) << " cannot be written: " << log.error()
+    std::cerr << setting.source << ": " << setting.value << " cannot be written: " << log.error()
               << "\n";
     return false;
   }
   if (log.cut()) {
-    std::cerr << variable << ": " << Variable(variable) << " was cut at its limit of " << limit
+    std::cerr << setting.source << ": " << setting.value << " was cut at its limit of " << limit
               << " bytes ([logs] limit_bytes)\n";
     return false;
   }
@@ -46,6 +52,10 @@ bool Whole(const char* variable, const Log& log, uint64_t limit) {
 // returns (or as the session goes, should anything else unwind past it).
 class Session {
  public:
+  explicit Session(const SimOptions& options)
+      : bench_setting_(options.bench, "--bench", "VELTRIX_SIM_BENCH"),
+        port_log_setting_(options.port_log, "--port-log", "VELTRIX_SIM_PORTLOG"),
+        vcd_setting_(options.vcd, "--vcd", "VELTRIX_SIM_VCD") {}
   // False after one line on stderr.
   bool Open(ImageUse images);
   // The run's status, or 1 when an image or a log could not be written.
@@ -59,6 +69,9 @@ class Session {
  private:
   bool OpenLogs();
 
+  Setting bench_setting_;
+  Setting port_log_setting_;
+  Setting vcd_setting_;
   std::string bench_name_;
   BenchFile file_;
   std::unique_ptr<Bench> bench_;
@@ -69,25 +82,23 @@ class Session {
 };
 
 bool Session::OpenLogs() {
-  const std::string port_log = Variable(kPortLogVariable);
-  if (!port_log.empty()) {
-    port_log_ = std::make_unique<PortLog>(port_log);
+  if (!port_log_setting_.value.empty()) {
+    port_log_ = std::make_unique<PortLog>(port_log_setting_.value);
     port_log_->Limit(file_.log_limit_bytes);
-    if (!Whole(kPortLogVariable, *port_log_, file_.log_limit_bytes)) return false;
+    if (!Whole(port_log_setting_, *port_log_, file_.log_limit_bytes)) return false;
     bench_->bus().AddObserver(*port_log_);
   }
-  const std::string trace = Variable(kTraceVariable);
-  if (!trace.empty()) {
-    trace_ = std::make_unique<VcdTrace>(trace, *bench_);
+  if (!vcd_setting_.value.empty()) {
+    trace_ = std::make_unique<VcdTrace>(vcd_setting_.value, *bench_);
     trace_->Limit(file_.log_limit_bytes);
-    if (!Whole(kTraceVariable, *trace_, file_.log_limit_bytes)) return false;
+    if (!Whole(vcd_setting_, *trace_, file_.log_limit_bytes)) return false;
     bench_->bus().AddObserver(*trace_);
   }
   return true;
 }
 
 bool Session::Open(ImageUse images) {
-  bench_name_ = Variable("VELTRIX_SIM_BENCH");
+  bench_name_ = bench_setting_.value;
   if (bench_name_.empty()) {
     file_.setup = BenchSetup::Default();
   } else {
@@ -113,12 +124,12 @@ bool Session::Flush() {
   if (port_log_) {
     bench_->bus().RemoveObserver(*port_log_);
     port_log_->Flush();
-    ok = Whole(kPortLogVariable, *port_log_, file_.log_limit_bytes) && ok;
+    ok = Whole(port_log_setting_, *port_log_, file_.log_limit_bytes) && ok;
   }
   if (trace_) {
     bench_->bus().RemoveObserver(*trace_);
     trace_->Close(bench_->bus().AccessNs());
-    ok = Whole(kTraceVariable, *trace_, file_.log_limit_bytes) && ok;
+    ok = Whole(vcd_setting_, *trace_, file_.log_limit_bytes) && ok;
   }
   return ok;
 }
@@ -129,8 +140,23 @@ int Session::Finish(int status) {
 
 }  // namespace
 
-int RunSimulated(int (*program)(), ImageUse images) {
-  Session session;
+int RunSimulated(int argc, char* const argv[], const platform::ProgramId& id, ImageUse images,
+                 int (*program)()) {
+  SimOptions options;
+  const platform::ValueOption table[] = {
+      {"bench", "FILE", "the bench to build (as VELTRIX_SIM_BENCH)", &options.bench},
+      {"port-log", "FILE", "log every port access to FILE (as VELTRIX_SIM_PORTLOG)",
+       &options.port_log},
+      {"vcd", "FILE", "trace the cards' memory lines to FILE (as VELTRIX_SIM_VCD)", &options.vcd},
+  };
+  const std::string summary = std::string(id.summary) + ", on a simulated bench";
+  const platform::ProgramId sim_id{id.name, summary, id.program_version};
+  if (const auto status = platform::ParseCommandLine(argc, argv, sim_id, table)) return *status;
+  return RunSimulated(program, images, options);
+}
+
+int RunSimulated(int (*program)(), ImageUse images, const SimOptions& options) {
+  Session session(options);
   if (!session.Open(images)) return 1;
   platform::InstallPorts(&session.bench().ports());
   const int status = platform::RunOnTerminal(program);

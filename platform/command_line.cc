@@ -1,0 +1,115 @@
+#include "platform/command_line.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "build_settings.h"
+
+namespace platform {
+namespace {
+
+constexpr int kUsageStatus = 2;
+// getopt_long's values for the value options: their index from here on.
+constexpr int kFirstValueOption = 256;
+
+// "-a, --address ADDR", "    --bench FILE", "    --quiet".
+std::string OptionColumn(const ValueOption& option) {
+  std::string column = option.short_name ? std::string("-") + option.short_name + ", " : "    ";
+  column += "--" + std::string(option.name);
+  if (option.value_name) column += " " + std::string(option.value_name);
+  return column;
+}
+
+std::optional<int> Refuse(std::ostream& err, const ProgramId& program,
+                          std::span<const ValueOption> options, const std::string& why) {
+  err << program.name << ": " << why << "\n";
+  WriteUsage(err, program, options);
+  return kUsageStatus;
+}
+
+// The option getopt_long returned as c.
+size_t Index(std::span<const ValueOption> options, int c) {
+  if (c >= kFirstValueOption) return static_cast<size_t>(c - kFirstValueOption);
+  return static_cast<size_t>(std::find_if(options.begin(), options.end(),
+                                          [c](const ValueOption& o) { return o.short_name == c; }) -
+                             options.begin());
+}
+
+}  // namespace
+
+void WriteUsage(std::ostream& to, const ProgramId& program, std::span<const ValueOption> options) {
+  to << "Usage: " << program.name << (options.empty() ? " [OPTION]\n" : " [OPTION]...\n")
+     << program.summary << ".\n\n";
+  size_t width = std::string_view("-V, --version").size();
+  for (const ValueOption& option : options) width = std::max(width, OptionColumn(option).size());
+  const auto line = [&to, width](std::string_view left, std::string_view help) {
+    to << "  " << left << std::string(width - left.size() + 2, ' ') << help << "\n";
+  };
+  for (const ValueOption& option : options) line(OptionColumn(option), option.help);
+  line("-h, --help", "show this help and exit");
+  line("-V, --version", "show the version and exit");
+}
+
+std::string_view PackageVersion() {
+  return kPackageVersion;
+}
+
+std::optional<int> ParseCommandLine(int argc, char* const argv[], const ProgramId& program,
+                                    std::span<const ValueOption> options, std::ostream& out,
+                                    std::ostream& err) {
+  std::vector<option> table;
+  std::string shorts = "+:hV";  // stop at the first argument; ':' tells a missing value
+  for (size_t i = 0; i < options.size(); ++i) {
+    const ValueOption& o = options[i];
+    const int has_arg = o.value_name ? required_argument : no_argument;
+    table.push_back({o.name, has_arg, nullptr,
+                     o.short_name ? o.short_name : kFirstValueOption + static_cast<int>(i)});
+    if (o.short_name)
+      shorts += o.value_name ? std::string{o.short_name, ':'} : std::string{o.short_name};
+  }
+  table.push_back({"help", no_argument, nullptr, 'h'});
+  table.push_back({"version", no_argument, nullptr, 'V'});
+  table.push_back({nullptr, 0, nullptr, 0});
+
+  // The messages are the program's own; 0 restarts the scan from argv[1].
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    const int previous = optind == 0 ? 1 : optind;
+    const int c = getopt_long(argc, argv, shorts.c_str(), table.data(), nullptr);
+    if (c == -1) break;
+    const std::string given = previous < argc ? argv[previous] : "";
+    switch (c) {
+      case 'h':
+        WriteUsage(out, program, options);
+        return 0;
+      case 'V':
+        out << program.name << " (VELTRIX service software) " << PackageVersion() << "\n"
+            << program.name << " " << program.program_version << "\n";
+        return 0;
+      case ':':
+        return Refuse(err, program, options, "option '" + given + "' needs a value");
+      case '?':
+        // A short option's letter alone, as "-x" of "-qx"; a long one as given.
+        return Refuse(err, program, options,
+                      "invalid option '" +
+                          (given.starts_with("--") ? given : std::string{'-', char(optopt)}) + "'");
+      default:
+        *options[Index(options, c)].value = optarg ? optarg : "";
+    }
+  }
+  if (optind < argc) {
+    return Refuse(err, program, options, "unexpected argument '" + std::string(argv[optind]) + "'");
+  }
+  return std::nullopt;
+}
+
+std::optional<int> ParseCommandLine(int argc, char* const argv[], const ProgramId& program,
+                                    std::span<const ValueOption> options) {
+  return ParseCommandLine(argc, argv, program, options, std::cout, std::cerr);
+}
+
+}  // namespace platform
