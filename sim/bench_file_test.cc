@@ -2,7 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -261,6 +267,32 @@ const BadBench kBadBenches[] = {
      "bench.toml:3: card[2]: answers at 0x200 like card[1]"},
     {"TwoErasedCardsAt0x3F8", "[[card]]\n[[card]]\n[[card]]\n",
      "bench.toml:2: card[2]: answers at 0x3f8 like card[1]"},
+    // Image names: the system ends a name at a NUL, so "c.bin\0" would be
+    // "c.bin" under another name.
+    {"NulInImageName", "[[card]]\neeprom = \"c.bin\\u0000\"\n",
+     "bench.toml:2: card[1].eeprom: \"c.bin\\x00\" holds a control byte"},
+    {"LineFeedInImageName", "[[card]]\neeprom = \"c\\n.bin\"\n",
+     "bench.toml:2: card[1].eeprom: \"c\\x0a.bin\" holds a control byte"},
+    {"EscapeInImageName", "[[card]]\neeprom = \"\\u001b[2J.bin\"\n",
+     "bench.toml:2: card[1].eeprom: \"\\x1b[2J.bin\" holds a control byte"},
+    // The logs' size limit.
+    {"LogLimitAtItsLowest", "[logs]\nlimit_bytes = 4096\n", "(loaded)"},
+    {"LogLimitTooSmall", "[logs]\nlimit_bytes = 4095\n",
+     "bench.toml:2: logs.limit_bytes: 4095 is outside 4096 to 1099511627776"},
+    {"LogLimitTooLarge", "[logs]\nlimit_bytes = 1099511627777\n",
+     "bench.toml:2: logs.limit_bytes: 1099511627777 is outside 4096 to 1099511627776"},
+    {"LogLimitAsString", "[logs]\nlimit_bytes = \"1G\"\n",
+     "bench.toml:2: logs.limit_bytes: expected an integer, not a string"},
+    {"UnknownLogsKey", "[logs]\nlimit = 5000\n", "bench.toml:2: logs.limit: unknown key"},
+    {"LogsNotATable", "logs = 5\n", "bench.toml:1: logs: expected a [logs] table, not an integer"},
+    // Huge texts are shown cut, so a message stays one line a terminal shows.
+    {"HugeValueNotEchoed", "[[card]]\nserial = \"" + std::string(1'000'000, 'x') + "\"\n",
+     "bench.toml:2: card[1].serial: \"" + std::string(48, 'x') + "...\" is not six characters"},
+    {"HugeKeyNotEchoed", std::string(500'000, 'k') + " = 1\n",
+     "bench.toml:1: " + std::string(400, 'k') + "...: unknown key"},
+    {"HugeImageNameNotEchoed", "[[card]]\neeprom = \"" + std::string(100'000, 'n') + "\"\n",
+     "bench.toml:2: card[1].eeprom: " + std::string(48, 'n') +
+         "... cannot be locked: File name too long"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, BadBenchTest, ::testing::ValuesIn(kBadBenches),
@@ -310,6 +342,213 @@ TEST_F(BenchFileTest, ImagesThatCannotBeUsed) {
        "bench.toml:5: card[2].eeprom: ./sub/../a.bin is card[1]'s memory too"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;
+}
+
+// An image is never reached through a link, so a planted one neither
+// redirects the card's memory nor is replaced by a save; a FIFO in its place
+// or in its lock file's is refused without waiting on it.
+TEST_F(BenchFileTest, ImagesBehindLinksOrFifosAreRefused) {
+  const auto stored = CardSetup::Image(0x300, "VX0001");
+  dir_.WriteBytes("real.bin", Bytes(stored));
+  std::filesystem::create_symlink(dir_ / "real.bin", dir_ / "link.bin");
+  std::filesystem::create_symlink(dir_ / "gone.bin", dir_ / "dangling.bin");
+  std::filesystem::create_symlink(dir_ / "real.bin", dir_ / "locked.bin.lock");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.bin").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "fifolock.bin.lock").c_str(), 0600), 0);
+  alarm(10);  // a load that waited on a FIFO would hang here
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"link.bin", "link.bin is a symbolic link: name the image itself"},
+      {"dangling.bin", "dangling.bin is a symbolic link: name the image itself"},
+      {"locked.bin", "locked.bin cannot be locked: locked.bin.lock is a symbolic link"},
+      {"fifo.bin", "fifo.bin is not a file"},
+      {"fifolock.bin", "fifolock.bin cannot be locked: fifolock.bin.lock is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf("[[card]]\naddress = 0x310\neeprom = \"" + c.name + "\"\n"),
+              "bench.toml:3: card[1].eeprom: " + c.message);
+  }
+  alarm(0);
+  EXPECT_EQ(TestTempDir::Read(dir_ / "real.bin"), std::string(stored.begin(), stored.end()));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "gone.bin"));
+}
+
+// Hostile bench files are refused before they are parsed: nothing that is no
+// regular file is read (nor waited on), nothing longer than a mebibyte, and
+// nothing nested deep enough to exhaust the parser's stack.
+TEST_F(BenchFileTest, HostileBenchFilesAreRefusedBeforeParsing) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.toml").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir_ / "folder.toml");
+  const std::string comment_line = "# " + std::string(1021, 'x') + "\n";  // 1 KiB
+  std::string mebibyte;
+  for (int i = 0; i < 1024; ++i) mebibyte += comment_line;
+  dir_.Write("mebibyte.toml", mebibyte);
+  dir_.Write("larger.toml", mebibyte + "\n");
+  std::string deep = "[a";
+  for (int i = 0; i < 50'000; ++i) deep += ".a";
+  dir_.Write("deep.toml", "[bus]\n" + deep + "]\n");
+  std::string arrays = "x = ";
+  for (int i = 0; i < 50'000; ++i) arrays += "[";
+  dir_.Write("arrays.toml", arrays + "\n");
+  const std::string prefix = dir_.path().string() + "/";
+  struct Case {
+    std::string path;
+    std::string message;  // after the path; "(loaded)" for none
+  };
+  const std::string too_deep =
+      "nests more than 32 levels deep (table header, dotted key, arrays and inline tables)";
+  const Case cases[] = {
+      {prefix + "fifo.toml", ": is a FIFO, not a bench file"},
+      {"/dev/zero", ": is a character device, not a bench file"},
+      {prefix + "folder.toml", ": cannot be read: Is a directory"},
+      {prefix + "mebibyte.toml", "(loaded)"},
+      {prefix + "larger.toml", ": is 1048577 bytes long; a bench file is at most 1048576"},
+      {prefix + "deep.toml", ":2: " + too_deep},
+      {prefix + "arrays.toml", ":1: " + too_deep},
+  };
+  alarm(10);  // a load that waited on the FIFO would hang here
+  for (const Case& c : cases) {
+    try {
+      LoadBenchFile(c.path);
+      EXPECT_EQ("(loaded)", c.message) << c.path;
+    } catch (const BenchFileError& error) {
+      EXPECT_EQ(std::string(error.what()), c.path + c.message);
+    }
+  }
+  alarm(0);
+}
+
+// The lock's holder as a child process: it loads the bench for use, says
+// so on a pipe and keeps its hold until it is killed.
+class LockHolder {
+ public:
+  LockHolder(const std::string& bench, ImageUse use) {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      try {
+        const BenchFile file = LoadBenchFile(bench, use);
+        (void)!::write(ready[1], "+", 1);
+        for (;;) ::pause();
+      } catch (const BenchFileError&) {
+        (void)!::write(ready[1], "-", 1);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    loaded_ = ::read(ready[0], &answer, 1) == 1 && answer == '+';
+    ::close(ready[0]);
+  }
+  ~LockHolder() { Kill(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool loaded() const { return loaded_; }
+  pid_t pid() const { return pid_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool loaded_ = false;
+};
+
+// The writer of an image holds it alone and readers hold it together; a run
+// that cannot get its hold says who has it. A killed holder's hold ends
+// with it.
+TEST_F(BenchFileTest, ImageHeldByAnotherRunIsRefused) {
+  const std::string bench =
+      dir_.Write("bench.toml", "[[card]]\naddress = 0x300\neeprom = \"card.bin\"\n").string();
+  struct Case {
+    std::string name;
+    ImageUse holder;
+    ImageUse second;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"writer, then writer", ImageUse::kWrite, ImageUse::kWrite, true},
+      {"writer, then reader", ImageUse::kWrite, ImageUse::kRead, true},
+      {"reader, then writer", ImageUse::kRead, ImageUse::kWrite, true},
+      {"reader, then reader", ImageUse::kRead, ImageUse::kRead, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LockHolder holder(bench, c.holder);
+    ASSERT_TRUE(holder.loaded());
+    std::string message = "(loaded)";
+    try {
+      LoadBenchFile(bench, c.second);
+    } catch (const BenchFileError& error) {
+      message = error.what();
+    }
+    EXPECT_EQ(message, c.refused ? bench + ":3: card[1].eeprom: card.bin is in use by process " +
+                                       std::to_string(holder.pid()) + " (sim_tests)"
+                                 : "(loaded)");
+    holder.Kill();
+    EXPECT_NO_THROW(LoadBenchFile(bench, c.second));
+  }
+}
+
+// The temporary files that killed saves leave beside an image are cleared
+// by the next run that holds the image alone, and only they: a reader may
+// run beside a save of its own, and other names are not the bench's.
+TEST_F(BenchFileTest, WriterClearsWhatKilledSavesLeft) {
+  dir_.WriteBytes("card.bin", Bytes(CardSetup::Image(0x300, "VX0001")));
+  dir_.Write("victim", "kept");
+  const std::vector<std::string> left = {"card.bin.tmp-Ab12Cd", "card.bin.tmp-zzzzzz"};
+  const std::vector<std::string> others = {"card.bin.tmp",
+                                           "card.bin.tmp-Ab12C",
+                                           "card.bin.tmp-Ab12Cde",
+                                           "card.bin.tmp-Ab_2Cd",
+                                           "other.bin.tmp-Ab12Cd",
+                                           "card.bin.lock",
+                                           "victim",
+                                           "card.bin",
+                                           "bench.toml"};
+  for (const std::string& name : left) dir_.Write(name, "torn");
+  std::filesystem::create_symlink(dir_ / "victim", dir_ / "card.bin.tmp-L1nk00");
+  for (const std::string& name : others) {
+    if (!std::filesystem::exists(dir_ / name)) dir_.Write(name, "other");
+  }
+  const auto names = [this] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::string bench =
+      dir_.Write("bench.toml", "[[card]]\naddress = 0x300\neeprom = \"card.bin\"\n").string();
+
+  std::vector<std::string> all = others;
+  all.insert(all.end(), left.begin(), left.end());
+  all.push_back("card.bin.tmp-L1nk00");
+  std::sort(all.begin(), all.end());
+  LoadBenchFile(bench, ImageUse::kRead);
+  EXPECT_EQ(names(), all);
+
+  std::vector<std::string> kept = others;
+  std::sort(kept.begin(), kept.end());
+  LoadBenchFile(bench, ImageUse::kWrite);
+  EXPECT_EQ(names(), kept);
+  EXPECT_EQ(TestTempDir::Read(dir_ / "victim"), "kept");
+}
+
+TEST_F(BenchFileTest, LogLimitReachesTheRun) {
+  EXPECT_EQ(Load("").log_limit_bytes, uint64_t{1} << 30);
+  EXPECT_EQ(Load("[logs]\nlimit_bytes = 65536\n").log_limit_bytes, 65536u);
 }
 
 // The power-up address comes from an existing image, not from the bench.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,50 @@ TEST(EepromImage, FailedSaveKeepsTheOldImage) {
   EXPECT_EQ(failure, "cannot be written: File too large");
   EXPECT_EQ(TestTempDir::Read(dir / "card.bin"), Text(old_image));
   EXPECT_EQ(Names(dir), std::vector<std::string>{"card.bin"});
+}
+
+// Links planted beside the image where a save could write are never
+// followed: the file they point to stays as it was.
+TEST(EepromImage, SaveFollowsNoPlantedLink) {
+  TestTempDir dir;
+  const std::string victim = "precious contents";
+  dir.Write("victim", victim);
+  std::filesystem::create_symlink(dir / "victim", dir / "card.bin.tmp");
+  std::filesystem::create_symlink(dir / "victim", dir / "card.bin.new");
+  std::string failure;
+  const EepromImage image = CardSetup::Image(0x330, "VX0001");
+  ASSERT_TRUE(SaveImage(dir / "card.bin", image, &failure)) << failure;
+  ASSERT_TRUE(SaveImage(dir / "card.bin", image, &failure)) << failure;
+  EXPECT_EQ(TestTempDir::Read(dir / "victim"), victim);
+  EXPECT_EQ(TestTempDir::Read(dir / "card.bin"), Text(image));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "card.bin"));
+  EXPECT_EQ(Names(dir),
+            (std::vector<std::string>{"card.bin", "card.bin.new", "card.bin.tmp", "victim"}));
+}
+
+// An image is read only from a regular file of its own: a link is refused
+// and a FIFO is found out without waiting for a writer.
+TEST(EepromImage, ReadRefusesLinksAndFifos) {
+  TestTempDir dir;
+  std::string failure;
+  ASSERT_TRUE(SaveImage(dir / "real.bin", CardSetup::Image(0x300, "VX0001"), &failure)) << failure;
+  std::filesystem::create_symlink(dir / "real.bin", dir / "link.bin");
+  ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+  alarm(10);  // a read that waited on the FIFO would hang here
+  struct Case {
+    std::string name;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"link.bin", "is a symbolic link"},
+      {"fifo.bin", "is not a file"},
+  };
+  for (const Case& c : cases) {
+    EepromImage image{};
+    EXPECT_FALSE(ReadImage(dir / c.name, &image, &failure)) << c.name;
+    EXPECT_EQ(failure, c.failure) << c.name;
+  }
+  alarm(0);
 }
 
 TEST(EepromImage, WritableNeedsTheDirectory) {

@@ -8,8 +8,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "sim/bench_text.h"
+
 namespace sim {
 namespace {
+
+constexpr size_t kMaxShownName = 64;
 
 // "process 4242 (aiosetup-sim)", or without the name where it cannot be read.
 std::string Holder(pid_t pid) {
@@ -59,12 +63,11 @@ bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::stri
       path.c_str(),
       (exclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
       0666);
-  const std::string name = path.filename().string();
+  const std::string name = ShownText(path.filename().string(), kMaxShownName);
   if (fd < 0) {
     const int error = errno;
-    *failure = "cannot be locked: " + name +
-               (error == ELOOP ? std::string(" is a symbolic link")
-                               : ": " + std::string(std::strerror(error)));
+    *failure = "cannot be locked: " +
+               (error == ELOOP ? name + " is a symbolic link" : std::string(std::strerror(error)));
     return false;
   }
   struct stat info {};

@@ -26,7 +26,9 @@ class LogFile {
 
   // The file holds at most bytes, cut_line (with its line end) included:
   // once more would pass, the lines that fit, then cut_line, and nothing
-  // after. cut_line is at most kMaxCutLine characters.
+  // after. cut_line is at most kMaxCutLine characters. (The cut falls
+  // between lines as long as no line straddles two buffers, which records
+  // written through Reserve never do.)
   void Limit(uint64_t bytes, std::string_view cut_line);
   // Whether the limit cut the file.
   bool cut() const { return cut_; }

@@ -71,6 +71,28 @@ TEST(PortLog, LogsEveryAccessInOrderOnceFlushed) {
   }
 }
 
+// A log at its size limit holds the first accesses, whole and in order,
+// then a line that says it was cut.
+TEST(PortLog, CutAtItsLimit) {
+  TestTempDir dir;
+  platform::VirtualClock clock;
+  Bench bench(BenchSetup::Default(), clock);
+  PortLog log((dir / "ports.log").string());
+  log.Limit(4096);
+  bench.bus().AddObserver(log);
+  for (int i = 0; i < 1000; ++i) bench.ports().Out(0x200, static_cast<uint8_t>(i));
+  log.Flush();
+  EXPECT_TRUE(log.cut());
+  const std::string text = TestTempDir::Read(dir / "ports.log");
+  EXPECT_LE(text.size(), 4096u);
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_GT(lines.size(), 100u);
+  EXPECT_EQ(lines.back(), "cut: the log reached its limit of 4096 bytes");
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    ASSERT_EQ(lines[i], PortLog::FormatLine(true, 0x200, static_cast<uint8_t>(i), i * 1000u));
+  }
+}
+
 TEST(PortLog, PathThatCannotBeWritten) {
   TestTempDir dir;
   PortLog log((dir / "none/ports.log").string());

@@ -112,6 +112,23 @@ class VcdTraceTest : public ::testing::Test {
   std::optional<VcdTrace> trace_;
 };
 
+// A trace at its size limit ends in a comment that says so, and what it
+// holds stays a dump that a viewer reads: the header and whole changes.
+TEST_F(VcdTraceTest, CutAtItsLimitStaysADump) {
+  Start(TwoCards());
+  trace_->Limit(4096);
+  TestConfigLines lines(bench_->ports(), 0x310);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(lines.Read(1), 'V');
+  const Dump dump = Finish();
+  EXPECT_TRUE(trace_->cut());
+  const std::string text = TestTempDir::Read(dir_ / "trace.vcd");
+  EXPECT_LE(text.size(), 4096u);
+  EXPECT_TRUE(text.ends_with("\n$comment cut: the trace reached its limit of 4096 bytes $end\n"))
+      << text.substr(text.size() - 100);
+  EXPECT_EQ(dump.wires.size(), 8u);
+  EXPECT_GT(dump.changes.size(), 100u);
+}
+
 TEST_F(VcdTraceTest, DeclaresFourWiresPerCardWithTheirStartLevels) {
   Start(TwoCards());
   const Dump dump = Finish();
