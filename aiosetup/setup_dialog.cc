@@ -19,6 +19,8 @@ constexpr int kEntryX = 70;
 constexpr int kKeyRow = 4;
 constexpr int kFirstListRow = 5;
 constexpr int kListClearX = 40;
+// Key after an entry that no prompt takes.
+constexpr int16_t kRefusedKey = -1;
 
 void DrawBanner() {
   ClearScreen();
@@ -39,12 +41,16 @@ void WriteKeyPrompt() {
   NewLine();
 }
 
-// Clears the entry field and reads the next number, keeping its low 16 bits.
+// Clears the entry field and reads the next number into Key. A number no
+// prompt takes (neither 0 to EXIT_KEY nor ERASE_KEY) becomes kRefusedKey
+// whole, so 65536 + ERASE_KEY can never be taken for ERASE_KEY.
 void ReadKeyEntry() {
   MoveCursor(kEntryX, kKeyRow);
   ClearToEol();
   SetForeground(WHITE);
-  Key = static_cast<int16_t>(ReadLineInt());
+  const int32_t entry = ReadLineInt();
+  const bool offered = (entry >= 0 && entry <= EXIT_KEY) || entry == ERASE_KEY;
+  Key = offered ? static_cast<int16_t>(entry) : kRefusedKey;
 }
 
 bool IsSlotKey() {

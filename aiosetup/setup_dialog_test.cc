@@ -23,6 +23,12 @@ using ::testing::ElementsAreArray;
 using Ops = std::vector<std::string>;
 
 const std::string kErase = std::to_string(ERASE_KEY);
+// Numbers whose low 16 bits are a key the prompts take (0, EXIT_KEY,
+// ERASE_KEY): refused whole, never taken for that key.
+const std::string kCutToZero = "65536";
+const std::string kCutToExit = "65552";
+const std::string kCutToErase = std::to_string(65536 + ERASE_KEY);
+const std::string kNegativeCutToErase = std::to_string(ERASE_KEY - 65536);
 
 Ops Cat(std::initializer_list<Ops> parts) {
   Ops all;
@@ -176,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DialogTest, OldKeyPromptTakesOnlySlotKeys) {
-  for (const std::string entry : {"17", "-1", "abc", "65", kErase.c_str(), "4294967296"}) {
+  for (const std::string& entry :
+       {std::string("17"), std::string("-1"), std::string("abc"), std::string("65"), kErase,
+        std::string("4294967296"), kCutToZero, kCutToExit, kCutToErase, std::string("-65536")}) {
     SCOPED_TRACE(entry);
     SetUpBench(sim::BenchSetup::Default());
     ASSERT_EQ(Run(entry + "\r"), std::nullopt);
@@ -194,9 +202,7 @@ TEST_F(DialogTest, AcceptedOldKeyShowsItsLabelAndTheAddressList) {
     const char* entry;
     const char* label;
   };
-  // The typed number counts by its low 16 bits: 65536 is key 0.
-  for (const Case& c :
-       {Case{"0", "200H"}, Case{" 15", "360H"}, Case{"9", "308H"}, Case{"65536", "200H"}}) {
+  for (const Case& c : {Case{"0", "200H"}, Case{" 15", "360H"}, Case{"9", "308H"}}) {
     SCOPED_TRACE(c.entry);
     SetUpBench(sim::BenchSetup::Default());
     ASSERT_EQ(Run(std::string(c.entry) + "\r"), std::nullopt);
@@ -213,10 +219,12 @@ TEST_F(DialogTest, AcceptedOldKeyShowsItsLabelAndTheAddressList) {
 }
 
 TEST_F(DialogTest, NewKeyPromptIgnoresOtherNumbers) {
-  for (const char* entry : {"17", "-1", "x", "65", "255"}) {
+  for (const std::string& entry : {std::string("17"), std::string("-1"), std::string("x"),
+                                   std::string("65"), std::string(ERASE_KEY == 255 ? "254" : "255"),
+                                   kCutToZero, kCutToExit, kCutToErase, kNegativeCutToErase}) {
     SCOPED_TRACE(entry);
     SetUpBench(sim::BenchSetup::Default());
-    ASSERT_EQ(Run(std::string("0\r") + entry + "\r"), std::nullopt);
+    ASSERT_EQ(Run("0\r" + entry + "\r"), std::nullopt);
     EXPECT_THAT(Operations(), ElementsAreArray(Ops{"scan"}));
     EXPECT_TRUE(Blank(69, 3));
     EXPECT_TRUE(Blank(70, 4));
@@ -232,7 +240,6 @@ TEST_F(DialogTest, ExitKeyClearsTheScreenAndEnds) {
   const Case cases[] = {
       {"16\r", {"scan"}},
       {"0\r16\r", {"scan"}},
-      {"65552\r", {"scan"}},  // 16 in the low 16 bits
       {"0\r" + kErase + "\r16\r", Cat({{"scan"}, Erase(0x200), {"scan"}})},
   };
   for (const Case& c : cases) {

@@ -41,8 +41,9 @@ void MeasureChannel(uint8_t channel) {
   ClearStopHint();
 }
 
-// The channel entry, cut to its low eight bits (257 is channel 1).
-uint8_t AskChannel() {
+// The channel entry as typed; the caller takes only 0 to 16, so a number
+// beyond them (257, 256) asks again rather than meaning another channel.
+int32_t AskChannel() {
   MoveCursor(14, 12);
   WriteText("Zadej cislo kanalu 1..16 (0 - konec testu)");
   SetForeground(WHITE);
@@ -50,7 +51,7 @@ uint8_t AskChannel() {
   MoveCursor(56, 12);
   WriteText(" : ");
   MoveCursor(58, 12);
-  const uint8_t channel = static_cast<uint8_t>(ReadLineInt());
+  const int32_t channel = ReadLineInt();
   SetForeground(LIGHT_GREY);
   SetBackground(BLACK);
   MoveCursor(56, 12);
@@ -77,10 +78,10 @@ void SweepAllChannels() {
 }  // namespace
 
 void TestOneChannel() {
-  uint8_t channel;
+  int32_t channel;
   do {
     channel = AskChannel();
-    if (channel >= 1 && channel <= 16) MeasureChannel(channel);
+    if (channel >= 1 && channel <= 16) MeasureChannel(static_cast<uint8_t>(channel));
   } while (channel != 0);
   MoveCursor(1, 12);
   ClearToEol();

@@ -55,8 +55,8 @@ TEST_F(AnalogTestsTest, OneChannelShowsCodeAndVolts) {
   }
 }
 
-// The entry is cut to eight bits: 257 is channel 1, 256 ends like 0, and
-// -1 (255) or 17 ask again without measuring.
+// Only 0 ends and 1 to 16 measure; any other number asks again without
+// measuring, however its low bits read (257, 256, 65537).
 TEST_F(AnalogTestsTest, OneChannelEntries) {
   enum Outcome { kEnds, kAsksAgain, kMeasuresChannel1 };
   struct Case {
@@ -65,11 +65,17 @@ TEST_F(AnalogTestsTest, OneChannelEntries) {
   };
   const Case cases[] = {
       {"0\r", kEnds},
-      {"256\r", kEnds},
+      {"-0\r", kEnds},
+      {"256\r", kAsksAgain},
+      {"65536\r", kAsksAgain},
       {"17\r", kAsksAgain},
       {"-1\r", kAsksAgain},
-      {"257\r", kMeasuresChannel1},
+      {"-255\r", kAsksAgain},
+      {"257\r", kAsksAgain},
+      {"65537\r", kAsksAgain},
+      {"2147483647\r", kAsksAgain},
       {"1\r", kMeasuresChannel1},
+      {"+1\r", kMeasuresChannel1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);

@@ -44,15 +44,15 @@ void TestIoLines() {
 }
 
 void EnterDacData() {
-  uint16_t code;
+  int32_t code;
   do {
     MoveCursor(24, 11);
     WriteText(" N = ");
     ClearToEol();
-    // Taken as unsigned 16 bits, so a negative entry is refused like 4096.
-    code = static_cast<uint16_t>(ReadLineInt());
-  } while (code >= kCodeCount);
-  WriteDac(code);
+    // Compared as typed: 65536 is refused like 4096, never taken as its low bits.
+    code = ReadLineInt();
+  } while (code < 0 || code >= kCodeCount);
+  WriteDac(static_cast<uint16_t>(code));
 }
 
 void RampDac() {

@@ -54,7 +54,11 @@ TEST_F(OutputTestsTest, DacEntryTakesOnly0To4095) {
       {"1000\r", true, {0x28, 0x4F}},
       {"4096\r", false, {}},
       {"-1\r", false, {}},
-      {"65536\r", true, {0x00, 0x40}},  // the low 16 bits are 0
+      // Refused whole, whatever their low 16 bits would read as.
+      {"65536\r", false, {}},
+      {"69631\r", false, {}},
+      {"-61441\r", false, {}},
+      {"2147483647\r", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -73,7 +73,7 @@ class AiotestItems(unittest.TestCase):
 
     def test_channel_item(self):
         """The typical run: card at 0x230 ("3"), bipolar; channel 5 shown as
-        code and volts in its colours; another channel by 257; the last
+        code and volts in its colours; channel 1 after it; the last
         display stopped with "0" and the entry 0 end the program."""
         codes = [0, 100, 2048, 4095, 2867] + [1000] * 11
         t = self.start(bench_text(0x230, codes, bipolar=True))
@@ -95,7 +95,7 @@ class AiotestItems(unittest.TestCase):
 
         cases = [  # entry, channel, row 14 from column 25
             ("5", 5, "N = 2867   Napeti =   0.999 V"),
-            ("257", 1, "N =    0   Napeti =  -2.499 V"),  # the low eight bits: 1
+            ("1", 1, "N =    0   Napeti =  -2.499 V"),
             ("3", 3, "N = 2048   Napeti =   0.000 V"),
             ("4", 4, "N = 4095   Napeti =   2.497 V"),
         ]
