@@ -137,6 +137,76 @@ class BenchSimRuns(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertIn("terminal", run.stderr)
 
+    # Runs sharing a bench ---------------------------------------------------
+
+    def refused_run(self, program, bench):
+        """A run that must not get its image: its status and standard error
+        (its standard input is no terminal, so a run that got it would end at
+        the terminal check instead)."""
+        run = subprocess.run([program], env={**os.environ, "VELTRIX_SIM_BENCH": bench},
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+        return run.returncode, run.stderr
+
+    def test_one_image_is_held_by_one_writer_or_by_readers(self):
+        """While aiosetup-sim has the image, no other run gets it; aiotest-sim
+        runs share it with each other but not with aiosetup-sim. The refusal
+        names the image and the process that has it."""
+        bench = self.bench("bench.toml", '[[card]]\neeprom = "card.bin"\naddress = 0x200\n'
+                                         'serial = "VX0001"\n')
+        setup = self.start(AIOSETUP, VELTRIX_SIM_BENCH=bench)
+        setup.wait_for(lambda t: "KEY (0..15), 16 exit" in t.row(4), timeout=10, what="the map")
+        for program in (AIOSETUP, AIOTEST):
+            with self.subTest(second=os.path.basename(program)):
+                self.assertEqual(self.refused_run(program, bench),
+                                 (1, f"{bench}:2: card[1].eeprom: card.bin is in use by process "
+                                     f"{setup.pid} (aiosetup-sim)\n"))
+        setup.send("16\r")
+        self.assertEqual(setup.wait_exit(timeout=10), 0)
+
+        readers = [self.start(AIOTEST, VELTRIX_SIM_BENCH=bench) for _ in range(2)]
+        for reader in readers:
+            reader.wait_for_text("Adresa karty 0..7")
+        status, message = self.refused_run(AIOSETUP, bench)
+        self.assertEqual(status, 1)
+        self.assertRegex(message, rf"^{re.escape(bench)}:2: card\[1\]\.eeprom: card\.bin is in use "
+                                  rf"by process ({readers[0].pid}|{readers[1].pid}) \(aiotest-sim\)\n$")
+
+    # Bounded logs -------------------------------------------------------------
+
+    def test_log_cut_at_its_limit_is_reported_after_the_terminal(self):
+        """Item 1 logs about 50 kB a second; a log limited to 4096 bytes ends
+        with a line saying it was cut, and the program says so once the
+        terminal is restored, with status 1."""
+        bench = self.bench("bench.toml", "[[card]]\naddress = 0x300\n\n[logs]\nlimit_bytes = 4096\n")
+        log = os.path.join(self.dir, "ports.log")
+        t = self.start(AIOTEST, VELTRIX_SIM_BENCH=bench, VELTRIX_SIM_PORTLOG=log)
+        t.wait_for_text("Adresa karty 0..7")
+        t.send("4u")
+        t.wait_for_text("Vyber funkci")
+        t.send("1")
+        t.wait_for_text("Zadej cislo kanalu")
+        t.send("6\r")
+        t.wait_for(lambda t: "N = " in t.row(14), what="the measurement")
+        t.pump(0.3)
+        t.send("x")
+        t.send("0\r")
+        t.send("0")
+        self.assertEqual(t.wait_exit(timeout=10), 1)
+        out = bytes(t.output)
+        message = (f"VELTRIX_SIM_PORTLOG: {log} was cut at its limit of 4096 bytes "
+                   "([logs] limit_bytes)").encode()
+        self.assertIn(message, out)
+        self.assertLess(out.rfind(b"\x1b"), out.find(message), "written after the terminal's restore")
+        with open(log) as f:
+            text = f.read()
+        self.assertLessEqual(len(text), 4096)
+        lines = text.splitlines()
+        self.assertEqual(lines[-1], "cut: the log reached its limit of 4096 bytes")
+        self.assertTrue(text.endswith("\n"))
+        self.assertGreater(len(lines), 100)
+        for line in lines[:-1]:
+            self.assertRegex(line, LOG_LINE)
+
     # A memory that lasts ---------------------------------------------------
 
     def test_moved_card_is_found_at_its_new_address(self):
