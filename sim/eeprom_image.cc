@@ -165,6 +165,7 @@ int RemoveLeftTemporaries(const std::filesystem::path& path) {
   if (!dir) return 0;
   const std::string image_name = path.filename().string();
   int removed = 0;
+  // cppcheck-suppress readdirCalled ; one thread reads this stream, and readdir_r is deprecated
   while (const dirent* entry = ::readdir(dir)) {
     // unlinkat removes a link itself, never what it points to.
     if (IsTemporaryImageName(image_name, entry->d_name) &&
