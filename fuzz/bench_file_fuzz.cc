@@ -6,10 +6,20 @@
 //
 // A bench may name its card memories anywhere, also "../x" or "/x", which
 // the loader then creates. Inputs that do would write outside the directory,
-// so they are skipped: the file is read with the same TOML parser first.
+// so they are skipped: the file is read with the same TOML parser first
+// (after the loader's own nesting check, so that a deep input cannot
+// overflow the stack here before the loader sees it).
+//
+// Deep and large benches do not fit a fuzzer's input length, so an input
+// may describe one: a first line "#repeat N PIECE" (a TOML comment) makes
+// every "@@" in the rest N copies of PIECE, up to a little more than a bench
+// file may hold. "#repeat 50000 .a" and "[a@@]" give a header of 50001
+// parts. Every message must stay one line of bounded length.
 #include <unistd.h>
 
 #include <toml++/toml.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +32,7 @@
 #include "platform/virtual_clock.h"
 #include "sim/bench.h"
 #include "sim/bench_file.h"
+#include "sim/bench_text.h"
 
 namespace {
 
@@ -81,16 +92,54 @@ bool NamesOnlyInside(const toml::node& node) {
 
 bool StaysInside(std::string_view text) {
   try {
+    sim::CheckNesting(text, "bench.toml");
     return NamesOnlyInside(toml::parse(text));
+  } catch (const sim::BenchFileError&) {
+    return true;  // the loader refuses it the same way, before any image
   } catch (const toml::parse_error&) {
     return true;  // the loader stops at the same error, before any image
   }
 }
 
+// Past the bench file's limit, so both sides of it are reached.
+constexpr size_t kMaxExpanded = sim::kMaxBenchBytes + 64 * 1024;
+// What the loader's longest message may hold beyond the file's name: a key
+// and a text, each shown cut, and the words around them.
+constexpr size_t kMaxMessageTail = 1024;
+
+// The input itself, or the bench that its "#repeat N PIECE" line describes.
+std::string Expanded(std::string_view input) {
+  constexpr std::string_view kRepeat = "#repeat ";
+  const size_t line_end = input.find('\n');
+  if (!input.starts_with(kRepeat) || line_end == std::string_view::npos) return std::string(input);
+  const std::string_view header = input.substr(kRepeat.size(), line_end - kRepeat.size());
+  const size_t space = header.find(' ');
+  if (space == std::string_view::npos || space == 0 || space + 1 == header.size()) {
+    return std::string(input);
+  }
+  size_t count = 0;
+  for (const char c : header.substr(0, space)) {
+    if (c < '0' || c > '9') return std::string(input);
+    count = std::min<size_t>(count * 10 + static_cast<size_t>(c - '0'), kMaxExpanded);
+  }
+  const std::string_view piece = header.substr(space + 1);
+  const std::string_view rest = input.substr(line_end + 1);
+  std::string text;
+  for (size_t at = 0; at < rest.size() && text.size() < kMaxExpanded;) {
+    const size_t mark = rest.find("@@", at);
+    text.append(rest.substr(at, mark - at));
+    if (mark == std::string_view::npos) break;
+    for (size_t i = 0; i < count && text.size() < kMaxExpanded; ++i) text.append(piece);
+    at = mark + 2;
+  }
+  if (text.size() > kMaxExpanded) text.resize(kMaxExpanded);
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string text = Expanded(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!StaysInside(text)) return -1;
 
   const fs::path& dir = WorkDir();
@@ -105,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view message = error.what();
     Check(message.starts_with(path + ":"), "the error does not name the file");
     Check(message.find('\n') == std::string_view::npos, "the error is more than one line");
+    Check(message.size() <= path.size() + kMaxMessageTail, "the error is too long to show");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_file_fuzz: escaped: %s\n", error.what());
     std::abort();
