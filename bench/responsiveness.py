@@ -85,7 +85,9 @@ def aiotest_rounds(program, runs, figures):
             ("8", "item 8 (ramp): stop key to the menu", lambda t: t.text(24, 5, 3) == "   ",
              MENU_WAITS),
         ]:
-            react(t, item, running)
+            seconds = react(t, item, running)
+            if item in "24":
+                figures[f"menu: key {item} to the item's first frame"].append(seconds)
             time.sleep(rng.uniform(0, 0.05))
             figures[name].append(react(t, "x", stopped))
     figures["aiotest: peak memory (kB)"].append(peak_memory_kb(t))
@@ -125,7 +127,8 @@ def main():
 
     figures = {}
     keys = ["aiotest: start to the first full frame", "menu: key 1 to the channel prompt",
-            "item 1: stop key to the channel prompt", "item 2: stop key to the menu",
+            "item 1: stop key to the channel prompt", "menu: key 2 to the item's first frame",
+            "item 2: stop key to the menu", "menu: key 4 to the item's first frame",
             "item 4: stop key to the menu", "item 7 (ramp): stop key to the menu",
             "item 8 (ramp): stop key to the menu", "aiotest: peak memory (kB)",
             "aiosetup: start to the first frame",

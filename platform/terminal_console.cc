@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -25,6 +26,9 @@ constexpr uint64_t kSpinPolls = 1000;
 constexpr int64_t kIdleWaitNs = 10'000'000;
 // until it takes longer than this between two polls: it is working again.
 constexpr int64_t kIdleGapNs = 100'000;
+// The most key polls or tick reads between two clock reads: bounds the delay
+// when a loop's pace drops without a key read or a pause in between.
+constexpr int64_t kMaxClockStride = 64;
 
 // Sleeps the whole span, whatever signals interrupt it.
 void SleepNs(int64_t ns) {
@@ -134,24 +138,45 @@ bool TerminalConsole::KeyAvailable() {
   }
   if (idle_) return WaitIdle();
   ++polls_since_read_;
-  if (CoarseNowNs() < next_poll_ns_) return false;
-  return PollInput();
+  if (--clock_countdown_ > 0) return false;
+  const int64_t now = ReadClock();
+  if (now >= next_poll_ns_) return PollInput(now);
+  Present(false, now);
+  return false;
 }
 
-bool TerminalConsole::PollInput() {
+// The clock, and the number of calls until it is read again: as many as took
+// about kClockCheckNs at the pace of the calls since the last read.
+int64_t TerminalConsole::ReadClock() {
   const int64_t now = NowNs();
+  const int64_t gap = std::max<int64_t>(now - last_clock_ns_, 1);
+  clock_stride_ = std::clamp<int64_t>(clock_stride_ * kClockCheckNs / gap, 1, kMaxClockStride);
+  clock_countdown_ = clock_stride_;
+  last_clock_ns_ = now;
+  return now;
+}
+
+// After a key read or a pause the caller's pace is unknown: the next call
+// reads the clock.
+void TerminalConsole::RestartClockChecks(int64_t now_ns) {
+  clock_countdown_ = 0;
+  clock_stride_ = 1;
+  last_clock_ns_ = now_ns;
+}
+
+bool TerminalConsole::PollInput(int64_t now_ns) {
   const uint64_t generation = screen().generation();
   const bool spinning = polls_since_read_ >= kSpinPolls && generation == generation_at_read_;
   polls_since_read_ = 0;
   generation_at_read_ = generation;
-  next_poll_ns_ = now + kPollNs;
+  next_poll_ns_ = now_ns + kPollNs;
   input_->Poll();
   CheckInputLost();
   const bool key = !input_->keys().empty();
-  Present(key, now);
+  Present(key, now_ns);
   if (key || !spinning) return key;
   idle_ = true;
-  idle_since_ns_ = now;
+  idle_since_ns_ = now_ns;
   return WaitIdle();
 }
 
@@ -172,15 +197,23 @@ bool TerminalConsole::WaitIdle() {
 uint8_t TerminalConsole::ReadKey() {
   for (;;) {
     if (terminal_signals::AnyPending()) HandleSignals();
-    if (!input_->keys().empty()) return input_->keys().Pop();
+    if (!input_->keys().empty()) return TakeKey();
     Present(true, NowNs());
     input_->Wait(-1);
     CheckInputLost();
   }
 }
 
+// The program answers the key it takes: that frame is due at once.
+uint8_t TerminalConsole::TakeKey() {
+  next_frame_ns_ = 0;
+  RestartClockChecks(NowNs());
+  return input_->keys().Pop();
+}
+
 void TerminalConsole::SleepMs(uint16_t ms) {
   int64_t now = NowNs();
+  RestartClockChecks(now);
   // cppcheck-suppress [redundantInitialization,redundantAssignment] ; misreads int64_t{ms}
   const int64_t end = now + int64_t{ms} * 1'000'000;
   // A short pause inside a drawing loop is no reason for an extra frame.
@@ -202,7 +235,8 @@ void TerminalConsole::SleepMs(uint16_t ms) {
 }
 
 void TerminalConsole::DrawIfDue() {
-  Present(false, CoarseNowNs());
+  if (--clock_countdown_ > 0) return;
+  Present(false, ReadClock());
 }
 
 void TerminalConsole::HandleSignals() {

@@ -5,9 +5,12 @@
 // The terminal is brought up to date when the program waits for a key or
 // sleeps, when a key poll finds a key, and otherwise at most kFrameNs apart,
 // so a loop that rewrites a number a million times a second neither floods
-// the terminal nor slows down. A key poll costs a coarse clock read on most
-// calls; the terminal is read at most every kPollNs. A program that does
-// nothing but poll for a key waits in the kernel instead of spinning.
+// the terminal nor slows down. Once the program has taken a key, the frame
+// after it goes out without waiting for its slot: the answer to a key shows
+// at once. A key poll costs a counter decrement on most calls: the clock is
+// read every few calls, as many as take about kClockCheckNs at the caller's
+// pace, and the terminal at most every kPollNs. A program that does nothing
+// but poll for a key waits in the kernel instead of spinning.
 #pragma once
 
 #include <termios.h>
@@ -36,6 +39,7 @@ class TerminalConsole final : public Console {
  public:
   static constexpr int64_t kFrameNs = 16'000'000;
   static constexpr int64_t kPollNs = 1'000'000;
+  static constexpr int64_t kClockCheckNs = 50'000;
 
   // Thrown out of the program's console call when it is to end (a signal,
   // the terminal gone); RunOnTerminal catches it.
@@ -65,7 +69,10 @@ class TerminalConsole final : public Console {
   void HandleSignals();
   void HandleResize();
   void CheckInputLost();
-  bool PollInput();
+  int64_t ReadClock();
+  void RestartClockChecks(int64_t now_ns);
+  bool PollInput(int64_t now_ns);
+  uint8_t TakeKey();
   bool WaitIdle();
   void Present(bool force, int64_t now_ns);
   void SetInputMode();
@@ -77,6 +84,11 @@ class TerminalConsole final : public Console {
 
   uint64_t shown_generation_ = UINT64_MAX;
   int64_t next_frame_ns_ = 0;
+  // Key polls and tick reads until the clock is read next, how many there
+  // are between two clock reads, and the time of the last one.
+  int64_t clock_countdown_ = 0;
+  int64_t clock_stride_ = 1;
+  int64_t last_clock_ns_ = 0;
   // Key polls between two reads of the terminal, and the screen then: many
   // polls with no drawing are a program waiting for a key.
   int64_t next_poll_ns_ = 0;
