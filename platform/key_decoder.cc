@@ -112,6 +112,9 @@ void KeyDecoder::Feed(uint8_t byte, KeyQueue& keys) {
     Ground(byte, keys);
   } else if (state_ == State::kUtf8) {
     Utf8Continuation(byte, keys);
+  } else if (state_ == State::kMouse) {
+    // Button and position bytes, any values: none is a key.
+    if (--mouse_bytes_left_ == 0) state_ = State::kGround;
   } else {
     Sequence(byte, keys);
   }
@@ -119,7 +122,7 @@ void KeyDecoder::Feed(uint8_t byte, KeyQueue& keys) {
 
 void KeyDecoder::Flush(KeyQueue& keys) {
   if (state_ == State::kEscape) keys.Push(kEsc);
-  state_ = State::kGround;
+  if (pending()) state_ = State::kGround;
 }
 
 void KeyDecoder::Ground(uint8_t byte, KeyQueue& keys) {
@@ -135,14 +138,23 @@ void KeyDecoder::Ground(uint8_t byte, KeyQueue& keys) {
     // Ctrl+Space: a 0 would read as the start of an extended key.
   } else if (byte < 0x80) {
     keys.Push(byte);
-  } else if (utf8_ && byte >= 0xC2 && byte <= 0xF4) {
-    continuation_left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-    continuation_count_ = continuation_left_;
-    code_point_ = byte & (0x3F >> continuation_left_);
-    state_ = State::kUtf8;
+  } else if (IsUtf8Lead(byte)) {
+    StartCharacter(byte, /*drop=*/false);
   }
   // Other bytes above 127 (stray continuations, invalid leads, or any of them
   // when the terminal does not send UTF-8) are dropped.
+}
+
+bool KeyDecoder::IsUtf8Lead(uint8_t byte) const {
+  return utf8_ && byte >= 0xC2 && byte <= 0xF4;
+}
+
+void KeyDecoder::StartCharacter(uint8_t lead, bool drop) {
+  continuation_left_ = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  continuation_count_ = continuation_left_;
+  code_point_ = lead & (0x3F >> continuation_left_);
+  drop_character_ = drop;
+  state_ = State::kUtf8;
 }
 
 void KeyDecoder::StartSequence(State state) {
@@ -160,8 +172,12 @@ void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
       StartSequence(State::kCsi);
     } else if (byte == 'O') {
       StartSequence(State::kSs3);
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      state_ = State::kGround;  // Alt with a printable key: dropped whole
+    } else if (IsUtf8Lead(byte)) {
+      StartCharacter(byte, /*drop=*/true);  // Alt with a letter beyond ASCII
     } else {
-      // Esc, then a key typed right after it (or Alt with a key): both count.
+      // Esc, then a control key (Enter, Backspace, another Esc): both count.
       keys.Push(kEsc);
       state_ = State::kGround;
       Ground(byte, keys);
@@ -197,12 +213,13 @@ void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
     odd_ = true;
     return;
   } else if (IsFinal(byte)) {
-    if (state_ == State::kCsi) {
+    const State sequence = state_;
+    state_ = State::kGround;
+    if (sequence == State::kCsi) {
       FinishCsi(byte, keys);
     } else {
       FinishSs3(byte, keys);
     }
-    state_ = State::kGround;
     return;
   }
   // A byte that cannot continue the sequence: the sequence so far is
@@ -211,8 +228,13 @@ void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
   Ground(byte, keys);
 }
 
-void KeyDecoder::FinishCsi(uint8_t final_byte, KeyQueue& keys) const {
+void KeyDecoder::FinishCsi(uint8_t final_byte, KeyQueue& keys) {
   if (odd_) return;
+  if (final_byte == 'M' && first_param_ < 0 && param_index_ == 0) {
+    state_ = State::kMouse;  // X10 mouse report: three raw bytes follow
+    mouse_bytes_left_ = 3;
+    return;
+  }
   uint8_t key = 0;
   if (final_byte == '~') {
     key = TildeKey(first_param_);
@@ -245,7 +267,7 @@ void KeyDecoder::Utf8Continuation(uint8_t byte, KeyQueue& keys) {
   static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
   const bool valid = code_point_ >= kSmallest[continuation_count_] && code_point_ <= 0x10FFFF &&
                      (code_point_ < 0xD800 || code_point_ > 0xDFFF);
-  if (!valid) return;
+  if (!valid || drop_character_) return;
   int c = cp437::FromUnicode(static_cast<char32_t>(code_point_));
   if (c >= 0x80) keys.Push(static_cast<uint8_t>(c));
 }

@@ -4,9 +4,16 @@
 //
 // The decoder is a pure state machine over the byte stream, so a sequence
 // split across reads decodes as if it came whole. An escape sequence it does
-// not know is swallowed whole; it never turns into letters. A lone Esc can
-// only be told from the start of a sequence by time: the reader calls Flush
-// when nothing followed within its Esc delay.
+// not know is swallowed whole; it never turns into letters or digits. A lone
+// Esc can only be told from the start of a sequence by time: the reader calls
+// Flush when nothing followed within its Esc delay. Once ESC [ or ESC O has
+// come, the sequence waits for its end however long its rest takes (a slow
+// line, a stalled SSH link), so no part of it ever reads as typed keys; a
+// byte that cannot continue it (a control key, Esc) ends it, dropped.
+//
+// Esc with a printable key right after it is Alt with that key, which no
+// prompt takes: both are dropped. Mouse reports (X10 "ESC [ M" with its three
+// bytes, SGR and urxvt forms) and bracketed paste markers are swallowed.
 #pragma once
 
 #include <cstddef>
@@ -45,19 +52,22 @@ class KeyDecoder {
   void Feed(std::span<const uint8_t> bytes, KeyQueue& keys) {
     for (uint8_t b : bytes) Feed(b, keys);
   }
-  // Nothing more came in time: a lone Esc is the Esc key, an unfinished
-  // sequence or character is dropped.
+  // Nothing more came in the Esc delay: a lone Esc is the Esc key, a
+  // character cut short is dropped. A begun escape sequence stays begun.
   void Flush(KeyQueue& keys);
-  // True while the bytes so far may be the start of a longer sequence.
-  bool pending() const { return state_ != State::kGround; }
+  // True while time decides what the bytes so far are (a lone Esc, part of
+  // a character): the reader then calls Flush after its Esc delay.
+  bool pending() const { return state_ == State::kEscape || state_ == State::kUtf8; }
 
  private:
-  enum class State : uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3, kUtf8 };
+  enum class State : uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3, kMouse, kUtf8 };
 
   void Ground(uint8_t byte, KeyQueue& keys);
   void Sequence(uint8_t byte, KeyQueue& keys);
+  bool IsUtf8Lead(uint8_t byte) const;
+  void StartCharacter(uint8_t lead, bool drop);
   void StartSequence(State state);
-  void FinishCsi(uint8_t final_byte, KeyQueue& keys) const;
+  void FinishCsi(uint8_t final_byte, KeyQueue& keys);
   void FinishSs3(uint8_t final_byte, KeyQueue& keys) const;
   void Utf8Continuation(uint8_t byte, KeyQueue& keys);
 
@@ -70,7 +80,9 @@ class KeyDecoder {
   int param_index_ = 0;
   bool odd_ = false;
   bool csi_started_ = false;
-  // UTF-8 character being collected.
+  int mouse_bytes_left_ = 0;  // of an X10 mouse report
+  // UTF-8 character being collected; dropped when it came with Alt.
+  bool drop_character_ = false;
   uint32_t code_point_ = 0;
   int continuation_left_ = 0;
   int continuation_count_ = 0;

@@ -57,8 +57,17 @@ const std::vector<Case>& Cases() {
       {"NUL dropped", std::string("a\0b", 3), {'a', 'b'}},
       {"lone esc", "\x1b", {27}},
       {"two escs", "\x1b\x1b", {27, 27}},
-      {"esc then a key", "\x1bx", {27, 'x'}},
+      {"Alt with a key dropped whole", "\033x\0331\033b\033B\033 \033~", {}},
+      {"Alt with a letter beyond ASCII",
+       "\x1b\xc3\xa9"
+       "a",
+       {'a'}},
       {"esc then enter", "\x1b\r", {27, 13}},
+      {"esc then backspace", "\x1b\x7f", {27, 8}},
+      {"X10 mouse reports", "\x1b[M 1!\x1b[M#\xff\x80z", {'z'}},
+      {"SGR and urxvt mouse reports", "\x1b[<0;17;5M\x1b[<0;17;5m\x1b[32;17;5M", {}},
+      {"bracketed paste markers", "\x1b[200~12\x1b[201~", {'1', '2'}},
+      {"focus reports", "\x1b[I\x1b[O", {}},
       {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {0, 72, 0, 80, 0, 77, 0, 75}},
       {"home end", "\x1b[H\x1b[F", {0, 71, 0, 79}},
       {"application cursor keys", "\x1bOA\x1bOD\x1bOH\x1bOF", {0, 72, 0, 75, 0, 71, 0, 79}},
@@ -133,13 +142,19 @@ TEST(KeyDecoder, SplitReadsDecodeAlike) {
   }
 }
 
+// Only a lone Esc waits for the delay; a begun sequence waits for its end,
+// and the delay passing (Flush) neither ends it nor lets its rest through.
 TEST(KeyDecoder, PendingUntilSequenceEnds) {
   KeyDecoder decoder;
   KeyQueue queue;
-  for (uint8_t b : std::string("\x1b[1;5")) {
+  decoder.Feed(0x1b, queue);
+  EXPECT_TRUE(decoder.pending());
+  for (uint8_t b : std::string("[1;5")) {
     decoder.Feed(b, queue);
-    EXPECT_TRUE(decoder.pending());
+    EXPECT_FALSE(decoder.pending());
+    decoder.Flush(queue);
   }
+  EXPECT_TRUE(queue.empty());
   decoder.Feed('A', queue);
   EXPECT_FALSE(decoder.pending());
   EXPECT_EQ(Drain(queue), Ext(72));

@@ -12,6 +12,19 @@
 
 namespace platform {
 
+int64_t EscDelayNs(const char* escdelay) {
+  constexpr int64_t kDefaultMs = 100;
+  constexpr int64_t kLongestMs = 60000;
+  if (escdelay == nullptr || *escdelay == '\0') return kDefaultMs * 1'000'000;
+  int64_t ms = 0;
+  for (const char* p = escdelay; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return kDefaultMs * 1'000'000;
+    ms = ms * 10 + (*p - '0');
+    if (ms > kLongestMs) return kDefaultMs * 1'000'000;
+  }
+  return ms * 1'000'000;
+}
+
 void TerminalInput::Poll() {
   pollfd in{fd_, POLLIN, 0};
   if (poll(&in, 1, 0) > 0) Take(in.revents);
@@ -45,7 +58,7 @@ void TerminalInput::Take(short revents) {
     const ssize_t n = read(fd_, bytes, sizeof bytes);
     if (n > 0) {
       decoder_.Feed(std::span(bytes, static_cast<size_t>(n)), keys_);
-      if (decoder_.pending()) escape_deadline_ns_ = NowNs() + kEscDelayNs;
+      if (decoder_.pending()) escape_deadline_ns_ = NowNs() + esc_delay_ns_;
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       lost_ = true;
     }

@@ -1,20 +1,27 @@
 // Keys from the terminal: raw bytes read from the input descriptor, decoded
 // into the key queue. Reads never block unless asked to wait; a lone Esc
-// becomes the Esc key once kEscDelayNs pass without a byte following it.
+// becomes the Esc key once the Esc delay passes without a byte following it.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/key_decoder.h"
 #include "platform/key_queue.h"
 
 namespace platform {
 
+// The Esc delay that ESCDELAY gives in milliseconds, as for curses
+// programs: a whole number from 0 to 60000; unset or anything else gives
+// 100 ms, long enough for a function key's bytes split over a slow link.
+int64_t EscDelayNs(const char* escdelay);
+
 class TerminalInput {
  public:
-  static constexpr int64_t kEscDelayNs = 25'000'000;
+  TerminalInput(int fd, bool utf8, int64_t esc_delay_ns = EscDelayNs(std::getenv("ESCDELAY")))
+      : fd_(fd), esc_delay_ns_(esc_delay_ns), decoder_(utf8) {}
 
-  TerminalInput(int fd, bool utf8) : fd_(fd), decoder_(utf8) {}
+  int64_t esc_delay_ns() const { return esc_delay_ns_; }
 
   KeyQueue& keys() { return keys_; }
   // Takes what the terminal has sent, without waiting.
@@ -30,6 +37,7 @@ class TerminalInput {
   void ExpireEscape(int64_t now_ns);
 
   int fd_;
+  int64_t esc_delay_ns_;
   KeyDecoder decoder_;
   KeyQueue keys_;
   int64_t escape_deadline_ns_ = 0;

@@ -45,7 +45,8 @@ class TerminalInputTest : public testing::Test {
 
   Pipe pipe_;
   int (&fds_)[2] = pipe_.fds;
-  TerminalInput input_{fds_[0], true};
+  TerminalInput input_{fds_[0], true, kDelayNs};
+  static constexpr int64_t kDelayNs = 100 * kMs;
 };
 
 TEST_F(TerminalInputTest, LoneEscIsTheKeyAfterTheDelay) {
@@ -56,7 +57,7 @@ TEST_F(TerminalInputTest, LoneEscIsTheKeyAfterTheDelay) {
   input_.Wait(500 * kMs);  // ends at the Esc delay, not at the timeout
   const int64_t waited = NowNs() - start;
   EXPECT_EQ(Keys(), std::vector<uint8_t>{27});
-  EXPECT_GE(waited, TerminalInput::kEscDelayNs - 5 * kMs);
+  EXPECT_GE(waited, kDelayNs - 5 * kMs);
   EXPECT_LT(waited, 250 * kMs);
 }
 
@@ -66,6 +67,73 @@ TEST_F(TerminalInputTest, SequenceSplitAcrossReadsWithinTheDelay) {
   Type("1;5A");
   input_.Wait(500 * kMs);
   EXPECT_EQ(Keys(), (std::vector<uint8_t>{0, 72}));
+}
+
+// A function key whose bytes come 30 ms apart (a slow line, SSH) is the key;
+// once ESC [ has come, its rest belongs to it however late it is, and never
+// reads as the digits and letters it is made of.
+TEST(TerminalInputSplit, SequencesNeverLeakTheirBytes) {
+  constexpr int64_t kLate = 25 * kMs;  // past the short delay of those cases
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> pieces;
+    int64_t delay_ns;
+    int64_t gap_ns;
+    std::vector<uint8_t> keys;
+  };
+  const Case cases[] = {
+      {"F5 byte by byte, 30 ms apart", {"\x1b", "[", "1", "5", "~"}, 100 * kMs, 30 * kMs, {0, 63}},
+      {"F1 (SS3) byte by byte", {"\x1b", "O", "P"}, 100 * kMs, 30 * kMs, {0, 59}},
+      {"Alt+1 split", {"\x1b", "1"}, 100 * kMs, 30 * kMs, {}},
+      {"F5, its rest past the delay", {"\x1b[1", "5~"}, 10 * kMs, kLate, {0, 63}},
+      {"an unknown key, its rest late", {"\x1b[9", "9~1"}, 10 * kMs, kLate, {'1'}},
+      {"a mouse report, its bytes late", {"\x1b[M", " 1", "!2"}, 10 * kMs, kLate, {'2'}},
+      {"Esc alone, then a key", {"\x1b", "1"}, 10 * kMs, kLate, {27, '1'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipe pipe;
+    ASSERT_GE(pipe.fds[0], 0);
+    TerminalInput input(pipe.fds[0], true, c.delay_ns);
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      if (i > 0) {
+        const int64_t until = NowNs() + c.gap_ns;
+        for (int64_t now = NowNs(); now < until; now = NowNs()) input.Wait(until - now);
+      }
+      ASSERT_EQ(write(pipe.fds[1], c.pieces[i].data(), c.pieces[i].size()),
+                static_cast<ssize_t>(c.pieces[i].size()));
+    }
+    input.Wait(0);
+    std::vector<uint8_t> keys;
+    while (!input.keys().empty()) keys.push_back(input.keys().Pop());
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
+TEST(EscDelay, FromTheVariableInMilliseconds) {
+  struct Case {
+    const char* value;
+    int64_t ms;
+  };
+  const Case cases[] = {
+      {nullptr, 100},
+      {"", 100},
+      {"250", 250},
+      {"0", 0},
+      {"60000", 60000},
+      {"60001", 100},
+      {"-5", 100},
+      {"10x", 100},
+      {" 10", 100},
+      {"abc", 100},
+      {"025", 25},
+      {"+25", 100},
+      {"99999999999999999999999", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    EXPECT_EQ(EscDelayNs(c.value), c.ms * kMs);
+  }
 }
 
 TEST_F(TerminalInputTest, WaitEndsAtTimeoutWithoutInput) {

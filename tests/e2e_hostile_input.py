@@ -1,8 +1,8 @@
-"""Whatever a technician's fingers find, at every prompt of aiotest-sim and
-aiosetup-sim, in an 80 x 25 pseudo-terminal: the program keeps running, a
-refused entry is asked for again with the screen outside the entry field
-unchanged, cell by cell, and the port log shows no card access that the
-prompt's rules do not ask for.
+"""Whatever a technician's fingers find, or a slow line splits, at every
+prompt of aiotest-sim and aiosetup-sim, in an 80 x 25 pseudo-terminal: the
+program keeps running, a refused entry is asked for again with the screen
+outside the entry field unchanged, cell by cell, and the port log shows no
+card access that the prompt's rules do not ask for.
 
 Usage: e2e_hostile_input.py AIOTEST_SIM AIOSETUP_SIM [unittest arguments]
 The environment variable VELTRIX_ERASE_KEY names the build's erase entry.
@@ -24,7 +24,8 @@ BENCHES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim", 
 
 # Keys that no key prompt of either program offers; each prompt adds the
 # characters it does not take, and a paste of them.
-NOT_KEYS = [e2e.FUNCTION_KEYS, e2e.ODD_SEQUENCES, e2e.CONTROL_KEYS + b"\r\n\x7f\x08", e2e.FOREIGN]
+NOT_KEYS = [e2e.FUNCTION_KEYS, e2e.ODD_SEQUENCES, e2e.ALT_KEYS, e2e.MOUSE_AND_PASTE,
+            e2e.CONTROL_KEYS + b"\r\n\x7f\x08", e2e.FOREIGN]
 
 # Entries that every number prompt refuses; each prompt adds the numbers
 # outside its range. Typed one after the other, each with its Enter.
@@ -35,7 +36,9 @@ NOT_NUMBERS = [b"abc", b"12x", b"0x10", b"5.0", b"+-3", b"-", b"4294967297", b"2
 # a pasted 10 KB line, and the part that did not fit is not read.
 ECHOED = [
     ("keys without text around a word",
-     e2e.FUNCTION_KEYS + e2e.ODD_SEQUENCES + b"x" + e2e.CONTROL_KEYS + e2e.FOREIGN, "x"),
+     e2e.FUNCTION_KEYS + b"x" + e2e.ODD_SEQUENCES + e2e.CONTROL_KEYS + e2e.FOREIGN, "x"),
+    ("Alt keys, mouse reports and paste markers around a word",
+     e2e.ALT_KEYS + b"z" + e2e.MOUSE_AND_PASTE, "z"),
     ("taken back", b"12345\x7f\x7f\x7f\x7f\x7fz", "z"),
     ("40 digits with leading zeros", b"0" * 39 + b"5", None),
     ("a pasted 10 KB line", b"9" * 10240, None),
@@ -79,6 +82,7 @@ class HostileInput(unittest.TestCase):
         before = e2e.snapshot(t)
         self.assertEqual(t.cursor(), cursor)
         e2e.type_entries(t, NOT_KEYS + [not_offered])
+        e2e.type_split(t)
         e2e.type_slowly(t, (not_offered * 10240)[:10240] + b"\r")  # a paste
         e2e.settle(t)
         self.assert_running(t)
@@ -93,6 +97,12 @@ class HostileInput(unittest.TestCase):
         t.wait_for(lambda t: t.cursor() == (x, y), what="the number prompt")
         e2e.settle(t)
         before = e2e.snapshot(t)
+
+        with self.case("function keys split over a slow line", f"the number prompt at {x},{y}"):
+            e2e.type_split(t)
+            e2e.settle(t)
+            self.assert_unchanged(t, before)
+            self.assertEqual(t.cursor(), (x, y))
 
         def asked_again():
             e2e.until(t, lambda t: t.cursor() == (x, y) and t.text(x, y, room).strip() == "",

@@ -26,6 +26,15 @@ FUNCTION_KEYS = (b"\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[20~\x1b[
 # Escape sequences no key sends (reports, private modes, a bracketed paste
 # marker, one cut short by a plain letter) and a lone Esc.
 ODD_SEQUENCES = b"\x1b[12;40R\x1b[?1;2c\x1b[200~\x1b[201~\x1b[99;99;99~\x1b[>0;95;0c\x1b[x\x1b"
+# Alt with a key (Esc and the key at once; Alt+B would be the scan code of
+# "0" on a PC), mouse reports (X10 with "1" and "!" as its position bytes,
+# SGR, urxvt) and bracketed paste markers: none of them is a key.
+ALT_KEYS = b"\x1b1\x1b0\x1bb\x1bB\x1bu\x1bn\x1b "
+MOUSE_AND_PASTE = b"\x1b[M 1!\x1b[<0;17;5M\x1b[<0;17;5m\x1b[32;17;5M\x1b[200~\x1b[201~"
+# Function keys as a slow line or SSH delivers them: one byte at a time,
+# SPLIT_GAP seconds apart (F5 so split once started item 1 at the menu).
+SPLIT_KEYS = [b"\x1b[15~", b"\x1bOP", b"\x1b[A"]
+SPLIT_GAP = 0.03
 # Control keys that are no signal: Ctrl+A, Ctrl+D (no end of input on a raw
 # terminal), Ctrl+G, Tab, Ctrl+K, Ctrl+L, Ctrl+Q, Ctrl+S, Ctrl+Z, Ctrl+\,
 # Ctrl+], Ctrl+Space, DEL's neighbour Ctrl+_.
@@ -136,6 +145,14 @@ def type_entries(t, entries, timeout=5.0):
     for entry in entries:
         t.send(entry, pause=0)
         until(t, lambda t: t.keys_unread() == 0, timeout, "the program to read its keys")
+
+
+def type_split(t, sequences=SPLIT_KEYS, gap=SPLIT_GAP):
+    """Types each sequence one byte at a time, gap seconds apart."""
+    for sequence in sequences:
+        for i in range(len(sequence)):
+            t.send(sequence[i:i + 1], pause=0)
+            t.pump(gap)
 
 
 def type_slowly(t, data, chunk=512):
