@@ -103,11 +103,7 @@ void TestAllChannels() {
   }
 }
 
-void TestConversionTime() {
-  SetForeground(LIGHT_GREEN);
-  MoveCursor(50, 8);
-  WriteText("Merim dobu prevodu..");
-  SetForeground(LIGHT_GREY);
+uint32_t CountConversionsInWindow() {
   // 32 bits: a fast bus cannot wrap it within the window.
   uint32_t counter = 0;
   const uint16_t start = TickCount();
@@ -120,6 +116,15 @@ void TestConversionTime() {
     ConvertChannel(0);
     ++counter;
   } while (static_cast<uint16_t>(TickCount() - start) < kWindowEndTicks);
+  return counter;
+}
+
+void TestConversionTime() {
+  SetForeground(LIGHT_GREEN);
+  MoveCursor(50, 8);
+  WriteText("Merim dobu prevodu..");
+  SetForeground(LIGHT_GREY);
+  const uint32_t counter = CountConversionsInWindow();
   SetForeground(LIGHT_MAGENTA);
   MoveCursor(10, 22);
   WriteText("Doba jednoho prevodu je: ");

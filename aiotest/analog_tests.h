@@ -2,6 +2,8 @@
 // volts, all sixteen channels in a grid, and the time of one conversion.
 #pragma once
 
+#include <cstdint>
+
 namespace aiotest {
 
 // Volts per code in both ranges: 5 V / 4096 to three significant digits;
@@ -15,6 +17,9 @@ inline constexpr double WindowMicroseconds = 990000;
 void TestOneChannel();
 // Measures all sixteen channels into a 4 x 4 grid until a key (to MenuKey).
 void TestAllChannels();
+// The conversions of channel 1 that fit into the window: from a tick edge
+// until 19 ticks after the tick seen before it (at least one). No output.
+uint32_t CountConversionsInWindow();
 // Counts conversions of channel 1 over 18 timer ticks and shows the time of
 // one conversion in microseconds.
 void TestConversionTime();

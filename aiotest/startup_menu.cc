@@ -1,6 +1,7 @@
 #include "aiotest/startup_menu.h"
 
 #include "aiotest/analog_tests.h"
+#include "aiotest/card_addresses.h"
 #include "aiotest/card_registers.h"
 #include "aiotest/output_tests.h"
 #include "aiotest/program_state.h"
@@ -10,14 +11,6 @@
 namespace aiotest {
 
 namespace {
-
-// The card's possible base ports, chosen by the keys "0".."7", and their
-// screen labels (kept side by side, not computed from the number).
-constexpr int kCardCount = 8;
-constexpr uint16_t kCardAddresses[kCardCount] = {0x200, 0x210, 0x220, 0x230,
-                                                 0x300, 0x310, 0x320, 0x3F8};
-constexpr const char* kCardLabels[kCardCount] = {"200H", "210H", "220H", "230H",
-                                                 "300H", "310H", "320H", "3F8H"};
 
 struct MenuEntry {
   int digit;

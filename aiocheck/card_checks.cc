@@ -1,0 +1,140 @@
+#include "aiocheck/card_checks.h"
+
+#include "aiocheck/check_signals.h"
+#include "aiosetup/eeprom_link.h"
+#include "aiotest/analog_tests.h"
+#include "aiotest/card_registers.h"
+#include "platform/ports.h"
+
+namespace aiocheck {
+namespace {
+
+constexpr uint16_t kTopCode = kCodes - 1;
+constexpr int kProgressSteps = 64;
+
+// One comparator read of channel at a trial code, as one step of a
+// conversion makes it after the multiplexer's three settling writes.
+bool ComparatorAbove(uint8_t channel, uint16_t trial) {
+  const uint16_t high_port = aiotest::CardBase + aiotest::REG_TRIAL_HIGH;
+  const uint16_t low_port = aiotest::CardBase + aiotest::REG_TRIAL_LOW;
+  const uint8_t mux = static_cast<uint8_t>(channel << 4);
+  PortOut(high_port, mux);
+  PortOut(high_port, mux);
+  PortOut(high_port, mux);
+  PortOut(high_port, static_cast<uint8_t>(mux | (trial >> 8)));
+  PortOut(low_port, static_cast<uint8_t>(trial & 0xFF));
+  return (PortIn(low_port) & 1) != 0;
+}
+
+void ProbeCard(bool digital_loopback, Measurements& m) {
+  for (uint8_t channel = 0; channel < kInputs; ++channel) {
+    if (!ComparatorAbove(channel, 0)) m.comparator_low_seen = true;
+    if (ComparatorAbove(channel, kTopCode)) m.comparator_high_seen = true;
+  }
+  if (digital_loopback) {
+    aiotest::WriteDigital(0x00);
+    m.digital_after_00 = aiotest::ReadDigital();
+    aiotest::WriteDigital(0xFF);
+    m.digital_after_ff = aiotest::ReadDigital();
+    aiotest::WriteDigital(0x00);
+  }
+  m.card_answers = m.comparator_low_seen && m.comparator_high_seen;
+}
+
+void ReadMemory(uint16_t address, Measurements& m) {
+  aiosetup::CardBase = address;
+  aiosetup::SelectCardPorts();
+  aiosetup::ControlShadow = aiosetup::CONFIG_SELECT;
+  for (int location = 0; location < kMemoryLocations; ++location) {
+    m.memory[location] = aiosetup::EepromRead(static_cast<uint16_t>(location));
+  }
+}
+
+void WalkDigital(Measurements& m) {
+  int i = 0;
+  const auto pattern = [&](uint8_t value) {
+    aiotest::WriteDigital(value);
+    m.digital[i++] = {value, aiotest::ReadDigital()};
+  };
+  for (int bit = 0; bit < 8; ++bit) pattern(static_cast<uint8_t>(1u << bit));
+  for (int bit = 0; bit < 8; ++bit) pattern(static_cast<uint8_t>(~(1u << bit)));
+  for (const uint8_t value : {0x00, 0xFF, 0x55, 0xAA}) pattern(value);
+  aiotest::WriteDigital(0);
+}
+
+void ReadInputs(int group, Measurements& m) {
+  for (uint8_t channel = 0; channel < kInputs; ++channel) {
+    ThrowIfStopped();
+    for (int read = 0; read < kReadsPerGroup; ++read) {
+      m.inputs[channel][group][read] = aiotest::ConvertChannel(channel);
+    }
+  }
+}
+
+void Sweep(uint8_t channel, int conversions, Measurements& m,
+           void (*progress)(int done, int total)) {
+  m.conversions_per_code = conversions;
+  m.histogram.fill(0);
+  for (int code = 0; code < kCodes; ++code) {
+    ThrowIfStopped();
+    aiotest::WriteDac(static_cast<uint16_t>(code));
+    uint32_t sum = 0;
+    for (int i = 0; i < conversions; ++i) {
+      const uint16_t reading = aiotest::ConvertChannel(channel);
+      sum += reading;
+      ++m.histogram[reading];
+    }
+    m.sweep[code] = static_cast<double>(sum) / conversions;
+    if (progress && (code + 1) % (kCodes / kProgressSteps) == 0) progress(code + 1, kCodes);
+  }
+  aiotest::WriteDac(0);
+}
+
+// The conversion-time window has no loop of its own to look for a signal
+// in; it reads the tick count after every conversion, which calls this.
+void StopInWindow() {
+  ThrowIfStopped();
+}
+
+void Measure(const CheckOptions& options, int conversions_per_code, Measurements& m,
+             void (*progress)(int done, int total)) {
+  ProbeCard(options.digital_loopback, m);
+  if (!m.card_answers) return;
+  ReadMemory(options.address, m);
+  if (options.digital_loopback) WalkDigital(m);
+  ThrowIfStopped();
+  ReadInputs(0, m);
+  if (options.dac_input != 0) {
+    Sweep(static_cast<uint8_t>(options.dac_input - 1), conversions_per_code, m, progress);
+  }
+  ReadInputs(1, m);
+  platform::SetBusyHook(StopInWindow);
+  m.window_conversions = aiotest::CountConversionsInWindow();
+  platform::SetBusyHook(nullptr);
+  ReadInputs(2, m);
+}
+
+}  // namespace
+
+void SetOutputsToZero(uint16_t address) {
+  aiotest::SelectCard(address);
+  aiotest::WriteDac(0);
+  aiotest::WriteDigital(0);
+}
+
+void MeasureCard(const CheckOptions& options, int conversions_per_code, Measurements& m,
+                 void (*progress)(int done, int total)) {
+  m = Measurements{};
+  SetOutputsToZero(options.address);
+  try {
+    ThrowIfStopped();
+    Measure(options, conversions_per_code, m, progress);
+  } catch (const Stopped&) {
+    platform::SetBusyHook(nullptr);
+    SetOutputsToZero(options.address);
+    throw;
+  }
+  SetOutputsToZero(options.address);
+}
+
+}  // namespace aiocheck

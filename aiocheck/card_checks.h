@@ -1,0 +1,22 @@
+// The port work of a check run: every access to the card goes through the
+// test program's register operations and the setup program's memory read,
+// so aiocheck drives the card exactly as they do. Only READ instructions are
+// sent to the configuration memory.
+#pragma once
+
+#include "aiocheck/check_options.h"
+#include "aiocheck/measurements.h"
+
+namespace aiocheck {
+
+// Measures the card at options.address into m. Starts and ends with the D/A
+// output and the digital outputs at 0; on a stop signal (StopRequested,
+// check_signals.h) it sets them to 0 and throws Stopped. progress, if set,
+// is called during the sweep with the codes done so far.
+void MeasureCard(const CheckOptions& options, int conversions_per_code, Measurements& m,
+                 void (*progress)(int done, int total) = nullptr);
+
+// D/A output to code 0 and the digital outputs to 0 at options' address.
+void SetOutputsToZero(uint16_t address);
+
+}  // namespace aiocheck

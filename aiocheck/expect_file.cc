@@ -1,0 +1,115 @@
+#include "aiocheck/expect_file.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace aiocheck {
+namespace {
+
+constexpr int kMaxConversionsPerCode = 64;
+
+class Reader {
+ public:
+  explicit Reader(std::string path) : path_(std::move(path)) {}
+
+  [[noreturn]] void Fail(const toml::node& node, const std::string& key,
+                         const std::string& what) const {
+    throw ExpectFileError(path_ + ":" + std::to_string(node.source().begin.line) + ": " + key +
+                          ": " + what);
+  }
+
+  double Number(const toml::node& node, const std::string& key, double low, double high) const {
+    std::optional<double> value;
+    if (node.is_floating_point() || node.is_integer()) value = node.value<double>();
+    if (!value || !std::isfinite(*value)) Fail(node, key, "not a number");
+    if (*value < low || *value > high) {
+      Fail(node, key, std::to_string(*value) + " is outside " + std::to_string(low) + " to " +
+                          std::to_string(high));
+    }
+    return *value;
+  }
+
+  void Inputs(const toml::node& node, Expectations& expect) const {
+    const toml::array* list = node.as_array();
+    if (!list || list->size() != 16) Fail(node, "inputs", "not a list of sixteen voltages");
+    std::array<double, 16> volts{};
+    for (size_t i = 0; i < 16; ++i) {
+      volts[i] = Number(*list->get(i), "inputs[" + std::to_string(i + 1) + "]", -2.5, 5.0);
+    }
+    expect.inputs = volts;
+  }
+
+  void LimitsTable(const toml::node& node, Limits& limits) const {
+    const toml::table* table = node.as_table();
+    if (!table) Fail(node, "limits", "not a table");
+    for (const auto& [name, value] : *table) {
+      const std::string key = "limits." + std::string(name.str());
+      if (name == "offset_codes") {
+        limits.offset_codes = Number(value, key, 0, 4095);
+      } else if (name == "gain_percent") {
+        limits.gain_percent = Number(value, key, 0, 100);
+      } else if (name == "inl_codes") {
+        limits.inl_codes = Number(value, key, 0, 4095);
+      } else if (name == "dnl_codes") {
+        limits.dnl_codes = Number(value, key, 0, 4095);
+      } else if (name == "conversion_time_percent") {
+        limits.conversion_time_percent = Number(value, key, 0, 1000);
+      } else if (name == "bus_cycle_us") {
+        limits.bus_cycle_us = Number(value, key, 0.001, 1000);
+      } else {
+        Fail(value, key, "unknown key");
+      }
+    }
+  }
+
+  Expectations Read(const toml::table& top) const {
+    Expectations expect;
+    for (const auto& [name, value] : top) {
+      const std::string key(name.str());
+      if (name == "inputs") {
+        Inputs(value, expect);
+      } else if (name == "tolerance") {
+        expect.tolerance = Number(value, key, 0, 5);
+      } else if (name == "conversions_per_code") {
+        if (!value.is_integer()) Fail(value, key, "not a whole number");
+        expect.conversions_per_code =
+            static_cast<int>(Number(value, key, 1, kMaxConversionsPerCode));
+      } else if (name == "limits") {
+        LimitsTable(value, expect.limits);
+      } else {
+        Fail(value, key, "unknown key");
+      }
+    }
+    return expect;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+Expectations LoadExpectFile(const std::string& path) {
+  std::ifstream file(path);
+  if (!file) throw ExpectFileError(path + ": cannot be read: " + std::strerror(errno));
+  std::ostringstream text;
+  text << file.rdbuf();
+  toml::table top;
+  try {
+    top = toml::parse(text.str(), std::string_view(path));
+  } catch (const toml::parse_error& error) {
+    std::string description(error.description());
+    std::replace(description.begin(), description.end(), '\n', ' ');
+    throw ExpectFileError(path + ":" + std::to_string(error.source().begin.line) +
+                          ": not TOML: " + description);
+  }
+  return Reader(path).Read(top);
+}
+
+}  // namespace aiocheck

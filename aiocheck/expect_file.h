@@ -1,0 +1,52 @@
+// What a test plug promises and what the card must meet, from the --expect
+// file (TOML):
+//
+//   inputs = [0.000, 0.500, ...]   # sixteen volts, input 1 first; the
+//                                  # D/A-wired input's entry is ignored
+//   tolerance = 0.010              # volts either side
+//   conversions_per_code = 1       # conversions averaged per D/A code
+//   [limits]
+//   offset_codes = 4.0             # D/A to input, best-fit line at code 0
+//   gain_percent = 0.5             # its slope against 1
+//   inl_codes = 2.0
+//   dnl_codes = 1.0
+//   conversion_time_percent = 20   # against 39 bus cycles
+//   bus_cycle_us = 1.0             # the bus cycle the nominal assumes
+//
+// Every key may be left out; without inputs the readings are listed, not
+// judged.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace aiocheck {
+
+struct Limits {
+  double offset_codes = 4.0;
+  double gain_percent = 0.5;
+  double inl_codes = 2.0;
+  double dnl_codes = 1.0;
+  double conversion_time_percent = 20.0;
+  double bus_cycle_us = 1.0;
+};
+
+struct Expectations {
+  std::optional<std::array<double, 16>> inputs;
+  double tolerance = 0.010;
+  int conversions_per_code = 1;
+  Limits limits;
+};
+
+// One line: "file:line: key: what".
+class ExpectFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws ExpectFileError.
+Expectations LoadExpectFile(const std::string& path);
+
+}  // namespace aiocheck

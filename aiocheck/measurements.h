@@ -1,0 +1,52 @@
+// What the checks read from the card, before any judgement: filled by
+// MeasureCard while the ports are reachable, analysed afterwards.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace aiocheck {
+
+inline constexpr int kCodes = 4096;
+inline constexpr int kInputs = 16;
+// Each input is read in groups of conversions taken at moments far apart
+// (before the sweep, after it, after the conversion-time window), so an
+// input that floats shows as groups that disagree.
+inline constexpr int kInputGroups = 3;
+inline constexpr int kReadsPerGroup = 4;
+// Walking ones, walking zeros, 0x00, 0xFF, 0x55, 0xAA.
+inline constexpr int kDigitalPatterns = 20;
+// The configuration memory's address location and the six serial number ones.
+inline constexpr int kMemoryLocations = 7;
+
+struct DigitalRead {
+  uint8_t written;
+  uint8_t read;
+};
+
+struct Measurements {
+  // The card answers: some channel's comparator reads 0 at trial code 0 and
+  // some reads 1 at trial code 4095; a floating bus reads the same for both.
+  bool comparator_low_seen = false;
+  bool comparator_high_seen = false;
+  uint8_t digital_after_00 = 0;
+  uint8_t digital_after_ff = 0;
+  bool card_answers = false;  // the comparator responds; the rest was measured
+
+  std::array<uint8_t, kMemoryLocations> memory{};
+  std::array<DigitalRead, kDigitalPatterns> digital{};
+
+  // The D/A sweep: the mean reading of the wired input at each D/A code and
+  // how many conversions gave each result code.
+  int conversions_per_code = 1;
+  std::array<double, kCodes> sweep{};
+  std::array<uint32_t, kCodes> histogram{};
+
+  // inputs[input - 1][group][read].
+  std::array<std::array<std::array<uint16_t, kReadsPerGroup>, kInputGroups>, kInputs> inputs{};
+
+  // Conversions of channel 1 counted in the 18-tick window.
+  uint32_t window_conversions = 0;
+};
+
+}  // namespace aiocheck
