@@ -90,11 +90,36 @@ void Sweep(uint8_t channel, int conversions, Measurements& m,
   aiotest::WriteDac(0);
 }
 
-// The conversion-time window has no loop of its own to look for a signal
-// in; it reads the tick count after every conversion, which calls this.
-void StopInWindow() {
-  ThrowIfStopped();
-}
+// The installed ports, with a look for a stop signal at every read of the
+// tick count: the conversion-time window has no loop of its own to look in.
+class StoppablePorts final : public platform::Ports {
+ public:
+  explicit StoppablePorts(platform::Ports& ports) : ports_(ports) {}
+  void Out(uint16_t port, uint8_t value) override { ports_.Out(port, value); }
+  uint8_t In(uint16_t port) override { return ports_.In(port); }
+  uint16_t TickCount() override {
+    ThrowIfStopped();
+    return ports_.TickCount();
+  }
+
+ private:
+  platform::Ports& ports_;
+};
+
+// Installs StoppablePorts over the installed ports while it lives.
+class StoppableScope {
+ public:
+  StoppableScope() : outer_(*platform::InstalledPorts()), stoppable_(outer_) {
+    platform::InstallPorts(&stoppable_);
+  }
+  ~StoppableScope() { platform::InstallPorts(&outer_); }
+  StoppableScope(const StoppableScope&) = delete;
+  StoppableScope& operator=(const StoppableScope&) = delete;
+
+ private:
+  platform::Ports& outer_;
+  StoppablePorts stoppable_;
+};
 
 void Measure(const CheckOptions& options, int conversions_per_code, Measurements& m,
              void (*progress)(int done, int total)) {
@@ -108,9 +133,10 @@ void Measure(const CheckOptions& options, int conversions_per_code, Measurements
     Sweep(static_cast<uint8_t>(options.dac_input - 1), conversions_per_code, m, progress);
   }
   ReadInputs(1, m);
-  platform::SetBusyHook(StopInWindow);
-  m.window_conversions = aiotest::CountConversionsInWindow();
-  platform::SetBusyHook(nullptr);
+  {
+    const StoppableScope stoppable;
+    m.window_conversions = aiotest::CountConversionsInWindow();
+  }
   ReadInputs(2, m);
 }
 
@@ -130,7 +156,6 @@ void MeasureCard(const CheckOptions& options, int conversions_per_code, Measurem
     ThrowIfStopped();
     Measure(options, conversions_per_code, m, progress);
   } catch (const Stopped&) {
-    platform::SetBusyHook(nullptr);
     SetOutputsToZero(options.address);
     throw;
   }

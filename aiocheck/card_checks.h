@@ -10,7 +10,7 @@
 namespace aiocheck {
 
 // Measures the card at options.address into m. Starts and ends with the D/A
-// output and the digital outputs at 0; on a stop signal (StopRequested,
+// output and the digital outputs at 0; on a stop signal (StopSignal,
 // check_signals.h) it sets them to 0 and throws Stopped. progress, if set,
 // is called during the sweep with the codes done so far.
 void MeasureCard(const CheckOptions& options, int conversions_per_code, Measurements& m,

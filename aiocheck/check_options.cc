@@ -70,9 +70,9 @@ ParseResult ParseCommandLine(int argc, char** argv, bool simulated, CheckOptions
   if (!simulated) table[std::size(kOptions) - 1 - kBenchOptionCount] = {nullptr, 0, nullptr, 0};
   CheckOptions parsed = options;
   opterr = 0;  // the messages are ours
-  optind = 1;
+  optind = 0;  // glibc: a full restart, also of a scan cut short before
   for (;;) {
-    const int previous = optind;
+    const int previous = std::max(optind, 1);
     const int c = getopt_long(argc, argv, ":hVa:r:", table, nullptr);
     if (c == -1) break;
     const char* given = argv[std::min(previous, argc - 1)];

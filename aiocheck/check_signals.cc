@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <initializer_list>
+
 namespace aiocheck {
 namespace {
 
@@ -15,7 +17,7 @@ void Note(int signal) {
 }  // namespace
 
 void InstallStopSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = Note;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);

@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 
 set(packaged_programs)
-foreach(program aiotest aiosetup aiotest-sim aiosetup-sim)
+foreach(program aiotest aiosetup aiocheck aiotest-sim aiosetup-sim aiocheck-sim)
   if(TARGET ${program})
     list(APPEND packaged_programs ${program})
   endif()
@@ -18,15 +18,21 @@ if(TARGET aiotest-sim OR TARGET aiosetup-sim)
   file(GLOB shipped_benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/benches/*.toml)
   install(FILES ${shipped_benches} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/veltrix-service/examples/benches)
 endif()
+# What the built-in bench's test plug gives, for aiocheck-sim --expect.
+if(TARGET aiocheck-sim)
+  install(FILES ${PROJECT_SOURCE_DIR}/aiocheck/examples/default-bench.toml
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/veltrix-service/examples/aiocheck)
+endif()
 
 # Manual pages, compressed as Debian ships them. aiosetup(1) names the
 # configured erase key, so it is generated. Each -sim program shares the page
 # of its program through a link.
 set(man_dir ${PROJECT_BINARY_DIR}/man)
 configure_file(${PROJECT_SOURCE_DIR}/man/aiotest.1 ${man_dir}/aiotest.1 COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/man/aiocheck.1 ${man_dir}/aiocheck.1 COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/man/aiosetup.1.in ${man_dir}/aiosetup.1 @ONLY)
 set(man_pages)
-foreach(page aiotest aiosetup)
+foreach(page aiotest aiosetup aiocheck)
   add_custom_command(OUTPUT ${man_dir}/${page}.1.gz
                      COMMAND gzip -9nkf ${page}.1
                      WORKING_DIRECTORY ${man_dir}
@@ -38,7 +44,8 @@ foreach(page aiotest aiosetup)
     list(APPEND man_pages ${man_dir}/${page}-sim.1.gz)
   endif()
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${man_dir}/aiotest.1.gz ${man_dir}/aiosetup.1.gz)
+add_custom_target(man_pages ALL DEPENDS ${man_dir}/aiotest.1.gz ${man_dir}/aiosetup.1.gz
+                                          ${man_dir}/aiocheck.1.gz)
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
@@ -49,8 +56,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "service programs for the VELTRIX ISA measurement card")
 set(CPACK_PACKAGE_DESCRIPTION "aiotest tests a VELTRIX card (analog inputs, D/A output, digital lines);
 aiosetup finds cards and rewrites a card's stored I/O address in its
-configuration EEPROM. aiotest-sim and aiosetup-sim run the same programs
-on a simulated card.")
+configuration EEPROM. aiocheck checks a whole card through a test plug
+and reports PASS or FAIL. aiotest-sim, aiosetup-sim and aiocheck-sim run
+the same programs on a simulated card.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -164,4 +164,13 @@ int RunSimulated(int (*program)(), ImageUse images, const SimOptions& options) {
   return session.Finish(status);
 }
 
+int RunSimulatedWithoutTerminal(int (*program)(), int error_status) {
+  Session session;
+  if (!session.Open()) return error_status;
+  platform::InstallPorts(&session.bench().ports());
+  const int status = program();
+  platform::InstallPorts(nullptr);
+  return session.Flush() ? status : error_status;
+}
+
 }  // namespace sim

@@ -66,7 +66,7 @@ fi
 
 dpkg-deb -x "$deb" "$scratch/root"
 man1=$scratch/root/usr/share/man/man1
-for page in aiotest aiosetup; do
+for page in aiotest aiosetup aiocheck; do
   [ -f "$man1/$page.1.gz" ] || { fail "no $page.1.gz"; continue; }
   zcat "$man1/$page.1.gz" >"$scratch/$page.1"
   if grep -q '@[A-Z_]*@' "$scratch/$page.1"; then fail "$page.1 has an unset placeholder"; fi
@@ -79,7 +79,7 @@ done
 # aiosetup(1) and nowhere else.
 service=$(sed -n '/^\.SH SERVICE/,/^\.SH /p' "$scratch/aiosetup.1")
 printf '%s\n' "$service" | grep -qw "$erase_key" || fail "SERVICE section lacks the erase key $erase_key"
-outside=$(sed '/^\.SH SERVICE/,/^\.SH /d' "$scratch/aiosetup.1"; cat "$scratch/aiotest.1")
+outside=$(sed '/^\.SH SERVICE/,/^\.SH /d' "$scratch/aiosetup.1"; cat "$scratch/aiotest.1" "$scratch/aiocheck.1")
 if printf '%s\n' "$outside" | grep -qw "$erase_key"; then fail "erase key named outside SERVICE"; fi
 
 exit $((failures > 0))

@@ -1,0 +1,261 @@
+// The whole check in-process against the simulated bench on a virtual clock:
+// what it reports for healthy and broken benches, and what it leaves on the
+// bus.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "aiocheck/card_checks.h"
+#include "aiocheck/check_results.h"
+#include "aiocheck/check_signals.h"
+#include "aiocheck/expect_file.h"
+#include "platform/ports.h"
+#include "platform/virtual_clock.h"
+#include "sim/bench.h"
+#include "testing/eeprom_trace.h"
+#include "testing/recording_ports.h"
+
+namespace aiocheck {
+namespace {
+
+Expectations ShippedExpectations() {
+  return LoadExpectFile(VELTRIX_SOURCE_DIR "/aiocheck/examples/default-bench.toml");
+}
+
+// The bench on a virtual clock, recorded, installed as the ports.
+struct BenchRun {
+  explicit BenchRun(const sim::BenchSetup& setup) : bench(setup, clock), recorder(&bench.ports()) {
+    platform::InstallPorts(&recorder);
+  }
+  ~BenchRun() { platform::InstallPorts(nullptr); }
+
+  CheckResults Check(const CheckOptions& options, const Expectations& expect) {
+    Measurements m;
+    MeasureCard(options, expect.conversions_per_code, m);
+    return JudgeCard(options, expect, m);
+  }
+  sim::VeltrixCard& card() { return bench.card(0); }
+
+  platform::VirtualClock clock;
+  sim::Bench bench;
+  sim::RecordingPorts recorder;
+};
+
+const CheckRow& Row(const CheckResults& r, int number) {
+  return r.rows.at(number - 1);
+}
+
+std::string Report(const CheckResults& r) {
+  std::string text;
+  for (const CheckRow& row : r.rows) {
+    text += std::to_string(row.number) + " " + StatusName(row.status) + " " + row.evidence + "\n";
+  }
+  return text;
+}
+
+TEST(CardCheck, HealthyBenchPassesEveryCheckAgainstTheShippedExpectations) {
+  BenchRun run(sim::BenchSetup::Default());
+  const CheckResults r = run.Check({}, ShippedExpectations());
+  ASSERT_EQ(r.rows.size(), 6u);
+  for (const CheckRow& row : r.rows) EXPECT_EQ(row.status, CheckStatus::kPass) << Report(r);
+  EXPECT_TRUE(r.passed);
+  EXPECT_EQ(r.memory.serial, "VX0001");
+  ASSERT_TRUE(r.transfer);
+  EXPECT_NEAR(r.transfer->offset_codes, 0, 0.01);
+  EXPECT_NEAR(r.transfer->gain_percent, 0, 0.01);
+  EXPECT_EQ(r.transfer->missing_codes, 0);
+  // On the virtual clock a conversion is exactly its 39 cycles of 1 us; the
+  // window of 18 ticks is 988.65 ms, divided as 0.99 s.
+  EXPECT_NEAR(r.timing.microseconds, 39.05, 0.1);
+  EXPECT_NEAR(r.inputs.volts[12], 1.234, 0.002);
+}
+
+TEST(CardCheck, BipolarBenchPassesAndReadsSignedVolts) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  sim::CardSetup& card = setup.cards[0];
+  card.range = sim::InputRange::kBipolar;
+  Expectations expect = ShippedExpectations();
+  for (int i = 0; i < 15; ++i) {
+    card.inputs[i] = -2.4 + 0.33 * i;
+    (*expect.inputs)[i] = card.inputs[i];
+  }
+  BenchRun run(setup);
+  CheckOptions options;
+  options.unipolar = false;
+  const CheckResults r = run.Check(options, expect);
+  EXPECT_TRUE(r.passed) << Report(r);
+  EXPECT_NEAR(r.inputs.volts[0], -2.4, 0.002);
+  // The same readings taken as unipolar are 2.5 V off every expectation.
+  options.unipolar = true;
+  BenchRun again(setup);
+  const CheckResults wrong_range = again.Check(options, expect);
+  EXPECT_EQ(Row(wrong_range, 5).status, CheckStatus::kFail);
+}
+
+struct BenchCase {
+  const char* name;
+  void (*change)(sim::BenchSetup&, CheckOptions&, Expectations&);
+  int failing_check;  // 0: none
+  const char* evidence;
+  CheckStatus other_status = CheckStatus::kPass;  // of check 1 when it does not fail
+};
+
+class CardCheckCases : public ::testing::TestWithParam<BenchCase> {};
+
+TEST_P(CardCheckCases, ReportNamesTheFault) {
+  const BenchCase& c = GetParam();
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  CheckOptions options;
+  Expectations expect = ShippedExpectations();
+  c.change(setup, options, expect);
+  BenchRun run(setup);
+  const CheckResults r = run.Check(options, expect);
+  for (const CheckRow& row : r.rows) {
+    if (row.number == c.failing_check) {
+      EXPECT_EQ(row.status, CheckStatus::kFail) << Report(r);
+      EXPECT_NE(row.evidence.find(c.evidence), std::string::npos) << Report(r);
+    } else if (c.failing_check != 1) {
+      EXPECT_NE(row.status, CheckStatus::kFail) << Report(r);
+    }
+  }
+  EXPECT_EQ(r.passed, c.failing_check == 0) << Report(r);
+  if (c.failing_check == 0) {
+    EXPECT_NE(Report(r).find(c.evidence), std::string::npos) << Report(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Benches, CardCheckCases,
+    ::testing::Values(
+        BenchCase{"no_card_at_the_address",
+                  [](sim::BenchSetup&, CheckOptions& o, Expectations&) { o.address = 0x300; }, 1,
+                  "nothing answers"},
+        BenchCase{"jumpered_card",
+                  [](sim::BenchSetup& s, CheckOptions&, Expectations&) {
+                    s.cards[0].eeprom = sim::CardSetup::Image(0x330, "VX0042");
+                    s.cards[0].jumper = true;
+                  },
+                  2, "address jumper, its memory names 0x330"},
+        BenchCase{"erased_memory",
+                  [](sim::BenchSetup& s, CheckOptions& o, Expectations&) {
+                    s.cards[0].eeprom.fill(0xFF);
+                    s.cards[0].jumper = true;
+                    o.address = 0x200;
+                  },
+                  2, "erased"},
+        BenchCase{"card_at_another_slot",
+                  [](sim::BenchSetup& s, CheckOptions& o, Expectations&) {
+                    s.cards[0].eeprom = sim::CardSetup::Image(0x340, "VX0007");
+                    o.address = 0x340;
+                  },
+                  0, "serial \"VX0007\""},
+        BenchCase{"digital_inputs_not_wired",
+                  [](sim::BenchSetup& s, CheckOptions&, Expectations&) {
+                    s.cards[0].digital_inputs = 0x00;
+                  },
+                  3, "bit 7 stuck at 0"},
+        BenchCase{"digital_loopback_left_out",
+                  [](sim::BenchSetup& s, CheckOptions& o, Expectations&) {
+                    s.cards[0].digital_inputs = 0x00;
+                    o.digital_loopback = false;
+                  },
+                  0, "3 SKIP"},
+        BenchCase{
+            "dac_not_wired",
+            [](sim::BenchSetup& s, CheckOptions&, Expectations&) { s.cards[0].dac_to_input = 0; },
+            4, "does not follow the D/A output"},
+        BenchCase{"dac_on_another_input",
+                  [](sim::BenchSetup& s, CheckOptions& o, Expectations& e) {
+                    s.cards[0].dac_to_input = 3;
+                    s.cards[0].inputs[15] = 2.2;
+                    (*e.inputs)[15] = 2.2;
+                    o.dac_input = 3;
+                  },
+                  0, "input 3: offset +0.0"},
+        BenchCase{"input_out_of_tolerance",
+                  [](sim::BenchSetup&, CheckOptions&, Expectations& e) { (*e.inputs)[4] = 2.05; },
+                  5, "input 5 reads 2.000 V, expected 2.050 V"},
+        BenchCase{"readings_listed_without_expectations",
+                  [](sim::BenchSetup&, CheckOptions&, Expectations& e) { e.inputs.reset(); }, 0,
+                  "5 LIST no expected voltages; read: 1=0.000 2=0.500"},
+        BenchCase{
+            "conversion_time_against_another_cycle",
+            [](sim::BenchSetup&, CheckOptions&, Expectations& e) { e.limits.bus_cycle_us = 0.5; },
+            6, "nominal 19.5 us"}),
+    [](const ::testing::TestParamInfo<BenchCase>& test) { return std::string(test.param.name); });
+
+TEST(CardCheck, ReadsTheMemoryOnlyAndLeavesTheOutputsAtZero) {
+  BenchRun run(sim::BenchSetup::Default());
+  run.Check({}, ShippedExpectations());
+  // The configuration lines: writes to the D/A register with bit 7 set.
+  std::vector<sim::PortAccess> lines;
+  for (const sim::PortAccess& a : run.recorder.accesses()) {
+    if (a.is_write && a.port == 0x203 && (a.value & 0x80)) lines.push_back(a);
+  }
+  const std::vector<std::string> ops = aiosetup::trace::DecodeInstructions(lines);
+  const std::vector<std::string> reads = {"0x203 READ 0", "0x203 READ 1", "0x203 READ 2",
+                                          "0x203 READ 3", "0x203 READ 4", "0x203 READ 5",
+                                          "0x203 READ 6"};
+  EXPECT_EQ(ops, reads);
+  EXPECT_EQ(run.card().dac_code(), 0);
+  EXPECT_EQ(run.card().digital_outputs(), 0);
+  // The last writes to the D/A and the digital outputs are zeros.
+  const std::vector<uint8_t> dac = run.recorder.WritesTo(0x203);
+  ASSERT_GE(dac.size(), 2u);
+  EXPECT_EQ(dac[dac.size() - 2], 0x00);
+  EXPECT_EQ(dac.back(), 0x40);
+  EXPECT_EQ(run.recorder.WritesTo(0x200).back(), 0x00);
+}
+
+// Notes a signal once the bus has seen a number of accesses, as a signal
+// arriving at that moment of the run would.
+class SignalAt final : public platform::Ports {
+ public:
+  SignalAt(platform::Ports& inner, uint64_t at) : inner_(inner), at_(at) {}
+  void Out(uint16_t port, uint8_t value) override {
+    Count();
+    inner_.Out(port, value);
+  }
+  uint8_t In(uint16_t port) override {
+    Count();
+    return inner_.In(port);
+  }
+  uint16_t TickCount() override { return inner_.TickCount(); }
+
+ private:
+  void Count() {
+    if (++accesses_ == at_) NoteStopSignal(SIGTERM);
+  }
+  platform::Ports& inner_;
+  uint64_t at_;
+  uint64_t accesses_ = 0;
+};
+
+class StopSignalCases : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(StopSignalCases, SetsTheOutputsToZeroAndEnds) {
+  BenchRun run(sim::BenchSetup::Default());
+  SignalAt signal(run.recorder, GetParam());
+  platform::InstallPorts(&signal);
+  Measurements m;
+  int stopped_by = 0;
+  try {
+    MeasureCard({}, 1, m);
+  } catch (const Stopped& stopped) {
+    stopped_by = stopped.signal;
+  }
+  NoteStopSignal(0);
+  EXPECT_EQ(stopped_by, SIGTERM);
+  EXPECT_EQ(run.card().dac_code(), 0);
+  EXPECT_EQ(run.card().digital_outputs(), 0);
+  EXPECT_EQ(run.recorder.WritesTo(0x203).back(), 0x40);
+  EXPECT_EQ(run.recorder.WritesTo(0x200).back(), 0x00);
+}
+
+// In the digital walk (outputs set), in the D/A sweep (output high), in the
+// conversion-time window.
+INSTANTIATE_TEST_SUITE_P(Moments, StopSignalCases, ::testing::Values(500u, 150000u, 400000u));
+
+}  // namespace
+}  // namespace aiocheck

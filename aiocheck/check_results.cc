@@ -1,0 +1,277 @@
+#include "aiocheck/check_results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "aiosetup/address_scan.h"
+
+namespace aiocheck {
+namespace {
+
+// The conversion-time window as the test program takes it: 18 ticks, taken
+// as 0.99 s.
+constexpr double kWindowMicroseconds = 990000;
+// Bus cycles of one conversion: three multiplexer writes, twelve steps of
+// two writes and a read.
+constexpr int kConversionCycles = 39;
+constexpr uint8_t kErasedByte = 0xFF;
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+std::string Hex(int value) {
+  return Format("0x%03X", value);
+}
+
+void Add(CheckResults& r, int number, const char* name, CheckStatus status, std::string evidence) {
+  r.rows.push_back({number, name, status, std::move(evidence)});
+}
+
+void JudgeAnswer(CheckResults& r) {
+  const Measurements& m = r.measurements;
+  std::string evidence;
+  if (m.card_answers) {
+    evidence = "the comparator responds";
+  } else if (m.comparator_high_seen) {
+    evidence = "the comparator reads 1 even at trial code 0: nothing answers (floating bus)";
+  } else {
+    evidence = "the comparator reads 0 even at trial code 4095 on every input";
+  }
+  if (r.options.digital_loopback) {
+    evidence += Format("; digital 0x00 reads 0x%02X, 0xFF reads 0x%02X", m.digital_after_00,
+                       m.digital_after_ff);
+  }
+  Add(r, 1, "card answers", m.card_answers ? CheckStatus::kPass : CheckStatus::kFail,
+      Hex(r.options.address) + ": " + evidence);
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      text += c;
+    } else {
+      text += Format("\\x%02X", byte);
+    }
+  }
+  return text;
+}
+
+void JudgeMemory(CheckResults& r) {
+  const Measurements& m = r.measurements;
+  MemoryResult& memory = r.memory;
+  memory.stored_code = m.memory[0];
+  memory.stored_address = static_cast<uint16_t>(m.memory[0] << 3);
+  memory.serial = Printable(
+      std::string_view(reinterpret_cast<const char*>(&m.memory[1]), kMemoryLocations - 1));
+  memory.erased =
+      std::all_of(m.memory.begin(), m.memory.end(), [](uint8_t b) { return b == kErasedByte; });
+  memory.matches = memory.stored_code == aiosetup::AddressCode(r.options.address);
+  const bool slot_code =
+      std::any_of(aiosetup::AddressSlots.begin(), aiosetup::AddressSlots.end(),
+                  [&](const aiosetup::AddressSlot& s) {
+                    return aiosetup::AddressCode(s.address) == memory.stored_code;
+                  });
+  memory.jumper = !memory.matches && r.options.address == aiosetup::JUMPER_ADDRESS && slot_code;
+  std::string evidence =
+      Format("stored address code 0x%02X (%s), serial \"%s\"", memory.stored_code,
+             Hex(memory.stored_address).c_str(), memory.serial.c_str());
+  if (memory.erased) {
+    evidence += ": the memory is erased";
+  } else if (memory.jumper) {
+    evidence += ": the card answers at " + Hex(r.options.address) +
+                " through its address jumper, its memory names " + Hex(memory.stored_address);
+  } else if (!memory.matches) {
+    evidence += ": not the address the card answers at, " + Hex(r.options.address);
+  }
+  Add(r, 2, "stored address", memory.matches ? CheckStatus::kPass : CheckStatus::kFail, evidence);
+}
+
+std::string DescribeLine(const DigitalLineFault& f) {
+  switch (f.kind) {
+    case DigitalLineFault::Kind::kStuck:
+      return Format("bit %d stuck at %d", f.bit, f.level);
+    case DigitalLineFault::Kind::kShorted: {
+      std::string text = Format("bit %d shorted to bit", f.bit);
+      int count = 0;
+      for (int b = 0; b < 8; ++b) {
+        if (!((f.partners >> b) & 1)) continue;
+        text += Format(count++ ? ", %d" : " %d", b);
+      }
+      return text + " (reads their AND)";
+    }
+    case DigitalLineFault::Kind::kUnexplained:
+      break;
+  }
+  return Format("bit %d reads wrong", f.bit);
+}
+
+void JudgeDigital(CheckResults& r) {
+  if (!r.options.digital_loopback) {
+    Add(r, 3, "digital loopback", CheckStatus::kSkipped, "the plug does not wire the outputs back");
+    return;
+  }
+  r.digital = AnalyseDigital(r.measurements.digital);
+  const DigitalResult& d = *r.digital;
+  std::string evidence =
+      Format("%d of %d patterns read back wrong", d.failing_patterns, kDigitalPatterns);
+  for (const DigitalLineFault& f : d.faults) evidence += "; " + DescribeLine(f);
+  Add(r, 3, "digital loopback", d.faults.empty() ? CheckStatus::kPass : CheckStatus::kFail,
+      evidence);
+}
+
+std::string DescribeBits(const TransferResult& t) {
+  std::string text;
+  for (const BitFault& f : t.explanation) {
+    if (!text.empty()) text += " and ";
+    text += Format(f.kind == BitFault::Kind::kDacBit ? "D/A output bit %d stuck at %d"
+                                                     : "comparison D/A (trial) bit %d stuck at %d",
+                   f.bit, f.level);
+  }
+  if (t.explanation_offset != 0)
+    text += Format(" with an offset of %+d codes", t.explanation_offset);
+  return text;
+}
+
+void JudgeTransfer(CheckResults& r, const std::vector<uint16_t>& other_readings) {
+  if (r.options.dac_input == 0) {
+    Add(r, 4, "D/A transfer", CheckStatus::kSkipped, "no input wired to the D/A output");
+    return;
+  }
+  r.transfer =
+      AnalyseTransfer(r.measurements, r.expect.limits, r.inputs.noise_codes, other_readings);
+  const TransferResult& t = *r.transfer;
+  const Limits& l = r.expect.limits;
+  std::string evidence = Format("input %d: ", r.options.dac_input);
+  if (!t.follows) {
+    evidence += "does not follow the D/A output";
+  } else {
+    evidence += Format(
+        "offset %+.1f codes (limit %.1f), gain %+.2f %% (limit %.2f), INL %+.2f codes at %d "
+        "(limit %.1f), DNL %+.2f codes at %d (limit %.1f), %d missing codes",
+        t.offset_codes, l.offset_codes, t.gain_percent, l.gain_percent, t.inl_codes, t.inl_at,
+        l.inl_codes, t.dnl_codes, t.dnl_at, l.dnl_codes, t.missing_codes);
+    if (t.first_missing >= 0) evidence += Format(" (first %d)", t.first_missing);
+    evidence += Format(", %d non-monotonic steps", t.non_monotonic);
+    if (t.first_non_monotonic >= 0) evidence += Format(" (first at %d)", t.first_non_monotonic);
+  }
+  if (!t.passed && !t.explanation.empty()) evidence += ": " + DescribeBits(t);
+  Add(r, 4, "D/A transfer", t.passed ? CheckStatus::kPass : CheckStatus::kFail, evidence);
+}
+
+std::string DescribeInput(const InputFault& f) {
+  switch (f.kind) {
+    case InputFault::Kind::kOutOfTolerance:
+      return Format("input %d reads %.3f V, expected %.3f V", f.input, f.volts, f.expected);
+    case InputFault::Kind::kShorted:
+      return Format("inputs %d and %d shorted (both %.3f V, expected %.3f V and %.3f V)", f.input,
+                    f.other, f.volts, f.expected, f.other_expected);
+    case InputFault::Kind::kOpen:
+      break;
+  }
+  return Format("input %d open (wanders by %.3f V between reads)", f.input, f.wander_volts);
+}
+
+void JudgeInputs(CheckResults& r) {
+  const InputResult& in = r.inputs;
+  std::string evidence;
+  if (!in.faults.empty()) {
+    for (const InputFault& f : in.faults) {
+      if (!evidence.empty()) evidence += "; ";
+      evidence += DescribeInput(f);
+    }
+  } else if (in.judged) {
+    evidence = Format("all within %.3f V of the expected voltages", r.expect.tolerance);
+  } else {
+    evidence = "no expected voltages; read";
+  }
+  // The readings themselves, so a listed run shows them on the row.
+  if (!in.judged || !in.faults.empty()) {
+    evidence += ":";
+    for (int i = 0; i < kInputs; ++i) {
+      if (i + 1 == r.options.dac_input) continue;
+      evidence += Format(" %d=%.3f", i + 1, in.volts[i]);
+    }
+  }
+  CheckStatus status = in.judged ? CheckStatus::kPass : CheckStatus::kListed;
+  if (!in.passed) status = CheckStatus::kFail;
+  Add(r, 5, "inputs", status, evidence);
+}
+
+void JudgeTiming(CheckResults& r) {
+  TimingResult& t = r.timing;
+  t.conversions = r.measurements.window_conversions;
+  t.nominal_microseconds = kConversionCycles * r.expect.limits.bus_cycle_us;
+  if (t.conversions != 0) {
+    t.microseconds = kWindowMicroseconds / t.conversions;
+    t.deviation_percent = (t.microseconds / t.nominal_microseconds - 1) * 100;
+    t.passed = std::abs(t.deviation_percent) <= r.expect.limits.conversion_time_percent;
+  }
+  Add(r, 6, "conversion time", t.passed ? CheckStatus::kPass : CheckStatus::kFail,
+      Format("%.1f us a conversion (%u in the window), nominal %.1f us (39 cycles), %+.1f %% "
+             "(limit %.0f %%)",
+             t.microseconds, t.conversions, t.nominal_microseconds, t.deviation_percent,
+             r.expect.limits.conversion_time_percent));
+}
+
+// The other inputs' readings, rounded, for telling a trial fault from a D/A
+// output fault.
+std::vector<uint16_t> OtherReadings(const CheckResults& r) {
+  std::vector<uint16_t> readings;
+  for (int i = 0; i < kInputs; ++i) {
+    if (i + 1 == r.options.dac_input) continue;
+    for (const auto& reads : r.measurements.inputs[i]) {
+      readings.insert(readings.end(), reads.begin(), reads.end());
+    }
+  }
+  return readings;
+}
+
+}  // namespace
+
+const char* StatusName(CheckStatus status) {
+  switch (status) {
+    case CheckStatus::kPass:
+      return "PASS";
+    case CheckStatus::kFail:
+      return "FAIL";
+    case CheckStatus::kSkipped:
+      return "SKIP";
+    case CheckStatus::kListed:
+      break;
+  }
+  return "LIST";
+}
+
+CheckResults JudgeCard(const CheckOptions& options, const Expectations& expect,
+                       const Measurements& m) {
+  CheckResults r;
+  r.options = options;
+  r.expect = expect;
+  r.measurements = m;
+  JudgeAnswer(r);
+  if (m.card_answers) {
+    JudgeMemory(r);
+    JudgeDigital(r);
+    r.inputs = AnalyseInputs(m, expect, options.unipolar, options.dac_input);
+    JudgeTransfer(r, OtherReadings(r));
+    JudgeInputs(r);
+    JudgeTiming(r);
+  } else {
+    const char* names[] = {"stored address", "digital loopback", "D/A transfer", "inputs",
+                           "conversion time"};
+    for (int i = 0; i < 5; ++i) Add(r, i + 2, names[i], CheckStatus::kSkipped, "no card answers");
+  }
+  r.passed = std::none_of(r.rows.begin(), r.rows.end(),
+                          [](const CheckRow& row) { return row.status == CheckStatus::kFail; });
+  return r;
+}
+
+}  // namespace aiocheck

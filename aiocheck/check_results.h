@@ -1,0 +1,66 @@
+// The judgement of one check run: the analyses of what was measured and one
+// row per check, in the order the checks run, for the report, its JSON form
+// and the exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "aiocheck/check_options.h"
+#include "aiocheck/digital_analysis.h"
+#include "aiocheck/expect_file.h"
+#include "aiocheck/input_analysis.h"
+#include "aiocheck/measurements.h"
+#include "aiocheck/transfer_analysis.h"
+
+namespace aiocheck {
+
+// kSkipped: not measured (the plug lacks the wiring, or the card does not
+// answer); kListed: measured and shown, with nothing to judge it against.
+enum class CheckStatus { kPass, kFail, kSkipped, kListed };
+
+struct CheckRow {
+  int number;
+  std::string name;
+  CheckStatus status;
+  std::string evidence;
+};
+
+struct MemoryResult {
+  uint8_t stored_code = 0;
+  uint16_t stored_address = 0;
+  std::string serial;  // printable, other bytes as \xNN
+  bool matches = false;
+  bool jumper = false;  // a card at 0x200 holding another slot's address
+  bool erased = false;
+};
+
+struct TimingResult {
+  uint32_t conversions = 0;
+  double microseconds = 0;  // the window's length over the conversions
+  double nominal_microseconds = 0;
+  double deviation_percent = 0;
+  bool passed = false;
+};
+
+struct CheckResults {
+  CheckOptions options;
+  Expectations expect;
+  Measurements measurements;
+  MemoryResult memory;
+  std::optional<DigitalResult> digital;
+  std::optional<TransferResult> transfer;
+  InputResult inputs;
+  TimingResult timing;
+  std::vector<CheckRow> rows;
+  bool passed = false;
+};
+
+// Analyses m and fills the rows; nothing here touches a port.
+CheckResults JudgeCard(const CheckOptions& options, const Expectations& expect,
+                       const Measurements& m);
+
+const char* StatusName(CheckStatus status);
+
+}  // namespace aiocheck

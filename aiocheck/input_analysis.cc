@@ -1,0 +1,107 @@
+#include "aiocheck/input_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace aiocheck {
+namespace {
+
+constexpr double kVoltsPerCode = 5.0 / kCodes;
+// Reads far apart that differ by more than this many codes (and many times
+// the noise) come from an input that floats.
+constexpr double kOpenCodes = 8;
+constexpr double kOpenNoiseFactor = 8;
+// Two inputs that read within this many codes (or a few times the noise)
+// read alike.
+constexpr double kAlikeCodes = 2;
+constexpr double kAlikeNoiseFactor = 4;
+
+double GroupMean(const std::array<uint16_t, kReadsPerGroup>& reads) {
+  double sum = 0;
+  for (const uint16_t r : reads) sum += r;
+  return sum / kReadsPerGroup;
+}
+
+// The median over the inputs of the spread of reads taken in a row: a
+// floating input's spread does not move it.
+double NoiseCodes(const Measurements& m) {
+  std::vector<double> spreads;
+  for (const auto& groups : m.inputs) {
+    double squares = 0;
+    for (const auto& reads : groups) {
+      const double mean = GroupMean(reads);
+      for (const uint16_t r : reads) squares += (r - mean) * (r - mean);
+    }
+    spreads.push_back(std::sqrt(squares / (kInputGroups * (kReadsPerGroup - 1))));
+  }
+  std::nth_element(spreads.begin(), spreads.begin() + kInputs / 2, spreads.end());
+  return spreads[kInputs / 2];
+}
+
+// The largest difference between the group means of one input, in codes.
+double Wander(const std::array<std::array<uint16_t, kReadsPerGroup>, kInputGroups>& groups) {
+  double low = kCodes, high = -1;
+  for (const auto& reads : groups) {
+    const double mean = GroupMean(reads);
+    low = std::min(low, mean);
+    high = std::max(high, mean);
+  }
+  return high - low;
+}
+
+}  // namespace
+
+double CodeToVolts(double code, bool unipolar) {
+  return (unipolar ? code : code - kCodes / 2) * kVoltsPerCode;
+}
+
+InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, bool unipolar,
+                          int dac_input) {
+  InputResult result;
+  result.noise_codes = NoiseCodes(m);
+  std::array<bool, kInputs> open{};
+  for (int i = 0; i < kInputs; ++i) {
+    double sum = 0;
+    for (const auto& reads : m.inputs[i]) sum += GroupMean(reads);
+    result.mean_codes[i] = sum / kInputGroups;
+    result.volts[i] = CodeToVolts(result.mean_codes[i], unipolar);
+    if (i + 1 == dac_input) continue;
+    const double wander = Wander(m.inputs[i]);
+    if (wander > std::max(kOpenCodes, kOpenNoiseFactor * result.noise_codes)) {
+      open[i] = true;
+      InputFault fault{InputFault::Kind::kOpen, i + 1};
+      fault.volts = result.volts[i];
+      fault.wander_volts = wander * kVoltsPerCode;
+      result.faults.push_back(fault);
+    }
+  }
+  result.judged = expect.inputs.has_value();
+  if (result.judged) {
+    const auto& expected = *expect.inputs;
+    const double alike = std::max(kAlikeCodes, kAlikeNoiseFactor * result.noise_codes);
+    std::array<bool, kInputs> shorted{};
+    for (int i = 0; i < kInputs; ++i) {
+      for (int j = i + 1; j < kInputs; ++j) {
+        if (i + 1 == dac_input || j + 1 == dac_input || open[i] || open[j]) continue;
+        if (std::abs(result.mean_codes[i] - result.mean_codes[j]) > alike) continue;
+        if (std::abs(expected[i] - expected[j]) <= 2 * expect.tolerance) continue;
+        shorted[i] = shorted[j] = true;
+        InputFault fault{
+            InputFault::Kind::kShorted, i + 1, j + 1, result.volts[i], expected[i], expected[j]};
+        result.faults.push_back(fault);
+      }
+    }
+    for (int i = 0; i < kInputs; ++i) {
+      if (i + 1 == dac_input || open[i] || shorted[i]) continue;
+      if (std::abs(result.volts[i] - expected[i]) <= expect.tolerance) continue;
+      InputFault fault{InputFault::Kind::kOutOfTolerance, i + 1};
+      fault.volts = result.volts[i];
+      fault.expected = expected[i];
+      result.faults.push_back(fault);
+    }
+  }
+  result.passed = result.faults.empty();
+  return result;
+}
+
+}  // namespace aiocheck

@@ -1,0 +1,44 @@
+// Judging the sixteen inputs: each against the voltage the test plug puts on
+// it, pairs that read alike though their voltages differ (a short between
+// multiplexer inputs), and inputs whose reading wanders between reads taken
+// far apart (an open input).
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "aiocheck/expect_file.h"
+#include "aiocheck/measurements.h"
+
+namespace aiocheck {
+
+struct InputFault {
+  enum class Kind { kOutOfTolerance, kShorted, kOpen };
+  Kind kind;
+  int input;      // 1..16
+  int other = 0;  // kShorted: the input it reads like
+  double volts = 0;
+  double expected = 0;        // kOutOfTolerance, kShorted: the input's
+  double other_expected = 0;  // kShorted
+  double wander_volts = 0;    // kOpen: largest difference between reads
+};
+
+struct InputResult {
+  std::array<double, kInputs> mean_codes{};
+  std::array<double, kInputs> volts{};
+  // The standard deviation of one conversion, from reads taken in a row.
+  double noise_codes = 0;
+  bool judged = false;  // expected voltages were given
+  std::vector<InputFault> faults;
+  bool passed = true;
+};
+
+// Volts of a (mean) code in the range: 5 V over 4096 codes, 0 V at code 0
+// (unipolar) or 2048 (bipolar).
+double CodeToVolts(double code, bool unipolar);
+
+// dac_input (1..16, 0 none) is left out of every judgement.
+InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, bool unipolar,
+                          int dac_input);
+
+}  // namespace aiocheck

@@ -1,0 +1,152 @@
+#include "aiocheck/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+namespace aiocheck {
+namespace {
+
+using nlohmann::json;
+
+json Rows(const CheckResults& r) {
+  json rows = json::array();
+  for (const CheckRow& row : r.rows) {
+    rows.push_back({{"number", row.number},
+                    {"name", row.name},
+                    {"status", StatusName(row.status)},
+                    {"evidence", row.evidence}});
+  }
+  return rows;
+}
+
+json Memory(const CheckResults& r) {
+  const MemoryResult& m = r.memory;
+  return {{"stored_code", m.stored_code},
+          {"stored_address", m.stored_address},
+          {"serial", m.serial},
+          {"matches", m.matches},
+          {"jumper", m.jumper},
+          {"erased", m.erased},
+          {"bytes", r.measurements.memory}};
+}
+
+json Digital(const DigitalResult& d, const Measurements& m) {
+  json patterns = json::array();
+  for (const DigitalRead& read : m.digital) patterns.push_back({read.written, read.read});
+  json faults = json::array();
+  for (const DigitalLineFault& f : d.faults) {
+    json fault = {{"bit", f.bit}};
+    switch (f.kind) {
+      case DigitalLineFault::Kind::kStuck:
+        fault["kind"] = "stuck";
+        fault["level"] = f.level;
+        break;
+      case DigitalLineFault::Kind::kShorted: {
+        fault["kind"] = "shorted";
+        json partners = json::array();
+        for (int b = 0; b < 8; ++b) {
+          if ((f.partners >> b) & 1) partners.push_back(b);
+        }
+        fault["partners"] = partners;
+        break;
+      }
+      case DigitalLineFault::Kind::kUnexplained:
+        fault["kind"] = "unexplained";
+        break;
+    }
+    faults.push_back(fault);
+  }
+  return {{"patterns", patterns}, {"faults", faults}};
+}
+
+json Transfer(const TransferResult& t) {
+  json bits = json::array();
+  for (const BitFault& f : t.explanation) {
+    bits.push_back({{"kind", f.kind == BitFault::Kind::kDacBit ? "dac_output" : "trial"},
+                    {"bit", f.bit},
+                    {"level", f.level}});
+  }
+  return {{"follows", t.follows},
+          {"first_code", t.first_code},
+          {"last_code", t.last_code},
+          {"offset_codes", t.offset_codes},
+          {"gain_percent", t.gain_percent},
+          {"inl_codes", t.inl_codes},
+          {"inl_at", t.inl_at},
+          {"dnl_codes", t.dnl_codes},
+          {"dnl_at", t.dnl_at},
+          {"missing_codes", t.missing_codes},
+          {"first_missing", t.first_missing},
+          {"non_monotonic", t.non_monotonic},
+          {"first_non_monotonic", t.first_non_monotonic},
+          {"passed", t.passed},
+          {"stuck_bits", bits},
+          {"explanation_offset", t.explanation_offset}};
+}
+
+json Inputs(const CheckResults& r) {
+  json inputs = json::array();
+  for (int i = 0; i < kInputs; ++i) {
+    json input = {{"input", i + 1},
+                  {"volts", r.inputs.volts[i]},
+                  {"code", r.inputs.mean_codes[i]},
+                  {"dac", i + 1 == r.options.dac_input}};
+    if (r.expect.inputs) input["expected"] = (*r.expect.inputs)[i];
+    inputs.push_back(input);
+  }
+  json faults = json::array();
+  for (const InputFault& f : r.inputs.faults) {
+    json fault = {{"input", f.input}, {"volts", f.volts}};
+    switch (f.kind) {
+      case InputFault::Kind::kOutOfTolerance:
+        fault["kind"] = "out_of_tolerance";
+        fault["expected"] = f.expected;
+        break;
+      case InputFault::Kind::kShorted:
+        fault["kind"] = "shorted";
+        fault["other"] = f.other;
+        fault["expected"] = f.expected;
+        fault["other_expected"] = f.other_expected;
+        break;
+      case InputFault::Kind::kOpen:
+        fault["kind"] = "open";
+        fault["wander_volts"] = f.wander_volts;
+        break;
+    }
+    faults.push_back(fault);
+  }
+  return {{"readings", inputs},
+          {"faults", faults},
+          {"noise_codes", r.inputs.noise_codes},
+          {"judged", r.inputs.judged},
+          {"tolerance", r.expect.tolerance}};
+}
+
+json Timing(const TimingResult& t) {
+  return {{"conversions", t.conversions},
+          {"microseconds", t.microseconds},
+          {"nominal_microseconds", t.nominal_microseconds},
+          {"deviation_percent", t.deviation_percent},
+          {"passed", t.passed}};
+}
+
+}  // namespace
+
+std::string ReportJson(const CheckResults& r, const std::string& program) {
+  json report = {{"program", program},
+                 {"address", r.options.address},
+                 {"range", r.options.unipolar ? "unipolar" : "bipolar"},
+                 {"dac_input", r.options.dac_input},
+                 {"digital_loopback", r.options.digital_loopback},
+                 {"verdict", r.passed ? "PASS" : "FAIL"},
+                 {"checks", Rows(r)}};
+  if (r.measurements.card_answers) {
+    report["memory"] = Memory(r);
+    if (r.digital) report["digital"] = Digital(*r.digital, r.measurements);
+    if (r.transfer) report["transfer"] = Transfer(*r.transfer);
+    report["inputs"] = Inputs(r);
+    report["conversion_time"] = Timing(r.timing);
+  }
+  return report.dump(2) + "\n";
+}
+
+}  // namespace aiocheck

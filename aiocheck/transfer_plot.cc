@@ -1,0 +1,97 @@
+#include "aiocheck/transfer_plot.h"
+
+#include <plplot/plstream.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace aiocheck {
+namespace {
+
+constexpr int kWidthPixels = 900;
+constexpr int kHeightPixels = 700;
+constexpr PLFLT kTopCode = kCodes - 1;
+
+void Colours(plstream& pls) {
+  pls.scolbg(255, 255, 255);
+  pls.scol0(1, 0, 0, 0);      // frame and labels
+  pls.scol0(2, 0, 90, 200);   // the readings
+  pls.scol0(3, 200, 40, 40);  // the ideal line and DNL limits
+}
+
+void TransferPanel(plstream& pls, const CheckResults& r) {
+  pls.col0(1);
+  pls.env(0, kTopCode, 0, kTopCode, 0, 0);
+  const std::string title = "D/A output to input " + std::to_string(r.options.dac_input);
+  pls.lab("D/A code", "reading (codes)", title.c_str());
+  const PLFLT ideal_x[] = {0, kTopCode};
+  pls.col0(3);
+  pls.line(2, ideal_x, ideal_x);
+  std::vector<PLFLT> x(kCodes), y(kCodes);
+  for (int c = 0; c < kCodes; ++c) {
+    x[c] = c;
+    y[c] = r.measurements.sweep[c];
+  }
+  pls.col0(2);
+  pls.line(kCodes, x.data(), y.data());
+}
+
+void DnlPanel(plstream& pls, const CheckResults& r) {
+  const TransferResult& t = *r.transfer;
+  std::vector<PLFLT> x, y;
+  for (int c = t.first_code; c < t.last_code; ++c) {
+    x.push_back(c);
+    y.push_back(t.dnl[c]);
+  }
+  const PLFLT limit = r.expect.limits.dnl_codes;
+  PLFLT low = -2 * limit, high = 2 * limit;
+  for (const PLFLT v : y) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  pls.col0(1);
+  pls.env(0, kTopCode, low, high, 0, 0);
+  pls.lab("D/A code", "DNL (codes)", "differential non-linearity per step");
+  pls.col0(3);
+  for (const PLFLT level : {-limit, limit}) {
+    const PLFLT lx[] = {0, kTopCode};
+    const PLFLT ly[] = {level, level};
+    pls.line(2, lx, ly);
+  }
+  pls.col0(2);
+  if (!x.empty()) pls.line(static_cast<PLINT>(x.size()), x.data(), y.data());
+}
+
+}  // namespace
+
+bool DrawTransferPlot(const std::string& path, const CheckResults& r, std::string& error) {
+  // PLplot ends the process on a file it cannot open: find out first.
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::fclose(file);
+  plstream pls;
+  pls.sdev("svg");
+  pls.sfnam(path.c_str());
+  pls.spage(0, 0, kWidthPixels, kHeightPixels, 0, 0);
+  Colours(pls);
+  pls.ssub(1, 2);
+  pls.init();
+  if (r.transfer && r.transfer->follows) {
+    TransferPanel(pls, r);
+    DnlPanel(pls, r);
+  } else {
+    pls.col0(1);
+    pls.env(0, kTopCode, 0, kTopCode, 0, 0);
+    pls.lab("D/A code", "reading (codes)",
+            r.transfer ? "the input does not follow the D/A output" : "no D/A sweep was made");
+  }
+  return true;
+}
+
+}  // namespace aiocheck

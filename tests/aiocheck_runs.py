@@ -1,0 +1,132 @@
+"""End-to-end runs of the built aiocheck-sim (and aiocheck, refused its
+ports): exit statuses, the report, the JSON read back, the SVG parsed, and
+the port log of a whole check.
+
+Usage: aiocheck_runs.py AIOCHECK_SIM AIOCHECK FAKE_IOPERM [unittest arguments]
+(AIOCHECK and FAKE_IOPERM may be "-" where the real-port program is not built.)
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+if __name__ == "__main__":
+    SIM, REAL, FAKE_IOPERM = (sys.argv.pop(1) for _ in range(3))
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+EXAMPLE = os.path.join(TOP, "aiocheck", "examples", "default-bench.toml")
+EPERM = 1
+
+
+def run(program, *args, env=None):
+    return subprocess.run([program, *args], capture_output=True, text=True, timeout=30,
+                          stdin=subprocess.DEVNULL, env=env)
+
+
+def instructions(log_lines):
+    """The memory instructions in the port log: the bits clocked in on rising
+    SK while CS is high, after the start bit, decoded when CS falls."""
+    found, last, bits, started = [], 0x80, [], False
+    for line in log_lines:
+        _, direction, port, value = line.split()
+        value = int(value, 16)
+        if direction != "out" or int(port, 16) != 0x203 or not value & 0x80:
+            continue
+        cs, sk = value & 1, value & 2
+        if cs and last & 1 and sk and not last & 2:
+            if started:
+                bits.append((last >> 2) & 1)
+            else:
+                started = bool(last & 4)
+        if last & 1 and not cs:
+            if started:
+                found.append(bits[:2])
+            started, bits = False, []
+        last = value
+    return found
+
+
+class AiocheckRuns(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def relaxed_example(self):
+        """The shipped expectations with room for a loaded host and a logging
+        bus in the conversion time, which the in-process tests judge exactly."""
+        with open(EXAMPLE) as file:
+            text = file.read()
+        self.assertIn("conversion_time_percent = 20\n", text)
+        with open(self.path("expect.toml"), "w") as file:
+            file.write(text.replace("conversion_time_percent = 20\n",
+                                    "conversion_time_percent = 900\n"))
+        return self.path("expect.toml")
+
+    def test_healthy_bench_with_every_output(self):
+        result = run(SIM, "--expect", self.relaxed_example(), "--json", self.path("r.json"),
+                     "--plot", self.path("p.svg"), "--port-log", self.path("log"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[-1], "verdict: PASS")
+        self.assertEqual(result.stderr, "")  # no progress bar without a terminal
+        with open(self.path("r.json")) as file:
+            report = json.load(file)
+        self.assertEqual(report["verdict"], "PASS")
+        self.assertEqual([c["status"] for c in report["checks"]], ["PASS"] * 6)
+        self.assertEqual(report["memory"]["serial"], "VX0001")
+        self.assertAlmostEqual(report["inputs"]["readings"][12]["volts"], 1.234, delta=0.002)
+        root = ElementTree.parse(self.path("p.svg")).getroot()
+        self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+        self.assertGreater(len(root.findall(".//{http://www.w3.org/2000/svg}polyline")) +
+                           len(root.findall(".//{http://www.w3.org/2000/svg}path")), 0)
+        with open(self.path("log")) as file:
+            log = file.read().splitlines()
+        # Only READ instructions (opcode 1 0) reach the memory: no write-enable.
+        ops = instructions(log)
+        self.assertEqual(ops, [[1, 0]] * 7)
+        writes = [line.split()[2:] for line in log if " out " in line]
+        dac = [value for port, value in writes if port == "0x203"]
+        self.assertEqual(dac[-2:], ["0x00", "0x40"])
+        self.assertEqual([value for port, value in writes if port == "0x200"][-1], "0x00")
+
+    def test_statuses_and_their_messages(self):
+        with open(self.path("bad.toml"), "w") as file:
+            file.write("inputs = [1.0, 2.0]\n")
+        with open(self.path("bench.toml"), "w") as file:
+            file.write("[[card\n")
+        cases = [
+            (["--help"], 0, "Usage: ", False),
+            (["--version"], 0, "aiocheck-sim ", False),
+            (["--address", "0x300"], 1, "verdict: FAIL (check 1)", True),
+            (["--bogus"], 2, "--bogus: unknown option", False),
+            (["--expect", self.path("bad.toml")], 2, "bad.toml:1: inputs:", False),
+            (["--expect", self.path("missing.toml")], 2, "missing.toml: cannot be read", False),
+            (["--bench", self.path("bench.toml")], 2, "bench.toml", False),
+            # The card was checked; the report stands, its JSON copy failed.
+            (["--json", self.dir.name], 2, "cannot be written", True),
+        ]
+        for args, status, text, checked in cases:
+            with self.subTest(args=args):
+                result = run(SIM, *args)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertIn(text, result.stdout + result.stderr)
+                self.assertEqual("verdict: " in result.stdout, checked)
+
+    @unittest.skipIf(__name__ == "__main__" and REAL == "-", "no real-port program here")
+    def test_refused_ports_give_the_reason_and_status_3(self):
+        env = dict(os.environ, LD_PRELOAD=FAKE_IOPERM, FAKE_IOPERM_ERRNO=str(EPERM))
+        result = run(REAL, env=env)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertIn("aiocheck: no access to I/O ports 0x200-0x3FF", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
