@@ -164,9 +164,9 @@ int RunSimulated(int (*program)(), ImageUse images, const SimOptions& options) {
   return session.Finish(status);
 }
 
-int RunSimulatedWithoutTerminal(int (*program)(), int error_status) {
-  Session session;
-  if (!session.Open()) return error_status;
+int RunSimulatedWithoutTerminal(int (*program)(), const SimOptions& options, int error_status) {
+  Session session(options);
+  if (!session.Open(ImageUse::kRead)) return error_status;
   platform::InstallPorts(&session.bench().ports());
   const int status = program();
   platform::InstallPorts(nullptr);

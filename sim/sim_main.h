@@ -42,10 +42,10 @@ int RunSimulated(int argc, char* const argv[], const platform::ProgramId& id, Im
 // log cut at its limit, gives one line on stderr after it and 1.
 int RunSimulated(int (*program)(), ImageUse images, const SimOptions& options = {});
 
-// The same bench for a program that needs no terminal: program runs with
-// the bench's ports installed and its status is returned; error_status
-// instead when the bench cannot be built or an image or log not written
-// (one line on stderr).
-int RunSimulatedWithoutTerminal(int (*program)(), int error_status);
+// The same bench for a program that needs no terminal and never changes the
+// cards' memories: program runs with the bench's ports installed and its
+// status is returned; error_status instead when the bench cannot be built or
+// a log not written (one line on stderr).
+int RunSimulatedWithoutTerminal(int (*program)(), const SimOptions& options, int error_status);
 
 }  // namespace sim
