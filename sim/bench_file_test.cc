@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/deadline.h"
 #include "testing/temp_dir.h"
 
 namespace sim {
@@ -355,7 +356,7 @@ TEST_F(BenchFileTest, ImagesBehindLinksOrFifosAreRefused) {
   std::filesystem::create_symlink(dir_ / "real.bin", dir_ / "locked.bin.lock");
   ASSERT_EQ(::mkfifo((dir_ / "fifo.bin").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((dir_ / "fifolock.bin.lock").c_str(), 0600), 0);
-  alarm(10);  // a load that waited on a FIFO would hang here
+  const Deadline deadline(10);  // a load that waited on a FIFO would hang here
   struct Case {
     std::string name;
     std::string message;
@@ -371,7 +372,6 @@ TEST_F(BenchFileTest, ImagesBehindLinksOrFifosAreRefused) {
     EXPECT_EQ(ErrorOf("[[card]]\naddress = 0x310\neeprom = \"" + c.name + "\"\n"),
               "bench.toml:3: card[1].eeprom: " + c.message);
   }
-  alarm(0);
   EXPECT_EQ(TestTempDir::Read(dir_ / "real.bin"), std::string(stored.begin(), stored.end()));
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.bin"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "gone.bin"));
@@ -410,7 +410,7 @@ TEST_F(BenchFileTest, HostileBenchFilesAreRefusedBeforeParsing) {
       {prefix + "deep.toml", ":2: " + too_deep},
       {prefix + "arrays.toml", ":1: " + too_deep},
   };
-  alarm(10);  // a load that waited on the FIFO would hang here
+  const Deadline deadline(10);  // a load that waited on the FIFO would hang here
   for (const Case& c : cases) {
     try {
       LoadBenchFile(c.path);
@@ -419,7 +419,6 @@ TEST_F(BenchFileTest, HostileBenchFilesAreRefusedBeforeParsing) {
       EXPECT_EQ(std::string(error.what()), c.path + c.message);
     }
   }
-  alarm(0);
 }
 
 // The lock's holder as a child process: it loads the bench for use, says

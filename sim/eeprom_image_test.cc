@@ -12,6 +12,7 @@
 
 #include "sim/bench.h"
 #include "testing/config_lines.h"
+#include "testing/deadline.h"
 #include "testing/temp_dir.h"
 
 namespace sim {
@@ -136,7 +137,7 @@ TEST(EepromImage, ReadRefusesLinksAndFifos) {
   ASSERT_TRUE(SaveImage(dir / "real.bin", CardSetup::Image(0x300, "VX0001"), &failure)) << failure;
   std::filesystem::create_symlink(dir / "real.bin", dir / "link.bin");
   ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
-  alarm(10);  // a read that waited on the FIFO would hang here
+  const Deadline deadline(10);  // a read that waited on the FIFO would hang here
   struct Case {
     std::string name;
     std::string failure;
@@ -150,7 +151,6 @@ TEST(EepromImage, ReadRefusesLinksAndFifos) {
     EXPECT_FALSE(ReadImage(dir / c.name, &image, &failure)) << c.name;
     EXPECT_EQ(failure, c.failure) << c.name;
   }
-  alarm(0);
 }
 
 TEST(EepromImage, WritableNeedsTheDirectory) {

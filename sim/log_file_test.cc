@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/deadline.h"
 #include "testing/temp_dir.h"
 
 namespace sim {
@@ -93,7 +94,7 @@ TEST(LogFile, FifoWithAndWithoutReader) {
   TestTempDir dir;
   const std::string fifo = (dir / "live.log").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  alarm(10);  // a log that waited for a reader would hang here
+  const Deadline deadline(10);  // a log that waited for a reader would hang here
 
   {
     LogFile lonely(fifo);
@@ -101,24 +102,29 @@ TEST(LogFile, FifoWithAndWithoutReader) {
     EXPECT_EQ(lonely.error(), "a FIFO without a reader");
   }
 
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
+  struct Reader {
+    int fd;
+    ~Reader() {
+      if (fd >= 0) ::close(fd);
+    }
+  } reader{::open(fifo.c_str(), O_RDONLY | O_NONBLOCK)};
+  ASSERT_GE(reader.fd, 0);
   LogFile log(fifo);
   ASSERT_TRUE(log.ok()) << log.error();
   log.Append("seen\n");
   log.Flush();
   char got[16] = {};
-  EXPECT_EQ(::read(reader, got, sizeof got), 5);
+  EXPECT_EQ(::read(reader.fd, got, sizeof got), 5);
   EXPECT_EQ(std::string(got), "seen\n");
 
-  ::close(reader);
+  ::close(reader.fd);
+  reader.fd = -1;
   const auto old_handler = std::signal(SIGPIPE, SIG_IGN);  // as the programs run
   log.Append("lost\n");
   log.Flush();
   std::signal(SIGPIPE, old_handler);
   EXPECT_FALSE(log.ok());
   EXPECT_EQ(log.error(), "Broken pipe");
-  alarm(0);
 }
 
 }  // namespace
