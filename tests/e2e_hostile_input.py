@@ -175,25 +175,35 @@ class HostileInput(unittest.TestCase):
         self.assertEqual(e2e.read_port_log(log), e2e.read_port_log(plain_log))
 
     def test_aiosetup_repeat_question(self):
-        """A memory that takes no write: the repeat question takes Esc as
-        another pass (any key but "n" or "N" is), and "N" ends."""
+        """A memory that takes no write: the repeat question takes Esc, or F5
+        split over a slow line, as another pass (any key but "n" or "N" is:
+        F5 as its 0, whose queued scan code 63 the next prompt echoes as "?",
+        and no other byte of it), drops Alt+N, and "N" ends."""
         t, _ = self.start(AIOSETUP, bench="faulty-eeprom.toml")
         t.wait_for(lambda t: t.cursor() == (70, 4), what="the old-key prompt")
-        for answer, ends in [(b"\x1b", False), (b"N", True)]:
+        for answer, ends, field in [(b"\x1b", False, ""), ([b"\x1b[15~"], False, "?"),
+                                    (b"\x1bN\x1bnN", True, None)]:
             with self.subTest(answer=answer):
                 t.send("0\r12\r")
                 t.wait_for(lambda t: t.text(46, 6, 12) == "repeat, Y/N ", timeout=5,
                            what="the repeat question")
                 self.assertEqual(t.text(46, 4, 22), "EEPROM write ERROR !!!")
                 e2e.settle(t)
-                t.send(answer, pause=0)
+                if isinstance(answer, list):
+                    e2e.type_split(t, answer)
+                else:
+                    t.send(answer, pause=0)
                 if ends:
                     self.assertEqual(t.wait_exit(), 0)
                     self.assertEqual(t.cursor(), (10, 24))
                 else:
                     t.wait_for(lambda t: t.text(46, 4, 23) == "KEY (0..15), 16 exit : "
-                               and t.cursor() == (70, 4), what="another pass")
+                               and t.cursor() == (70 + len(field), 4), what="another pass")
+                    e2e.settle(t)
                     self.assertEqual(t.text(69, 2, 4), "200H", "the old label stays")
+                    self.assertEqual(t.text(70, 4, 11).strip(), field, "what the field took")
+                    if field:
+                        t.send(b"\x7f", pause=0)  # taken back for the next pass
 
 
 if __name__ == "__main__":
