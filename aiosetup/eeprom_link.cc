@@ -1,6 +1,7 @@
 #include "aiosetup/eeprom_link.h"
 
 #include "platform/console.h"
+#include "platform/end_deferral.h"
 #include "platform/ports.h"
 
 namespace aiosetup {
@@ -157,6 +158,7 @@ uint8_t EepromRead(uint16_t location) {
 }
 
 void EepromWrite(uint16_t location, uint8_t value) {
+  const platform::EndDeferral whole;
   EepromWriteEnable();
   EepromSelect();
   EepromStartBit();
@@ -169,6 +171,7 @@ void EepromWrite(uint16_t location, uint8_t value) {
 }
 
 void EepromEraseAll() {
+  const platform::EndDeferral whole;
   EepromWriteEnable();
   // ERAL: opcode 00, address 10xxxx.
   EepromSelect();

@@ -39,6 +39,8 @@ void SelectCardPorts();
 uint8_t EepromRead(uint16_t location);
 // EWEN, WRITE of value, the 100 ms write cycle, EWDS (101 writes); bits 5..0
 // of location are sent. Nothing is read back.
+// A termination signal waits for the end of the whole sequence, as it does
+// for EepromEraseAll (platform/end_deferral.h).
 void EepromWrite(uint16_t location, uint8_t value);
 // EWEN, ERAL, the 100 ms erase cycle, EWDS (72 writes): every location 0xFF.
 void EepromEraseAll();

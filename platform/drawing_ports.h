@@ -2,7 +2,9 @@
 // may make no console call for a long time (a conversion-time window runs a
 // second without one) but reads the tick count, so the terminal is brought
 // up to date there whenever a frame is due. Port reads and writes pass
-// through unchanged, one call each.
+// through unchanged, one call each; after each, a noted termination signal
+// ends the program (outside an EndDeferral), so a loop that only touches
+// the ports (a scan on a slow bus) still ends within one bus cycle.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +18,18 @@ class DrawingPorts final : public Ports {
  public:
   DrawingPorts(Ports& inner, TerminalConsole& console) : inner_(inner), console_(console) {}
 
-  void Out(uint16_t port, uint8_t value) override { inner_.Out(port, value); }
-  uint8_t In(uint16_t port) override { return inner_.In(port); }
+  void Out(uint16_t port, uint8_t value) override {
+    inner_.Out(port, value);
+    console_.EndIfSignalled();
+  }
+  uint8_t In(uint16_t port) override {
+    const uint8_t value = inner_.In(port);
+    console_.EndIfSignalled();
+    return value;
+  }
   uint16_t TickCount() override {
     const uint16_t ticks = inner_.TickCount();
+    console_.EndIfSignalled();
     console_.DrawIfDue();
     return ticks;
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/drawing_ports.h"
+#include "platform/end_deferral.h"
 #include "platform/monotonic_time.h"
 #include "platform/terminal_signals.h"
 
@@ -218,11 +219,14 @@ void TerminalConsole::SleepMs(uint16_t ms) {
   const int64_t end = now + int64_t{ms} * 1'000'000;
   // A short pause inside a drawing loop is no reason for an extra frame.
   Present(end - now >= kFrameNs, now);
-  // A pause never ends the program: the pauses of an EEPROM write or erase
-  // belong to the operation, which must run to its end, so a signal or a lost
-  // terminal ends the program at its next key poll or key wait.
+  // A signal ends a pause at once, but one inside an EndDeferral (the write
+  // cycle of a memory write) runs to its end; a lost terminal ends the
+  // program at its next key poll or key wait.
   for (;;) {
-    if (terminal_signals::AnyPending()) HandleResize();
+    if (terminal_signals::AnyPending()) {
+      EndOnTermination();
+      HandleResize();
+    }
     now = NowNs();
     if (now >= end) return;
     if (terminal_signals::Termination() != 0 || input_->lost()) {
@@ -242,6 +246,11 @@ void TerminalConsole::DrawIfDue() {
 void TerminalConsole::HandleSignals() {
   if (int signo = terminal_signals::Termination()) throw Ended{128 + signo};
   HandleResize();
+}
+
+void TerminalConsole::EndOnTermination() {
+  if (EndDeferral::Active()) return;
+  if (int signo = terminal_signals::Termination()) throw Ended{128 + signo};
 }
 
 void TerminalConsole::HandleResize() {

@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/curses_screen.h"
 #include "platform/terminal_input.h"
+#include "platform/terminal_signals.h"
 
 namespace platform {
 
@@ -63,10 +64,18 @@ class TerminalConsole final : public Console {
   // Brings the terminal up to date if a frame is due: for loops that make no
   // console call for a long time (DrawingPorts calls it at every tick read).
   void DrawIfDue();
+  // Ends the program when a termination signal has been noted and no
+  // EndDeferral is open; a flag test otherwise (DrawingPorts calls it after
+  // every port access).
+  void EndIfSignalled() {
+    if (terminal_signals::AnyPending()) EndOnTermination();
+  }
 
  private:
   // Ends the program on a noted termination signal; fits a new size.
   void HandleSignals();
+  // Throws Ended on a noted termination signal outside an EndDeferral.
+  void EndOnTermination();
   void HandleResize();
   void CheckInputLost();
   int64_t ReadClock();

@@ -4,8 +4,9 @@
 //   SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGTRAP, SIGSYS,
 //   the real-time signals, ...) but the crashes below: the program is to
 //   end. The handler only notes the signal; the console ends the program at
-//   its next key poll or key wait (never inside a pause, which may belong to
-//   an EEPROM write), so the terminal is restored by the normal way out.
+//   its next key poll, key wait, pause or port access (after the end of an
+//   EEPROM write or erase in progress, platform/end_deferral.h), so the
+//   terminal is restored by the normal way out.
 //   Should a second one come while the first is still unanswered (the
 //   program is stuck outside the console), the handler restores the
 //   terminal itself, writes out the buffered logs and exits.

@@ -9,6 +9,7 @@
 
 #include "platform/ports.h"
 #include "platform/terminal_console.h"
+#include "platform/terminal_signals.h"
 #include "sim/bench.h"
 #include "sim/bench_file.h"
 #include "sim/port_log.h"
@@ -68,6 +69,8 @@ class Session {
 
  private:
   bool OpenLogs();
+  // Lets the terminal's emergency exit write out the logs, or no more.
+  void KeepForEmergency(bool keep);
 
   Setting bench_setting_;
   Setting port_log_setting_;
@@ -111,7 +114,10 @@ bool Session::Open(ImageUse images) {
   }
   bench_ = std::make_unique<Bench>(file_.setup);
   SaveImagesOnChange(*bench_, file_, &save_failure_);
-  if (OpenLogs()) return true;
+  if (OpenLogs()) {
+    KeepForEmergency(true);
+    return true;
+  }
   flushed_ = true;  // reported; the run does not start
   return false;
 }
@@ -119,6 +125,7 @@ bool Session::Open(ImageUse images) {
 bool Session::Flush() {
   if (flushed_ || !bench_) return true;
   flushed_ = true;
+  KeepForEmergency(false);
   bool ok = save_failure_.empty();
   if (!ok) std::cerr << bench_name_ << ": " << save_failure_ << "\n";
   if (port_log_) {
@@ -132,6 +139,23 @@ bool Session::Flush() {
     ok = Whole(vcd_setting_, *trace_, file_.log_limit_bytes) && ok;
   }
   return ok;
+}
+
+// The logs of the running session, for the terminal's emergency exit (a
+// second signal while the first waits, a crash): their buffers are written
+// out with write() alone, whatever the program was doing.
+PortLog* volatile emergency_port_log = nullptr;
+VcdTrace* volatile emergency_trace = nullptr;
+
+void FlushLogsNow() {
+  if (PortLog* log = emergency_port_log) log->Flush();
+  if (VcdTrace* trace = emergency_trace) trace->Flush();
+}
+
+void Session::KeepForEmergency(bool keep) {
+  emergency_port_log = keep ? port_log_.get() : nullptr;
+  emergency_trace = keep ? trace_.get() : nullptr;
+  platform::terminal_signals::SetEmergencyFlush(keep ? FlushLogsNow : nullptr);
 }
 
 int Session::Finish(int status) {

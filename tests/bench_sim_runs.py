@@ -293,6 +293,7 @@ class BenchSimRuns(unittest.TestCase):
         t.signal(signal.SIGTERM)
         self.assertEqual(t.wait_exit(timeout=10), 128 + signal.SIGTERM)
         self.assertEqual(self.image("card.bin")[:7], b"\x66VX0001")
+        self.assertEqual(read_log(log)[-1], "out 0x203 0x80", "the write-disable came last")
 
 
     def test_killed_writes_leave_the_old_or_the_new_image(self):

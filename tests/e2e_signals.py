@@ -5,8 +5,8 @@ reset, the normal screen), and a resize loses nothing.
 
 Usage: e2e_signals.py AIOTEST_SIM AIOSETUP_SIM [unittest arguments]
 
-A termination signal ends a program at its next key poll or key wait, never
-inside a pause, so in aiosetup an EEPROM write or erase in progress always
+A termination signal ends a program at its next key poll, key wait, pause
+or port access, but in aiosetup an EEPROM write or erase in progress always
 runs to its end first.
 """
 
@@ -180,6 +180,78 @@ class Signals(unittest.TestCase):
                 t.send("0", pause=0)
                 self.assertEqual(t.wait_exit(), 0)
 
+    def test_slowest_bus(self):
+        """A second per bus cycle, the slowest a bench allows: SIGTERM in
+        loops that touch only the ports for minutes (a scan, a conversion,
+        the conversion-time window) ends the program within a cycle and
+        100 ms, plus room for a loaded host."""
+        bench = os.path.join(self.dir, "slow.toml")
+        with open(bench, "w") as f:
+            f.write("[bus]\ncycle_ns = 1000000000\n\n[[card]]\naddress = 0x200\n")
+        at_menu = ("0u", lambda t: t.cursor() == (26, 5), "the menu")
+        for name, program, steps in [
+            ("scan", AIOSETUP, []),
+            ("item 1", AIOTEST, [at_menu, ("1", lambda t: t.cursor() == (58, 12),
+                                           "the channel prompt"), ("5\r", None, None)]),
+            ("item 3", AIOTEST, [at_menu, ("3", None, None)]),
+        ]:
+            with self.subTest(loop=name):
+                t = self.start(program, bench)
+                t.wait_for(lambda t: t.row(1) != "" or t.output, what="the terminal taken")
+                for keys, shown, what in steps:
+                    t.send(keys, pause=0)
+                    if shown:
+                        e2e.until(t, shown, timeout=10, what=what)
+                t.pump(1.2)  # well inside the loop's port accesses
+                self.assertIsNone(t.poll_exit(), "still running")
+                sent = time.monotonic()
+                t.signal(signal.SIGTERM)
+                status = t.wait_exit(timeout=30)
+                took = time.monotonic() - sent
+                self.assertEqual(status, 128 + signal.SIGTERM)
+                self.assertLess(took, 1.0 + 0.1 + 0.5, "ended within a bus cycle and 100 ms")
+                self.assert_terminal_restored(t)
+                self.assert_below_the_screen(t)
+
+    def test_second_signal_keeps_the_logs(self):
+        """Two signals in the write cycle of an address change, where the
+        first waits for the write: the second ends the program at once, and
+        the port log and the trace are written out up to that moment (the
+        run's whole log is less than one buffer, so nothing would be in the
+        files otherwise)."""
+        bench = os.path.join(self.dir, "card.toml")
+        with open(bench, "w") as f:
+            f.write('[[card]]\neeprom = "card.bin"\naddress = 0x200\nserial = "VX0001"\n')
+        log, vcd = os.path.join(self.dir, "ports.log"), os.path.join(self.dir, "trace.vcd")
+        t = e2e.start(AIOSETUP, env={"VELTRIX_SIM_BENCH": bench, "VELTRIX_SIM_PORTLOG": log,
+                                     "VELTRIX_SIM_VCD": vcd})
+        self.addCleanup(t.close)
+        e2e.until(t, lambda t: t.cursor() == (70, 4) and "16 exit" in t.row(4),
+                  what="the old-key prompt")
+        t.send("0\r", pause=0)
+        e2e.until(t, lambda t: t.row(20).endswith("360H   15"), what="the address list")
+        t.send("12\r", pause=0)
+        e2e.until(t, lambda t: t.text(69, 3, 4) == "330H", what="the write")
+        t.signal(signal.SIGTERM)
+        t.pump(0.02)
+        self.assertIsNone(t.poll_exit(), "the first signal waits for the write")
+        t.signal(signal.SIGTERM)
+        self.assertEqual(t.wait_exit(timeout=0.5), 128 + signal.SIGTERM)
+        self.assert_terminal_restored(t)
+        self.assert_below_the_screen(t)
+        accesses = e2e.read_port_log(log)
+        self.assertTrue(accesses, "the port log written out")
+        # The first scan's first read selects the memory at 0x200; the last
+        # access is the chip select held through the write cycle.
+        self.assertEqual(accesses[0], "out 0x203 0x81", "the log from its start")
+        self.assertEqual(accesses[-1], "out 0x203 0x81", "up to the write cycle")
+        self.assertGreater(len(accesses), 16 * 53, "the scan and the write's start")
+        with open(vcd) as f:
+            trace = f.read()
+        self.assertIn("$enddefinitions $end", trace)
+        self.assertTrue(trace.endswith("\n"), "whole lines")
+        self.assertRegex(trace, r"\n#[1-9][0-9]*\n", "the scan's changes after the header")
+
     def test_aiotest_crash(self):
         """A crash signal from outside, in loops that draw all the time and
         at a prompt: the terminal is restored and the crash not hidden."""
@@ -192,8 +264,7 @@ class Signals(unittest.TestCase):
 
     def test_aiosetup_prompts_and_scan(self):
         """The old-key and new-key prompts, the repeat question, and the
-        scan, whose pauses let it finish: the program then ends at the
-        old-key prompt."""
+        scan, which a signal cuts short."""
         cases = [
             ("old-key prompt", signal.SIGINT, "signal"),
             ("new-key prompt", signal.SIGTERM, "signal"),
@@ -208,8 +279,6 @@ class Signals(unittest.TestCase):
                     t = self.start(AIOSETUP)
                     e2e.until(t, lambda t: "200H" in t.row(5), what="the scan")
                     self.end_and_check(t, signo, how)
-                    if ended_by(signo) > 0:
-                        self.assertEqual(t.row(19), " 15  360H  not active", "the scan finished")
                     continue
                 if loop == "repeat question":
                     t = self.start_aiosetup(os.path.join(BENCHES, "faulty-eeprom.toml"))
