@@ -22,6 +22,7 @@ struct Parsed {
 Parsed Parse(std::vector<std::string> args, bool with_options) {
   args.insert(args.begin(), "demo");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   Parsed parsed;
