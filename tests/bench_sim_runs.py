@@ -112,6 +112,8 @@ class BenchSimRuns(unittest.TestCase):
         bad = self.bench("bench.toml", '[[card]]\naddress = 0x300\n\n[[card]]\n'
                                        'serial = "VX0002"\naddress = 0x3f9\n')
         good = self.bench("default.toml")
+        lonely = os.path.join(self.dir, "lonely.fifo")  # a log nobody reads: not waited on
+        os.mkfifo(lonely)
         cases = [
             ({"VELTRIX_SIM_BENCH": bad},
              f"{bad}:6: card[2].address: 0x3f9 is not a multiple of 8\n"),
@@ -122,6 +124,8 @@ class BenchSimRuns(unittest.TestCase):
              "No such file or directory\n"),
             ({"VELTRIX_SIM_BENCH": good, "VELTRIX_SIM_VCD": self.dir},
              f"VELTRIX_SIM_VCD: {self.dir} cannot be written: Is a directory\n"),
+            ({"VELTRIX_SIM_PORTLOG": lonely},
+             f"VELTRIX_SIM_PORTLOG: {lonely} cannot be written: a FIFO without a reader\n"),
         ]
         for program in (AIOTEST, AIOSETUP):
             for env, message in cases:
@@ -174,7 +178,7 @@ class BenchSimRuns(unittest.TestCase):
     # Bounded logs -------------------------------------------------------------
 
     def test_log_cut_at_its_limit_is_reported_after_the_terminal(self):
-        """Item 1 logs about 50 kB a second; a log limited to 4096 bytes ends
+        """Item 1 logs tens of kB a second; a log limited to 4096 bytes ends
         with a line saying it was cut, and the program says so once the
         terminal is restored, with status 1."""
         bench = self.bench("bench.toml", "[[card]]\naddress = 0x300\n\n[logs]\nlimit_bytes = 4096\n")
@@ -206,6 +210,43 @@ class BenchSimRuns(unittest.TestCase):
         self.assertGreater(len(lines), 100)
         for line in lines[:-1]:
             self.assertRegex(line, LOG_LINE)
+
+    def test_fifo_log_whose_reader_quits_fails_after_the_terminal(self):
+        """A FIFO is a log with a live reader; when the reader goes away the
+        run goes on, and the failed log is reported once the terminal is
+        restored, with status 1."""
+        fifo = os.path.join(self.dir, "live.fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        t = self.start(AIOTEST, VELTRIX_SIM_PORTLOG=fifo)
+        t.wait_for_text("Adresa karty 0..7")
+        t.send("1u")
+        t.wait_for_text("Vyber funkci")
+        t.send("1")
+        t.wait_for_text("Zadej cislo kanalu")
+        t.send("6\r")
+        t.wait_for(lambda t: "N = " in t.row(14), what="the measurement")
+        received = b""
+        end = time.monotonic() + 5
+        while len(received) < 65536 and time.monotonic() < end:
+            try:
+                received += os.read(reader, 65536)
+            except BlockingIOError:
+                t.pump(0.02)
+        first = received.split(b"\n", 1)[0].decode()
+        self.assertRegex(first, LOG_LINE)
+        self.assertTrue(first.endswith(" out 0x210 0x00"), "the start-up's WriteDigital(0)")
+        os.close(reader)
+        t.pump(1.5)  # item 1 fills the next buffer, whose write now fails
+        self.assertIsNone(t.poll_exit(), "the run goes on")
+        t.send("x")
+        t.send("0\r")
+        t.send("0")
+        self.assertEqual(t.wait_exit(timeout=10), 1)
+        out = bytes(t.output)
+        message = f"VELTRIX_SIM_PORTLOG: {fifo} cannot be written: Broken pipe".encode()
+        self.assertIn(message, out)
+        self.assertLess(out.rfind(b"\x1b"), out.find(message), "written after the terminal's restore")
 
     # A memory that lasts ---------------------------------------------------
 
