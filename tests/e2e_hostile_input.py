@@ -140,13 +140,15 @@ class HostileInput(unittest.TestCase):
 
         t.send("1")
         t.wait_for_text("Zadej cislo kanalu")
-        self.check_number_prompt(t, (58, 12, 20), [b"17", b"-1", b"255", b"65535", b"2147483647"])
+        self.check_number_prompt(t, (58, 12, 20), [b"17", b"-1", b"255", b"256", b"257", b"65535",
+                                                   b"65537", b"2147483647"])
         t.send("0\r")  # leaves item 1 without a measurement
         t.wait_for(lambda t: t.row(12) == "" and t.cursor() == (26, 5), what="the menu")
 
         t.send("6")
         t.wait_for_text(" N = ")
-        self.check_number_prompt(t, (29, 11, 20), [b"4096", b"-1", b"65535", b"70000", b"2147483647"])
+        self.check_number_prompt(t, (29, 11, 20), [b"4096", b"-1", b"65535", b"65536", b"69631",
+                                                   b"70000", b"2147483647"])
         t.send("4095\r")
         t.wait_for(lambda t: t.cursor() == (26, 5), what="the menu")
         self.assertEqual(t.text(24, 11, 9), " N = 4095")
@@ -161,10 +163,12 @@ class HostileInput(unittest.TestCase):
         same as a run that only asks and leaves."""
         t, log = self.start(AIOSETUP)
         field = (70, 4, 11)
-        self.check_number_prompt(t, field, [b"17", b"-1", b"1016", b"99999", b"2147483647", ERASE_KEY.encode()])
+        self.check_number_prompt(t, field, [b"17", b"-1", b"1016", b"99999", b"2147483647", b"65536",
+                                            b"65552", ERASE_KEY.encode()])
         t.send("0\r")
         t.wait_for(lambda t: t.row(20).endswith("360H   15"), what="the address list")
-        self.check_number_prompt(t, field, [b"17", b"-1", b"-16", b"99999", b"2147483647"])
+        self.check_number_prompt(t, field, [b"17", b"-1", b"-16", b"99999", b"2147483647", b"65552",
+                                            str(65536 + int(ERASE_KEY)).encode()])
         t.send("16\r")
         self.assertEqual(t.wait_exit(), 0)
 
