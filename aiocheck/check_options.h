@@ -1,8 +1,11 @@
-// The command line of aiocheck and aiocheck-sim, read with getopt_long before
-// anything else happens: no port, privilege, file or terminal is touched.
+// The command line of aiocheck and aiocheck-sim, read with the programs'
+// shared parser before anything else happens: no port, privilege, file or
+// terminal is touched.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace aiocheck {
@@ -23,18 +26,11 @@ struct CheckOptions {
   std::string vcd_path;
 };
 
-enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };
-
-struct ParseResult {
-  ParseOutcome outcome;
-  std::string message;  // the usage error, one line
-};
-
-// simulated adds the bench options. Leaves options as given on error.
-ParseResult ParseCommandLine(int argc, char** argv, bool simulated, CheckOptions& options);
-
-// The usage text for --help and after a usage error.
-std::string Usage(const char* program, bool simulated);
+// simulated adds the bench options. Returns the exit status when the
+// program is not to run: 0 after the help or version on out, 2 after one
+// line and the usage on err; options are then left as given.
+std::optional<int> ParseCommandLine(int argc, char** argv, bool simulated, CheckOptions& options,
+                                    std::ostream& out, std::ostream& err);
 
 // True for the addresses a card can be checked at: the sixteen slots the
 // setup program scans and the eight the test program offers.

@@ -3,28 +3,37 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace aiocheck {
 namespace {
 
-ParseResult Parse(std::vector<std::string> args, bool simulated, CheckOptions& options) {
+struct Parsed {
+  std::optional<int> status;
+  std::string out, err;
+};
+
+Parsed Parse(std::vector<std::string> args, bool simulated, CheckOptions& options) {
   args.insert(args.begin(), "aiocheck");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return ParseCommandLine(static_cast<int>(args.size()), argv.data(), simulated, options);
+  std::ostringstream out, err;
+  const auto status =
+      ParseCommandLine(static_cast<int>(args.size()), argv.data(), simulated, options, out, err);
+  return {status, out.str(), err.str()};
 }
 
 TEST(CheckOptions, EveryOptionSetsItsField) {
   CheckOptions o;
-  const ParseResult r =
+  const Parsed r =
       Parse({"--address", "0x330", "-r", "bipolar", "--dac-input=3", "--no-digital-loopback",
              "--expect", "e.toml", "--json", "r.json", "--plot", "p.svg", "--bench", "b.toml",
              "--port-log", "l.txt", "--vcd", "t.vcd"},
             true, o);
-  ASSERT_EQ(r.outcome, ParseOutcome::kRun) << r.message;
+  ASSERT_FALSE(r.status) << r.err;
   EXPECT_EQ(o.address, 0x330);
   EXPECT_FALSE(o.unipolar);
   EXPECT_EQ(o.dac_input, 3);
@@ -40,8 +49,7 @@ TEST(CheckOptions, EveryOptionSetsItsField) {
 TEST(CheckOptions, EveryCardAddressOfBothProgramsIsTaken) {
   for (const uint16_t address : {0x200, 0x208, 0x238, 0x300, 0x310, 0x320, 0x360, 0x3F8}) {
     CheckOptions o;
-    EXPECT_EQ(Parse({"-a", std::to_string(address)}, false, o).outcome, ParseOutcome::kRun)
-        << address;
+    EXPECT_FALSE(Parse({"-a", std::to_string(address)}, false, o).status) << address;
     EXPECT_EQ(o.address, address);
   }
 }
@@ -54,12 +62,14 @@ struct Refusal {
 
 class CheckOptionRefusals : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(CheckOptionRefusals, GiveOneLineAndLeaveTheOptionsAlone) {
+TEST_P(CheckOptionRefusals, GiveTheReasonAndTheUsageAndLeaveTheOptionsAlone) {
   CheckOptions o;
-  const ParseResult r = Parse(GetParam().args, GetParam().simulated, o);
-  EXPECT_EQ(r.outcome, ParseOutcome::kUsageError);
-  EXPECT_NE(r.message.find(GetParam().message), std::string::npos) << r.message;
-  EXPECT_EQ(r.message.find('\n'), std::string::npos);
+  const Parsed r = Parse(GetParam().args, GetParam().simulated, o);
+  EXPECT_EQ(r.status, 2);
+  const std::string first_line = r.err.substr(0, r.err.find('\n'));
+  EXPECT_NE(first_line.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Usage: aiocheck"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
   EXPECT_EQ(o.address, 0x200);
   EXPECT_TRUE(o.unipolar);
 }
@@ -73,16 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
                           {"-r", "bipolar", "--range", "both"}, false, "not unipolar or bipolar"},
                       Refusal{{"--dac-input", "17"}, false, "not an input 1 to 16"},
                       Refusal{{"--dac-input", "-1"}, false, "not an input 1 to 16"},
-                      Refusal{{"--bench", "b.toml"}, false, "unknown option"},
+                      Refusal{{"--bench", "b.toml"}, false, "invalid option"},
                       Refusal{{"--json"}, false, "needs a value"},
                       Refusal{{"-r", "bipolar", "extra"}, false, "unexpected argument"}));
 
-TEST(CheckOptions, HelpAndVersionWinOverTheRest) {
+TEST(CheckOptions, HelpWinsOverAValueItWouldRefuse) {
   CheckOptions o;
-  EXPECT_EQ(Parse({"--help", "--address", "0x318"}, false, o).outcome, ParseOutcome::kHelp);
-  EXPECT_EQ(Parse({"-V"}, true, o).outcome, ParseOutcome::kVersion);
-  EXPECT_NE(Usage("aiocheck-sim", true).find("--bench"), std::string::npos);
-  EXPECT_EQ(Usage("aiocheck", false).find("--bench"), std::string::npos);
+  for (const bool simulated : {false, true}) {
+    const Parsed r = Parse({"--address", "0x318", "--help"}, simulated, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // Only the simulated program knows the bench's options.
+    EXPECT_EQ(r.out.find("--bench FILE") != std::string::npos, simulated) << r.out;
+    EXPECT_NE(r.out.find("--no-digital-loopback"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(o.address, 0x200);
 }
 
 }  // namespace

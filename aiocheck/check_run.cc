@@ -42,20 +42,8 @@ bool WriteFile(const std::string& path, const std::string& text, const char* pro
 std::optional<int> PrepareRun(int argc, char** argv, bool simulated, CheckOptions& options,
                               Expectations& expect) {
   const char* program = simulated ? "aiocheck-sim" : "aiocheck";
-  const ParseResult parsed = ParseCommandLine(argc, argv, simulated, options);
-  switch (parsed.outcome) {
-    case ParseOutcome::kHelp:
-      std::cout << Usage(program, simulated);
-      return kExitPass;
-    case ParseOutcome::kVersion:
-      std::cout << program << " " << VELTRIX_PACKAGE_VERSION << "\n";
-      return kExitPass;
-    case ParseOutcome::kUsageError:
-      std::cerr << program << ": " << parsed.message << "\n"
-                << "Try '" << program << " --help' for more information.\n";
-      return kExitUsage;
-    case ParseOutcome::kRun:
-      break;
+  if (const auto status = ParseCommandLine(argc, argv, simulated, options, std::cout, std::cerr)) {
+    return status;
   }
   if (!options.expect_path.empty()) {
     try {

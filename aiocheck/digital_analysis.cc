@@ -45,7 +45,8 @@ DigitalLineFault Explain(std::span<const DigitalRead> reads, int bit, uint32_t l
     uint8_t partners = 0;
     for (size_t i = 0; i < reads.size(); ++i) {
       const uint8_t zeros = static_cast<uint8_t>(~reads[i].written);
-      if (((low_errors >> i) & 1u) && zeros != 0 && (zeros & (zeros - 1)) == 0 && !Bit(zeros, bit)) {
+      if (((low_errors >> i) & 1u) && zeros != 0 && (zeros & (zeros - 1)) == 0 &&
+          !Bit(zeros, bit)) {
         partners |= zeros;
       }
     }

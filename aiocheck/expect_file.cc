@@ -29,8 +29,9 @@ class Reader {
     if (node.is_floating_point() || node.is_integer()) value = node.value<double>();
     if (!value || !std::isfinite(*value)) Fail(node, key, "not a number");
     if (*value < low || *value > high) {
-      Fail(node, key, std::to_string(*value) + " is outside " + std::to_string(low) + " to " +
-                          std::to_string(high));
+      Fail(node, key,
+           std::to_string(*value) + " is outside " + std::to_string(low) + " to " +
+               std::to_string(high));
     }
     return *value;
   }

@@ -126,8 +126,7 @@ Score Rate(const Measurements& m, std::span<const BitFault> faults, double toler
 
 // False when some reading of another input is a code the trial faults among
 // faults can never give.
-bool OthersAllow(std::span<const BitFault> faults, std::span<const uint16_t> others,
-                 int offset) {
+bool OthersAllow(std::span<const BitFault> faults, std::span<const uint16_t> others, int offset) {
   std::vector<BitFault> trial;
   for (const BitFault& f : faults) {
     if (f.kind == BitFault::Kind::kTrialBit) trial.push_back(f);
@@ -160,8 +159,8 @@ void Explain(const Measurements& m, double noise_codes, std::span<const uint16_t
       for (int level = 0; level <= 1; ++level) singles.push_back({kind, bit, level});
     }
   }
-  const bool others_decide = std::set<uint16_t>(others.begin(), others.end()).size() >=
-                             kDecidingReadings;
+  const bool others_decide =
+      std::set<uint16_t>(others.begin(), others.end()).size() >= kDecidingReadings;
   Score best;
   bool best_trial_confirmed = false;
   const auto consider = [&](std::vector<BitFault> faults) {

@@ -104,7 +104,7 @@ class AiocheckRuns(unittest.TestCase):
             (["--help"], 0, "Usage: ", False),
             (["--version"], 0, "aiocheck-sim ", False),
             (["--address", "0x300"], 1, "verdict: FAIL (check 1)", True),
-            (["--bogus"], 2, "--bogus: unknown option", False),
+            (["--bogus"], 2, "invalid option '--bogus'", False),
             (["--expect", self.path("bad.toml")], 2, "bad.toml:1: inputs:", False),
             (["--expect", self.path("missing.toml")], 2, "missing.toml: cannot be read", False),
             (["--bench", self.path("bench.toml")], 2, "bench.toml", False),
