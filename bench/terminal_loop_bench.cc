@@ -5,16 +5,13 @@
 // in-memory test screen. Loops per second and bytes sent to the terminal per
 // second, both per wall-clock second.
 #include <benchmark/benchmark.h>
-#include <pty.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
 
 #include "aiotest/card_registers.h"
 #include "aiotest/output_tests.h"
+#include "bench/pseudo_terminal.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/terminal_console.h"
@@ -35,51 +32,6 @@ sim::BenchSetup NoBusTiming() {
   setup.cycle_ns = 0;
   return setup;
 }
-
-// An 80 x 25 pseudo-terminal as standard input and output while it lives;
-// a thread reads and counts all that is written to it.
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
-    saved_in_ = dup(STDIN_FILENO);
-    saved_out_ = dup(STDOUT_FILENO);
-    dup2(slave_, STDIN_FILENO);
-    dup2(slave_, STDOUT_FILENO);
-    reader_ = std::thread([this] {
-      char buffer[4096];
-      for (;;) {
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) return;  // every copy of the other end is closed
-        bytes_ += static_cast<uint64_t>(n);
-      }
-    });
-  }
-  ~PseudoTerminal() {
-    dup2(saved_in_, STDIN_FILENO);
-    dup2(saved_out_, STDOUT_FILENO);
-    close(saved_in_);
-    close(saved_out_);
-    close(slave_);
-    reader_.join();
-    close(master_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  uint64_t bytes() const { return bytes_; }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  int saved_in_ = -1;
-  int saved_out_ = -1;
-  std::atomic<uint64_t> bytes_{0};
-  std::thread reader_;
-};
 
 void BM_IoLinesOnTestScreen(benchmark::State& state) {
   platform::VirtualClock clock;
@@ -105,7 +57,7 @@ void BM_IoLinesOnTerminal(benchmark::State& state) {
   sim::Bench bench(NoBusTiming());
   uint64_t sent = 0;
   {
-    PseudoTerminal terminal;
+    bench_support::PseudoTerminal terminal;
     platform::TerminalConsole console;
     if (!console.Open("terminal_loop_bench")) {
       state.SkipWithError("the terminal console did not open");

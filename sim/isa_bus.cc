@@ -1,5 +1,7 @@
 #include "sim/isa_bus.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -15,14 +17,15 @@ uint64_t MonotonicNs() {
 }  // namespace
 
 IsaBus::IsaBus(uint64_t cycle_ns, platform::VirtualClock& clock)
-    : cycle_ns_(cycle_ns), clock_(&clock), paced_(false), timed_(false) {}
+    : cycle_ns_(cycle_ns), clock_(&clock), paced_(false), timed_(false), schedule_(cycle_ns) {}
 
 IsaBus::IsaBus(uint64_t cycle_ns)
     : cycle_ns_(cycle_ns),
       clock_(nullptr),
       paced_(cycle_ns > 0),
       timed_(paced_),
-      origin_ns_(MonotonicNs()) {}
+      origin_ns_(MonotonicNs()),
+      schedule_(cycle_ns) {}
 
 void IsaBus::Out(uint16_t port, uint8_t value) {
   if (timed_) [[unlikely]]
@@ -72,20 +75,47 @@ void IsaBus::BeginTimedAccess() {
   if (clock_) {
     access_ns_ = clock_->now_ns;
   } else if (paced_) {
-    access_ns_ = WallNs();
+    access_ns_ = schedule_.Begin(WallNs());
   }
 }
 
 // The observers see the access once its value is known; then the cycle runs
-// out: on the virtual clock at once, on the wall clock by spinning.
+// out: on the virtual clock at once, on the wall clock by waiting for the
+// schedule's end of it.
 void IsaBus::EndTimedAccess(bool is_write, uint16_t port, uint8_t value) {
   for (BusObserver* observer : observers_) observer->OnAccess(is_write, port, value, AccessNs());
   if (clock_) {
     clock_->now_ns += cycle_ns_;
   } else if (paced_) {
-    while (WallNs() < access_ns_ + cycle_ns_) {
-    }
+    WaitForCycleEnd();
   }
+}
+
+// Spins, as a sleep would overshoot a cycle of a microsecond many times over;
+// only the bulk of a long wait sleeps.
+void IsaBus::WaitForCycleEnd() {
+  uint64_t now = WallNs();
+  if (now + kSpinNs < schedule_.end_ns()) [[unlikely]]
+    now = SleepMostOfWait(now);
+  while (now < schedule_.end_ns()) now = WallNs();
+}
+
+// Sleeps until the last kSpinNs of the wait, in slices; returns the time
+// then. Should stop answer true, the schedule is cut at that time.
+uint64_t IsaBus::SleepMostOfWait(uint64_t now_ns) {
+  const uint64_t wake = schedule_.end_ns() - kSpinNs;
+  while (now_ns < wake) {
+    if (stop_ && stop_()) {
+      schedule_.CutAt(now_ns);
+      return now_ns;
+    }
+    const uint64_t slice = std::min(wake - now_ns, kSliceNs);
+    const timespec span = {static_cast<time_t>(slice / 1'000'000'000),
+                           static_cast<long>(slice % 1'000'000'000)};
+    nanosleep(&span, nullptr);  // a signal ends it early: asked again at once
+    now_ns = WallNs();
+  }
+  return now_ns;
 }
 
 uint16_t IsaBus::TickCount() {

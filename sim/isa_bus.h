@@ -1,7 +1,8 @@
 // The simulated ISA bus: the I/O port space as the cards see it. A card
 // decodes only the ten ISA address lines, so port 0x1200 is port 0x200. Each
 // access is one bus cycle; on a virtual clock it advances that clock, in a
-// paced run it lasts at least its cycle of wall time.
+// paced run it ends on the wall clock's schedule of cycles
+// (sim/bus_schedule.h).
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "platform/ports.h"
 #include "platform/virtual_clock.h"
+#include "sim/bus_schedule.h"
 
 namespace sim {
 
@@ -38,7 +40,7 @@ class IsaBus : public platform::Ports {
   // Every access advances clock by cycle_ns; TickCount follows clock.
   IsaBus(uint64_t cycle_ns, platform::VirtualClock& clock);
   // Simulated time is the monotonic wall clock since construction; each access
-  // lasts at least cycle_ns of it (0: as fast as the host runs).
+  // ends one cycle_ns after the one before it (0: as fast as the host runs).
   explicit IsaBus(uint64_t cycle_ns);
   IsaBus(const IsaBus&) = delete;
   IsaBus& operator=(const IsaBus&) = delete;
@@ -58,6 +60,15 @@ class IsaBus : public platform::Ports {
   // observer must be removed before it is destroyed.
   void AddObserver(BusObserver& observer);
   void RemoveObserver(BusObserver& observer);
+
+  // On the wall clock, a wait of more than kSpinNs for the end of a cycle
+  // sleeps in slices of at most kSliceNs and asks stop before each: once it
+  // answers true, the waits end at once, so a program on a slow bus reaches
+  // its next console call within a slice. Short waits spin and never ask.
+  // nullptr (the default): never stop.
+  static constexpr uint64_t kSpinNs = 200'000;
+  static constexpr uint64_t kSliceNs = 50'000'000;
+  void SetWaitStop(bool (*stop)()) { stop_ = stop; }
 
   // The simulated time of the access in progress (its start); between
   // accesses, that of the last one (on the wall clock without a cycle: now).
@@ -90,6 +101,8 @@ class IsaBus : public platform::Ports {
   [[gnu::noinline]] uint8_t InTimed(uint16_t port);
   void BeginTimedAccess();
   void EndTimedAccess(bool is_write, uint16_t port, uint8_t value);
+  void WaitForCycleEnd();
+  [[gnu::noinline]] uint64_t SleepMostOfWait(uint64_t now_ns);
 
   void Rebuild();
   [[gnu::noinline]] void WriteShared(uint16_t port, uint8_t value);
@@ -104,6 +117,8 @@ class IsaBus : public platform::Ports {
   bool timed_;                           // paced, or observed: the slow path
   uint64_t origin_ns_ = 0;               // wall clock at construction
   uint64_t access_ns_ = 0;               // start of the access
+  BusSchedule schedule_;                 // in a paced run
+  bool (*stop_)() = nullptr;
   uint64_t last_tick_poll_ns_ = UINT64_MAX;
   std::vector<BusObserver*> observers_;
 };

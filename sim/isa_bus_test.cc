@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -266,9 +267,18 @@ TEST(IsaBusObservers, SeveralSeeEveryAccessUntilRemoved) {
   EXPECT_EQ(clock.now_ns, 4000u);  // unobserved, the cycles still count
 }
 
-// Wall-clock pacing: each access lasts at least its cycle. Only a lower bound
-// is asserted; a loaded machine may take longer.
-TEST(IsaBusTiming, PacedAccessesLastAtLeastTheirCycles) {
+void SpinFor(std::chrono::nanoseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+// Wall-clock pacing: accesses end on a schedule of whole cycles, so the
+// program's own time between them (here 3 us of 10) does not add up. A
+// loaded machine may preempt the run and restart the schedule, so a start
+// is either exactly one cycle after the one before or more than the slack
+// later; only a lower bound is asserted on the wall clock.
+TEST(IsaBusTiming, PacedAccessesEndOnTheirSchedule) {
   constexpr uint64_t kCycleNs = 10'000;
   constexpr int kAccesses = 200;  // 2 ms
   IsaBus bus(kCycleNs);
@@ -276,20 +286,78 @@ TEST(IsaBusTiming, PacedAccessesLastAtLeastTheirCycles) {
   bus.Attach(device, 0x200);
   LogObserver observer;
   bus.AddObserver(observer);
+  // Longer than the slack: the first access starts a schedule of its own,
+  // not one from the bus's construction.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kAccesses / 2; ++i) {
     bus.Out(0x200, 0);
+    SpinFor(std::chrono::microseconds(3));
     bus.In(0x201);
+    SpinFor(std::chrono::microseconds(3));
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::nanoseconds(kAccesses * kCycleNs));
-  // Simulated time follows the wall clock: no access starts before the one
-  // before it has ended.
   ASSERT_EQ(observer.log.size(), size_t{kAccesses});
   for (size_t i = 1; i < observer.log.size(); ++i) {
-    ASSERT_GE(observer.log[i].now_ns, observer.log[i - 1].now_ns + kCycleNs) << i;
+    const uint64_t after = observer.log[i].now_ns - observer.log[i - 1].now_ns;
+    if (after != kCycleNs) {
+      EXPECT_GT(after, kCycleNs + BusSchedule::kSlackNs) << i;
+    }
   }
+}
+
+// A pause longer than the slack (a key wait) restarts the schedule from the
+// next access: it does not start where the last one ended.
+TEST(IsaBusTiming, PacedScheduleRestartsAfterAPause) {
+  constexpr uint64_t kCycleNs = 10'000;
+  IsaBus bus(kCycleNs);
+  LogObserver observer;
+  bus.AddObserver(observer);
+  bus.Out(0x200, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  bus.Out(0x200, 0);
+  ASSERT_EQ(observer.log.size(), 2u);
+  EXPECT_GE(observer.log[1].now_ns, observer.log[0].now_ns + kCycleNs + 1'000'000);
+}
+
+// A long cycle is slept in slices, and the stop check before each slice can
+// end it; a short cycle never asks.
+int stop_asks = 0;
+int stop_after_asks = 0;
+bool StopAfterSomeAsks() {
+  return ++stop_asks > stop_after_asks;
+}
+bool NeverAsked() {
+  ADD_FAILURE() << "a short wait asked whether to stop";
+  return false;
+}
+
+TEST(IsaBusTiming, LongCycleWaitEndsWhenStopAnswersTrue) {
+  constexpr uint64_t kCycleNs = 1'000'000'000;
+  IsaBus bus(kCycleNs);
+  bus.SetWaitStop(StopAfterSomeAsks);
+  stop_asks = 0;
+  stop_after_asks = 2;  // two slices slept, then stopped
+  LogObserver observer;
+  bus.AddObserver(observer);
+  const auto start = std::chrono::steady_clock::now();
+  bus.Out(0x200, 0);
+  EXPECT_EQ(stop_asks, 3);
+  bus.In(0x201);  // stop still answers true: no wait at all
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(stop_asks, 4);
+  EXPECT_GE(elapsed, std::chrono::nanoseconds(2 * IsaBus::kSliceNs));
+  EXPECT_LT(elapsed, std::chrono::nanoseconds(kCycleNs));
+  // The cut cycle ends where it was stopped: the next starts there, not a
+  // whole cycle after the first.
+  ASSERT_EQ(observer.log.size(), 2u);
+  EXPECT_LT(observer.log[1].now_ns, observer.log[0].now_ns + kCycleNs);
+
+  IsaBus fast(10'000);
+  fast.SetWaitStop(NeverAsked);
+  for (int i = 0; i < 20; ++i) fast.Out(0x200, 0);
 }
 
 TEST(IsaBusTiming, PacedTickCountFollowsTheWallClock) {
