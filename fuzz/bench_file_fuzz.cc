@@ -91,6 +91,7 @@ bool NamesOnlyInside(const toml::node& node) {
 }
 
 bool StaysInside(std::string_view text) {
+  if (text.size() > sim::kMaxBenchBytes) return true;  // refused unparsed, before any image
   try {
     sim::CheckNesting(text, "bench.toml");
     return NamesOnlyInside(toml::parse(text));
@@ -129,7 +130,14 @@ std::string Expanded(std::string_view input) {
     const size_t mark = rest.find("@@", at);
     text.append(rest.substr(at, mark - at));
     if (mark == std::string_view::npos) break;
-    for (size_t i = 0; i < count && text.size() < kMaxExpanded; ++i) text.append(piece);
+    // The copies in doubling steps: a few appends, not one per copy.
+    const size_t start = text.size();
+    const size_t total = std::min(count * piece.size(), kMaxExpanded);
+    if (total > 0) text.append(piece.substr(0, total));
+    while (text.size() - start < total) {
+      const size_t done = text.size() - start;
+      text.append(text, start, std::min(done, total - done));
+    }
     at = mark + 2;
   }
   if (text.size() > kMaxExpanded) text.resize(kMaxExpanded);
