@@ -24,29 +24,41 @@ if(TARGET aiocheck-sim)
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/veltrix-service/examples/aiocheck)
 endif()
 
-# Manual pages, compressed as Debian ships them. aiosetup(1) names the
-# configured erase key, so it is generated. Each -sim program shares the page
-# of its program through a link.
+# Manual pages, compressed as Debian ships them, generated so that the paths
+# they name follow the install prefix (aiosetup(1) also names the configured
+# erase key). Each -sim program shares the page of its program through a link.
+set(VELTRIX_FULL_EXAMPLES_DIR ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/veltrix-service/examples)
 set(man_dir ${PROJECT_BINARY_DIR}/man)
-configure_file(${PROJECT_SOURCE_DIR}/man/aiotest.1 ${man_dir}/aiotest.1 COPYONLY)
-configure_file(${PROJECT_SOURCE_DIR}/man/aiocheck.1 ${man_dir}/aiocheck.1 COPYONLY)
-configure_file(${PROJECT_SOURCE_DIR}/man/aiosetup.1.in ${man_dir}/aiosetup.1 @ONLY)
-set(man_pages)
-foreach(page aiotest aiosetup aiocheck)
-  add_custom_command(OUTPUT ${man_dir}/${page}.1.gz
-                     COMMAND gzip -9nkf ${page}.1
+set(man_targets)
+# veltrix_man_page(<name> <section>): man/<name>.<section>.in (or without
+# .in, copied as it is) compressed to <name>.<section>.gz and installed in
+# its section.
+function(veltrix_man_page name section)
+  set(page ${name}.${section})
+  if(EXISTS ${PROJECT_SOURCE_DIR}/man/${page}.in)
+    configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${man_dir}/${page} @ONLY)
+  else()
+    configure_file(${PROJECT_SOURCE_DIR}/man/${page} ${man_dir}/${page} COPYONLY)
+  endif()
+  add_custom_command(OUTPUT ${man_dir}/${page}.gz
+                     COMMAND gzip -9nkf ${page}
                      WORKING_DIRECTORY ${man_dir}
-                     DEPENDS ${man_dir}/${page}.1
+                     DEPENDS ${man_dir}/${page}
                      VERBATIM)
-  list(APPEND man_pages ${man_dir}/${page}.1.gz)
+  install(FILES ${man_dir}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  set(man_targets ${man_targets} ${man_dir}/${page}.gz PARENT_SCOPE)
+endfunction()
+veltrix_man_page(aiotest 1)
+veltrix_man_page(aiosetup 1)
+veltrix_man_page(aiocheck 1)
+veltrix_man_page(veltrix-bench 5)
+foreach(page aiotest aiosetup aiocheck)
   if(TARGET ${page}-sim)
     file(CREATE_LINK ${page}.1.gz ${man_dir}/${page}-sim.1.gz SYMBOLIC)
-    list(APPEND man_pages ${man_dir}/${page}-sim.1.gz)
+    install(FILES ${man_dir}/${page}-sim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${man_dir}/aiotest.1.gz ${man_dir}/aiosetup.1.gz
-                                          ${man_dir}/aiocheck.1.gz)
-install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(man_pages ALL DEPENDS ${man_targets})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veltrix-service)

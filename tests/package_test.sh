@@ -65,14 +65,15 @@ if printf '%s\n' "${programs[@]}" | grep -q -- '-sim$'; then
 fi
 
 dpkg-deb -x "$deb" "$scratch/root"
-man1=$scratch/root/usr/share/man/man1
-for page in aiotest aiosetup aiocheck; do
-  [ -f "$man1/$page.1.gz" ] || { fail "no $page.1.gz"; continue; }
-  zcat "$man1/$page.1.gz" >"$scratch/$page.1"
-  if grep -q '@[A-Z_]*@' "$scratch/$page.1"; then fail "$page.1 has an unset placeholder"; fi
+man=$scratch/root/usr/share/man
+for page in man1/aiotest.1 man1/aiosetup.1 man1/aiocheck.1 man5/veltrix-bench.5; do
+  name=${page#*/}
+  [ -f "$man/$page.gz" ] || { fail "no $page.gz"; continue; }
+  zcat "$man/$page.gz" >"$scratch/$name"
+  if grep -q '@[A-Z_]*@' "$scratch/$name"; then fail "$name has an unset placeholder"; fi
   if command -v groff >/dev/null; then
-    warnings=$(groff -man -t -ww -z "$scratch/$page.1" 2>&1)
-    [ -z "$warnings" ] || fail "$page.1 does not format cleanly: $warnings"
+    warnings=$(groff -man -t -ww -z "$scratch/$name" 2>&1)
+    [ -z "$warnings" ] || fail "$name does not format cleanly: $warnings"
   fi
 done
 # The erase key is for service staff: named in the SERVICE section of
