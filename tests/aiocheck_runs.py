@@ -8,9 +8,11 @@ Usage: aiocheck_runs.py AIOCHECK_SIM AIOCHECK FAKE_IOPERM [unittest arguments]
 
 import json
 import os
+import pty
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -24,6 +26,14 @@ EPERM = 1
 def run(program, *args, env=None):
     return subprocess.run([program, *args], capture_output=True, text=True, timeout=30,
                           stdin=subprocess.DEVNULL, env=env)
+
+
+def read_or_end(fd):
+    """A chunk from a terminal's master end; b"" once the other end is closed."""
+    try:
+        return os.read(fd, 4096)
+    except OSError:
+        return b""
 
 
 def instructions(log_lines):
@@ -117,6 +127,28 @@ class AiocheckRuns(unittest.TestCase):
                 self.assertEqual(result.returncode, status, result.stdout + result.stderr)
                 self.assertIn(text, result.stdout + result.stderr)
                 self.assertEqual("verdict: " in result.stdout, checked)
+
+    def test_progress_bar_only_on_a_terminal(self):
+        master, slave = pty.openpty()
+        shown = []
+        # Read as it comes, so the bar never fills the terminal's buffer.
+        reader = threading.Thread(target=lambda: shown.extend(iter(
+            lambda: read_or_end(master), b"")))
+        reader.start()
+        try:
+            result = subprocess.run([SIM, "--expect", self.relaxed_example()],
+                                    stdout=subprocess.PIPE, stderr=slave,
+                                    stdin=subprocess.DEVNULL, text=True, timeout=30)
+        finally:
+            os.close(slave)
+            reader.join(timeout=10)
+            os.close(master)
+        text = b"".join(shown).decode()
+        self.assertIn("D/A sweep [", text)
+        self.assertIn("] 100 %", text)
+        self.assertTrue(text.endswith("\r"), repr(text[-80:]))  # the bar wiped at the end
+        self.assertNotIn("D/A sweep", result.stdout)
+        self.assertIn("verdict: PASS", result.stdout)
 
     @unittest.skipIf(__name__ == "__main__" and REAL == "-", "no real-port program here")
     def test_refused_ports_give_the_reason_and_status_3(self):

@@ -1,0 +1,86 @@
+// The --expect file: what it sets, and one line naming the place of what it
+// refuses.
+#include "aiocheck/expect_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/temp_dir.h"
+
+namespace aiocheck {
+namespace {
+
+std::string Write(const sim::TestTempDir& dir, const std::string& text) {
+  return dir.Write("expect.toml", text).string();
+}
+
+TEST(ExpectFile, SetsEveryKeyAndKeepsTheDefaultsOfTheRest) {
+  sim::TestTempDir dir;
+  const Expectations e = LoadExpectFile(Write(dir,
+                                              "inputs = [0, 1, 2, 3, 4, 5, 0.5, 1.5, 2.5, 3.5, "
+                                              "4.5, -2.5, -1, 1.25, 2.25, 0]\n"
+                                              "tolerance = 0.02\n"
+                                              "conversions_per_code = 4\n"
+                                              "[limits]\ninl_codes = 3\nbus_cycle_us = 0.5\n"));
+  ASSERT_TRUE(e.inputs);
+  EXPECT_EQ((*e.inputs)[0], 0.0);
+  EXPECT_EQ((*e.inputs)[11], -2.5);
+  EXPECT_EQ((*e.inputs)[13], 1.25);
+  EXPECT_EQ(e.tolerance, 0.02);
+  EXPECT_EQ(e.conversions_per_code, 4);
+  EXPECT_EQ(e.limits.inl_codes, 3);
+  EXPECT_EQ(e.limits.bus_cycle_us, 0.5);
+  EXPECT_EQ(e.limits.offset_codes, Limits{}.offset_codes);
+  EXPECT_EQ(e.limits.dnl_codes, Limits{}.dnl_codes);
+}
+
+TEST(ExpectFile, AnEmptyFileJudgesNoInput) {
+  sim::TestTempDir dir;
+  const Expectations e = LoadExpectFile(Write(dir, "# nothing\n"));
+  EXPECT_FALSE(e.inputs);
+  EXPECT_EQ(e.tolerance, 0.010);
+}
+
+struct Refused {
+  const char* text;
+  const char* message;
+};
+
+class ExpectFileRefusals : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(ExpectFileRefusals, NameTheLineAndTheKey) {
+  sim::TestTempDir dir;
+  const std::string path = Write(dir, GetParam().text);
+  try {
+    LoadExpectFile(path);
+    FAIL() << "taken: " << GetParam().text;
+  } catch (const ExpectFileError& error) {
+    const std::string what = error.what();
+    EXPECT_EQ(what.rfind(path + ":", 0), 0u) << what;
+    EXPECT_NE(what.find(GetParam().message), std::string::npos) << what;
+    EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExpectFileRefusals,
+    ::testing::Values(Refused{"inputs = [1.0, 2.0]\n", ":1: inputs: not a list of sixteen"},
+                      Refused{"\n\ninputs = [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\"x\"]\n",
+                              ":3: inputs[16]: not a number"},
+                      Refused{"inputs = [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,9]\n",
+                              "inputs[16]: 9.000000 is outside"},
+                      Refused{"tolerance = -0.1\n", ":1: tolerance:"},
+                      Refused{"conversions_per_code = 0\n", "conversions_per_code:"},
+                      Refused{"conversions_per_code = 2.5\n", "not a whole number"},
+                      Refused{"[limits]\ngain = 1\n", ":2: limits.gain: unknown key"},
+                      Refused{"limits = 3\n", "limits: not a table"},
+                      Refused{"colour = \"red\"\n", "colour: unknown key"},
+                      Refused{"inputs = [\n", "not TOML"}));
+
+TEST(ExpectFile, AMissingFileSaysSo) {
+  EXPECT_THROW(LoadExpectFile("/nonexistent/expect.toml"), ExpectFileError);
+}
+
+}  // namespace
+}  // namespace aiocheck
