@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/end_deferral.h"
+
 namespace platform {
 namespace {
 Console* installed_console = nullptr;
 }
+
+int detail::end_deferral_depth = 0;
 
 void InstallConsole(Console* console) {
   installed_console = console;

@@ -8,17 +8,18 @@
 
 namespace platform {
 
+namespace detail {
+extern int end_deferral_depth;  // the open EndDeferral scopes
+}  // namespace detail
+
 class EndDeferral {
  public:
-  EndDeferral() { ++depth_; }
-  ~EndDeferral() { --depth_; }
+  EndDeferral() { ++detail::end_deferral_depth; }
+  ~EndDeferral() { --detail::end_deferral_depth; }
   EndDeferral(const EndDeferral&) = delete;
   EndDeferral& operator=(const EndDeferral&) = delete;
 
-  static bool Active() { return depth_ > 0; }
-
- private:
-  static inline int depth_ = 0;
+  static bool Active() { return detail::end_deferral_depth > 0; }
 };
 
 }  // namespace platform

@@ -62,11 +62,7 @@ class Terminal(PtyTerminal):
         super().send(data, pause)
 
     def _bytes_read(self):
-        try:
-            with open(f"/proc/{self.pid}/io") as f:
-                return int(f.readline().split()[1])  # rchar
-        except (OSError, IndexError, ValueError):
-            return None  # the program has ended
+        return bytes_read(self.pid)
 
     def keys_unread(self):
         """Bytes typed that the program has not read yet (0 once it ended)."""
@@ -74,6 +70,16 @@ class Terminal(PtyTerminal):
         if read is None or self._read_before is None:
             return 0
         return max(0, self.typed - (read - self._read_before))
+
+
+def bytes_read(pid):
+    """What the process has read so far (rchar of /proc/<pid>/io), or None
+    once it has ended."""
+    try:
+        with open(f"/proc/{pid}/io") as f:
+            return int(f.readline().split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
 
 
 def start(program, env=None, **options):
