@@ -18,6 +18,7 @@ struct Parsed {
 Parsed Parse(std::vector<std::string> args, bool simulated, CheckOptions& options) {
   args.insert(args.begin(), "aiocheck");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::ostringstream out, err;

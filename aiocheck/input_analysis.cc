@@ -52,7 +52,7 @@ double Wander(const std::array<std::array<uint16_t, kReadsPerGroup>, kInputGroup
 }  // namespace
 
 double CodeToVolts(double code, bool unipolar) {
-  return (unipolar ? code : code - kCodes / 2) * kVoltsPerCode;
+  return (unipolar ? code : code - (kCodes / 2.0)) * kVoltsPerCode;
 }
 
 InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, bool unipolar,
