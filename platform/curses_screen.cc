@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/terminal_size.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -127,9 +128,10 @@ struct CursesScreen::State {
   void StayOnNormalScreen();
   const Style& StyleOf(int fg, int bg);
   short PairOf(short fg, short bg);
+  void FitSize();
   void DrawRow(const ScreenBuffer& screen, int y);
   void DrawNotice();
-  bool TooSmall() const { return LINES < kRows || COLS < kColumns; }
+  bool TooSmall() const { return platform::TooSmall({LINES, COLS}); }
 
   SCREEN* terminal = nullptr;
   std::array<Glyph, 256> glyphs{};
@@ -139,6 +141,8 @@ struct CursesScreen::State {
   short next_pair = 1;
   bool full_redraw = true;
   bool notice_shown = false;
+  int top = 1;  // the screen row on the terminal's first row
+  bool attributes_unknown = false;
   std::string reset;
   std::array<cchar_t, kColumns> row{};
 };
@@ -221,6 +225,24 @@ const CursesScreen::State::Style& CursesScreen::State::StyleOf(int fg, int bg) {
   return style;
 }
 
+// Curses takes the size from the terminal; one that reports none (a serial
+// line) gets the size that LINES and COLUMNS give, or 80 x 24.
+void CursesScreen::State::FitSize() {
+  winsize reported{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &reported) != 0) reported = {};
+  const TerminalSize size = EffectiveSize({reported.ws_row, reported.ws_col}, std::getenv("LINES"),
+                                          std::getenv("COLUMNS"));
+  if (size.rows == LINES && size.cols == COLS) return;
+  resizeterm(size.rows, size.cols);
+  // Curses set the terminal's scroll region for the size it took first; it
+  // scrolls the whole screen assuming the region covers it.
+  if (const char* region = Capability("csr")) {
+    putp(tiparm(region, 0, size.rows - 1));
+    std::fflush(stdout);
+  }
+  clearok(curscr, TRUE);
+}
+
 void CursesScreen::State::DrawRow(const ScreenBuffer& screen, int y) {
   for (int x = 1; x <= kColumns; ++x) {
     const Cell& cell = screen.At(x, y);
@@ -229,13 +251,15 @@ void CursesScreen::State::DrawRow(const ScreenBuffer& screen, int y) {
     const wchar_t text[2] = {glyph.ch, 0};
     setcchar(&row[x - 1], text, glyph.attr | style.attr, style.pair, nullptr);
   }
-  mvwadd_wchnstr(stdscr, y - 1, 0, row.data(), kColumns);
+  mvwadd_wchnstr(stdscr, y - top, 0, row.data(), kColumns);
 }
 
 void CursesScreen::State::DrawNotice() {
-  char text[96];
-  std::snprintf(text, sizeof text, "Terminal too small: %d x %d\nNeeds at least %d x %d\n", COLS,
-                LINES, kColumns, kRows);
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "Terminal too small: %d x %d\nNeeds at least %d x %d.\n"
+                "Keys typed now are dropped.\nOn a serial line: stty rows %d cols %d\n",
+                COLS, LINES, kMinimumColumns, kMinimumRows, kRows, kColumns);
   werase(stdscr);
   mvwaddstr(stdscr, 0, 0, text);
 }
@@ -251,7 +275,8 @@ CursesScreen::~CursesScreen() {
 
 bool CursesScreen::Open(bool utf8, std::string* error) {
   State& s = *state_;
-  // The size comes from the terminal itself, never from LINES or COLUMNS.
+  // The size comes from the terminal itself; LINES and COLUMNS count only
+  // where it reports none (FitSize).
   use_env(FALSE);
   use_tioctl(TRUE);
   s.terminal = newterm(nullptr, stdout, stdin);
@@ -274,6 +299,10 @@ bool CursesScreen::Open(bool utf8, std::string* error) {
   typeahead(-1);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
+  // When a 24-row terminal's view moves by a row, curses may scroll the
+  // terminal instead of sending every row again.
+  idlok(stdscr, TRUE);
+  s.FitSize();
   s.SetUpColours();
   s.SetUpGlyphs(utf8);
   s.reset = Expand(Capability("sgr0")) + Expand(Capability("op")) + Expand(Capability("cnorm"));
@@ -295,28 +324,48 @@ bool CursesScreen::stale() const {
 
 void CursesScreen::Draw(ScreenBuffer& screen) {
   State& s = *state_;
+  if (s.attributes_unknown) {
+    // Curses sends an attribute only when it believes the terminal has
+    // another: passing through bold makes it send the reset for certain.
+    vidattr(A_BOLD);
+    vidattr(A_NORMAL);
+    std::fflush(stdout);
+    s.attributes_unknown = false;
+  }
   if (s.TooSmall()) {
     if (!s.notice_shown) s.DrawNotice();
     s.notice_shown = true;
   } else {
-    for (int y = 1; y <= kRows; ++y) {
+    const int top = FirstShownRow(LINES, kRows, screen.cursor_y());
+    if (top != s.top) s.full_redraw = true;
+    s.top = top;
+    const int last = std::min(kRows, top + LINES - 1);
+    for (int y = top; y <= last; ++y) {
       if (s.full_redraw || screen.row_dirty(y)) s.DrawRow(screen, y);
     }
     s.full_redraw = false;
     screen.ClearDirty();
-    wmove(stdscr, screen.cursor_y() - 1, std::min(screen.cursor_x(), kColumns) - 1);
+    wmove(stdscr, screen.cursor_y() - top, std::min(screen.cursor_x(), kColumns) - 1);
   }
   if (screen.TakeBeep()) beep();
   wnoutrefresh(stdscr);
   doupdate();
 }
 
+bool CursesScreen::too_small() const {
+  return state_->TooSmall();
+}
+
+void CursesScreen::Redraw() {
+  clearok(curscr, TRUE);
+  state_->attributes_unknown = true;
+  state_->full_redraw = true;
+  state_->notice_shown = false;
+}
+
 void CursesScreen::Resize() {
   State& s = *state_;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resizeterm(size.ws_row, size.ws_col);
-  }
+  s.FitSize();
   werase(stdscr);
   clearok(curscr, TRUE);  // the terminal may have moved or dropped what it showed
   s.full_redraw = true;
@@ -338,7 +387,7 @@ void CursesScreen::Close(ScreenBuffer& screen, bool to_last_row) {
     move = LastRowMove() + "\r\n";
   } else if (!too_small) {  // endwin left the cursor at the bottom left
     const int x = std::min(screen.cursor_x(), kColumns);
-    move = Expand(tiparm(Capability("cup"), screen.cursor_y() - 1, x - 1));
+    move = Expand(tiparm(Capability("cup"), screen.cursor_y() - s.top, x - 1));
   }
   ssize_t ignored = write(STDOUT_FILENO, move.data(), move.size());
   (void)ignored;

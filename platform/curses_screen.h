@@ -6,7 +6,9 @@
 // bright foregrounds 8..15 as the terminal's bright colours where it has 16,
 // as bold otherwise; monochrome where it has none. Glyphs: code page 437 as
 // Unicode in a UTF-8 locale, otherwise line-drawing symbols and ASCII.
-// A terminal smaller than 80 x 25 shows a notice instead until it grows.
+// A terminal of 24 rows shows rows 1 to 24, or rows 2 to 25 while the
+// cursor is on row 25. A terminal narrower than 80 or shorter than 24 shows
+// a notice instead until it grows.
 #pragma once
 
 #include <memory>
@@ -40,6 +42,11 @@ class CursesScreen {
   void Draw(ScreenBuffer& screen);
   // Fits curses to the terminal's new size and redraws everything.
   void Resize();
+  // The size notice stands in place of the screen.
+  bool too_small() const;
+  // Sends the whole screen again at the next Draw, whatever the terminal
+  // shows now.
+  void Redraw();
   // What moves the cursor to column 1 of the terminal's last row.
   std::string LastRowMove() const;
   // Draws the last screen and ends curses. Leaves the cursor where the

@@ -14,6 +14,7 @@
 
 #include "platform/drawing_ports.h"
 #include "platform/end_deferral.h"
+#include "platform/key_codes.h"
 #include "platform/monotonic_time.h"
 #include "platform/terminal_signals.h"
 
@@ -30,6 +31,8 @@ constexpr int64_t kIdleGapNs = 100'000;
 // The most key polls or tick reads between two clock reads: bounds the delay
 // when a loop's pace drops without a key read or a pause in between.
 constexpr int64_t kMaxClockStride = 64;
+// Ctrl+L: the whole screen again, as full-screen programs do; no key.
+constexpr uint8_t kRedrawKey = 12;
 
 // Sleeps the whole span, whatever signals interrupt it.
 void SleepNs(int64_t ns) {
@@ -173,6 +176,7 @@ bool TerminalConsole::PollInput(int64_t now_ns) {
   next_poll_ns_ = now_ns + kPollNs;
   input_->Poll();
   CheckInputLost();
+  SiftKeys();
   const bool key = !input_->keys().empty();
   Present(key, now_ns);
   if (key || !spinning) return key;
@@ -191,6 +195,7 @@ bool TerminalConsole::WaitIdle() {
   input_->Wait(kIdleWaitNs);
   if (terminal_signals::AnyPending()) HandleSignals();
   CheckInputLost();
+  SiftKeys();
   idle_since_ns_ = NowNs();
   return !input_->keys().empty();
 }
@@ -202,6 +207,7 @@ uint8_t TerminalConsole::ReadKey() {
     Present(true, NowNs());
     input_->Wait(-1);
     CheckInputLost();
+    SiftKeys();
   }
 }
 
@@ -209,7 +215,41 @@ uint8_t TerminalConsole::ReadKey() {
 uint8_t TerminalConsole::TakeKey() {
   next_frame_ns_ = 0;
   RestartClockChecks(NowNs());
-  return input_->keys().Pop();
+  const uint8_t key = input_->keys().Pop();
+  scan_code_next_ = !scan_code_next_ && key == kExtendedPrefix;
+  return key;
+}
+
+// Keys typed while the size notice hides the screen are dropped whole (a key
+// without a character code with its scan code): the operator cannot see
+// what they would do. Ctrl+L never reaches the program; it redraws.
+void TerminalConsole::SiftKeys() {
+  KeyQueue& keys = input_->keys();
+  if (keys.empty()) return;
+  const bool blind = curses_.too_small();
+  bool redraw = false;
+  // The first byte may be the scan code of a key whose 0 the program took.
+  bool scan_code = scan_code_next_;
+  bool keep_scan_code = true;
+  for (size_t n = keys.size(); n > 0; --n) {
+    const uint8_t key = keys.Pop();
+    if (scan_code) {
+      scan_code = false;
+      if (keep_scan_code) keys.Push(key);
+    } else if (key == kExtendedPrefix) {
+      scan_code = true;
+      keep_scan_code = !blind;
+      if (keep_scan_code) keys.Push(key);
+    } else if (key == kRedrawKey) {
+      redraw = true;
+    } else if (!blind) {
+      keys.Push(key);
+    }
+  }
+  if (redraw) {
+    curses_.Redraw();
+    Present(true, NowNs());
+  }
 }
 
 void TerminalConsole::SleepMs(uint16_t ms) {
@@ -233,6 +273,7 @@ void TerminalConsole::SleepMs(uint16_t ms) {
       SleepNs(end - now);
     } else {
       input_->Wait(end - now);
+      SiftKeys();
     }
     Present(false, NowNs());
   }
@@ -255,6 +296,11 @@ void TerminalConsole::EndOnTermination() {
 
 void TerminalConsole::HandleResize() {
   if (terminal_signals::TakeResize()) {
+    // Keys typed before the terminal grew were typed blind.
+    if (curses_.too_small()) {
+      input_->Poll();
+      SiftKeys();
+    }
     curses_.Resize();
     terminal_signals::SetLastRow(curses_.LastRowMove());
     Present(true, NowNs());

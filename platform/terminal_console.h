@@ -82,6 +82,7 @@ class TerminalConsole final : public Console {
   void RestartClockChecks(int64_t now_ns);
   bool PollInput(int64_t now_ns);
   uint8_t TakeKey();
+  void SiftKeys();
   bool WaitIdle();
   void Present(bool force, int64_t now_ns);
   void SetInputMode();
@@ -90,6 +91,9 @@ class TerminalConsole final : public Console {
   std::optional<TerminalInput> input_;
   termios saved_mode_{};
   bool open_ = false;
+  // The program took the 0 of a key without a character code; its scan
+  // code comes next.
+  bool scan_code_next_ = false;
 
   uint64_t shown_generation_ = UINT64_MAX;
   int64_t next_frame_ns_ = 0;

@@ -128,15 +128,25 @@ class ConsoleDemoTest(unittest.TestCase):
     # Size, signals, the way out ------------------------------------------
 
     def test_resize_shows_notice_and_redraws(self):
+        """Narrower than 80 or shorter than 24: the notice names the fix and
+        keys typed meanwhile are dropped, a key without a character code
+        whole; back at 80 x 25 the screen as it was, larger at the top left."""
         t = self.start()
-        t.resize(40, 10)
-        t.wait_for_text("Terminal too small: 40 x 10")
-        t.wait_for_text("Needs at least 80 x 25")
-        t.send("k")  # the program goes on meanwhile
+        t.send("e")
+        self.wait_keys(t, " 101")
+        for cols, rows in [(40, 10), (79, 25), (80, 23)]:
+            with self.subTest(f"{cols} x {rows}"):
+                t.resize(cols, rows)
+                t.wait_for_text(f"Terminal too small: {cols} x {rows}")
+                for line in ("Needs at least 80 x 24.", "Keys typed now are dropped.",
+                             "On a serial line: stty rows 25 cols 80"):
+                    t.wait_for_text(line)
+                t.send(b"k\x1b[A", pause=0.1)
         t.resize(80, 25)
-        self.wait_keys(t, " 107")
-        self.assertEqual(t.row(1), " console demo")
+        t.wait_for(lambda t: t.row(1) == " console demo", what="the screen again")
         self.check_palette(t, native_bright=True)
+        t.send("j")
+        self.wait_keys(t, " 101 106")
         t.resize(100, 30)  # larger: the screen stays at the top left
         t.pump(0.2)
         self.assertEqual(t.row(1), " console demo")

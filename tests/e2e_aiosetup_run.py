@@ -100,7 +100,8 @@ class AiosetupRun(unittest.TestCase):
                 t = self.start()
                 t.send(keys)
                 self.assertEqual(t.wait_exit(), 0)
-                self.assertEqual([t.row(y) for y in range(1, 26)], [""] * 25)
+                self.assertEqual([t.row(y) for y in range(1, t.screen.lines + 1)],
+                                 [""] * t.screen.lines)
                 self.assertEqual(t.stty(), t.initial_stty)
 
 

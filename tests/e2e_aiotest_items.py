@@ -117,7 +117,8 @@ class AiotestItems(unittest.TestCase):
                 self.assert_span(t, 56, 12, " : ", WHITE, BLUE)
         t.send("0\r")
         self.assertEqual(t.wait_exit(), 0)
-        self.assertEqual([t.row(y) for y in range(1, 26)], [""] * 25, "cleared at the end")
+        self.assertEqual([t.row(y) for y in range(1, t.screen.lines + 1)], [""] * t.screen.lines,
+                         "cleared at the end")
 
     def test_all_channels_item(self):
         """Sixteen cells of 19 characters in four rows, each in light grey;

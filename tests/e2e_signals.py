@@ -341,8 +341,9 @@ class Signals(unittest.TestCase):
 
     def test_resize_loses_nothing(self):
         """40 x 10 and back while item 2 runs: the size notice, then the
-        same screen cell by cell; at a number prompt the entry typed before,
-        during and after the small size is one entry."""
+        same screen cell by cell; at a number prompt the entry typed before
+        the small size stays, a digit typed during it is dropped, and one
+        typed after it joins the entry."""
         t = self.start(AIOTEST)
         e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
         t.send("0u2", pause=0)
@@ -351,7 +352,7 @@ class Signals(unittest.TestCase):
         before = e2e.snapshot(t)
         t.resize(40, 10)
         t.wait_for_text("Terminal too small: 40 x 10")
-        t.wait_for_text("Needs at least 80 x 25")
+        t.wait_for_text("Needs at least 80 x 24.")
         t.resize(80, 25)
         e2e.until(t, lambda t: "Kan. 16" in t.row(16), what="the full screen again")
         t.pump(0.05)
@@ -366,10 +367,12 @@ class Signals(unittest.TestCase):
         e2e.until(t, lambda t: t.text(70, 4, 1) == "1", what="the echo")
         t.resize(40, 10)
         t.wait_for_text("Terminal too small: 40 x 10")
-        t.send("2", pause=0)
-        t.pump(0.05)
+        t.send("5", pause=0)
+        e2e.until(t, lambda t: t.keys_unread() == 0, what="the program to read the key")
         t.resize(80, 25)
-        e2e.until(t, lambda t: t.text(70, 4, 2) == "12", what="the entry back in its field")
+        e2e.until(t, lambda t: t.text(70, 4, 1) == "1", what="the entry back in its field")
+        t.send("2", pause=0)
+        e2e.until(t, lambda t: t.text(70, 4, 3) == "12 ", what="the next digit's echo")
         t.send("\r", pause=0)
         e2e.until(t, lambda t: t.text(69, 2, 4) == "330H", what="key 12 taken")
         t.send("16\r", pause=0)

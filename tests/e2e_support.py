@@ -1,11 +1,13 @@
 """Shared pieces of the end-to-end tests of aiotest-sim and aiosetup-sim.
 
-The programs run in an 80 x 25 pseudo-terminal (tests/pty_terminal.py) with
+The programs run in an 80 x 25 pseudo-terminal (80 x 24 when the
+environment's VELTRIX_E2E_ROWS says 24; tests/pty_terminal.py) with
 TERM=xterm: eight colours, bright foregrounds as bold, each change sent in
 full, so a cell's PC colours can be read back exactly. Runs under Debian's
 /usr/bin/python3 with python3-pyte.
 """
 
+import os
 import re
 import time
 
@@ -15,6 +17,7 @@ from pty_terminal import PtyTerminal
 PC_COLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
 
 TERM = "xterm"
+ROWS = int(os.environ.get("VELTRIX_E2E_ROWS", "25"))
 
 # Keys a person can hit that have no character code: the bytes an xterm
 # sends for them. Their PC scan codes (F1 59 ... F10 68, F11 133, F12 134,
@@ -83,7 +86,8 @@ def bytes_read(pid):
 
 
 def start(program, env=None, **options):
-    """The program in an 80 x 25 xterm pseudo-terminal."""
+    """The program in an 80 x ROWS xterm pseudo-terminal."""
+    options.setdefault("rows", ROWS)
     return Terminal([program], term=TERM, env=env, **options)
 
 
@@ -114,14 +118,15 @@ def span(t, x, y, length):
 def snapshot(t):
     """Every cell of the screen: character, colours, reverse video."""
     return [[(c.data, c.fg, c.bg, c.bold, c.reverse) for c in (t.cell(x, y) for x in range(1, 81))]
-            for y in range(1, 26)]
+            for y in range(1, t.screen.lines + 1)]
 
 
 def changed_cells(before, after, field=None):
     """The cells that differ, as (column, row, before, after), outside field
     (column, row, length) when one is given."""
+    assert len(before) == len(after), "screens of different heights"
     changes = []
-    for y in range(25):
+    for y in range(len(before)):
         for x in range(80):
             if field and y + 1 == field[1] and field[0] <= x + 1 < field[0] + field[2]:
                 continue

@@ -25,7 +25,9 @@ the same name with bold set), "default" where nothing was set.
 The screen keeps xterm's alternate screen (private modes 47, 1047, 1049): a
 program that drew on it would leave the screen as it was before it started.
 `preamble` bytes are shown on the screen before the program starts, as a shell
-would have left it.
+would have left it. `reported` (columns, rows) is the size the pseudo-terminal
+tells the program when it differs from the screen's, e.g. (0, 0) as a serial
+line that knows no size.
 """
 
 import copy
@@ -99,6 +101,29 @@ class _Screen(pyte.Screen):
     def on_alternate(self):
         return self._normal_buffer is not None
 
+    def scroll_up(self, count=1, *args, **kwargs):
+        """CSI n S: the rows within the margins move up n, blank rows come in
+        at the bottom; the cursor stays (xterm's SU, which pyte lacks)."""
+        self._scroll(count, self.index, lambda top, bottom: bottom)
+
+    def scroll_down(self, count=1, *args, **kwargs):
+        """CSI n T: the rows within the margins move down n (xterm's SD)."""
+        self._scroll(count, self.reverse_index, lambda top, bottom: top)
+
+    def _scroll(self, count, step, edge):
+        x, y = self.cursor.x, self.cursor.y
+        self.cursor.y = edge(*(self.margins or pyte.screens.Margins(0, self.lines - 1)))
+        for _ in range(count or 1):
+            step()
+        self.cursor.x, self.cursor.y = x, y
+
+
+class _ByteStream(pyte.ByteStream):
+    """Pyte's byte stream that also takes xterm's scroll up and down."""
+
+    csi = dict(pyte.ByteStream.csi, S="scroll_up", T="scroll_down")
+    events = pyte.ByteStream.events | {"scroll_up", "scroll_down"}
+
 
 def _set_size(fd, cols, rows):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
@@ -108,12 +133,12 @@ class PtyTerminal:
     """A program running in a pseudo-terminal, with its screen in pyte."""
 
     def __init__(self, argv, cols=80, rows=25, term="xterm-256color", lang="C.UTF-8",
-                 env=None, preamble=b""):
+                 env=None, preamble=b"", reported=None):
         self.master, self.slave = os.openpty()
-        _set_size(self.slave, cols, rows)
+        _set_size(self.slave, *(reported or (cols, rows)))
         self.initial_stty = self.stty()
         self.screen = _Screen(cols, rows)
-        self.stream = pyte.ByteStream(self.screen)
+        self.stream = _ByteStream(self.screen)
         # Like a terminal set to the locale's character set; without UTF-8
         # the line-drawing charset (ESC ( 0) applies.
         self.stream.use_utf8 = lang.upper().replace("-", "").endswith("UTF8")
