@@ -6,14 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+#include <limits>
 #include <optional>
-#include <sstream>
 
+#include "sim/bench_faults.h"
 #include "sim/bench_text.h"
+#include "sim/bench_toml.h"
 #include "sim/eeprom_image.h"
 #include "sim/image_lock.h"
+#include "sim/seeded_random.h"
 
 namespace sim {
 namespace {
@@ -27,140 +29,10 @@ constexpr int64_t kMaxCycleNs = 1'000'000'000;  // a second per access is slow e
 using card::kInputs;
 using card::kSpanVolts;
 
-// Text from the file with its control bytes escaped: a quoted key or a file
-// name may hold a line feed, and a message stays one line, of a length that
-// a terminal shows whatever the file holds.
-constexpr size_t kMaxShownText = 400;
-constexpr size_t kMaxShownValue = 48;
-std::string Escaped(std::string_view s) {
-  return ShownText(s, kMaxShownText);
-}
-
-// Messages: "<file>:<line>: <key>: <what>", or "<file>: <what>".
-class Reporter {
- public:
-  explicit Reporter(std::string file) : file_(std::move(file)) {}
-  [[noreturn]] void Fail(uint32_t line, const std::string& key, const std::string& what) const {
-    throw BenchFileError(file_ + ":" + std::to_string(line) + ": " + Escaped(key) + ": " +
-                         Escaped(what));
-  }
-  [[noreturn]] void FailFile(const std::string& what) const {
-    throw BenchFileError(file_ + ": " + Escaped(what));
-  }
-
- private:
-  std::string file_;
-};
-
-uint32_t LineOf(const toml::node& node) {
-  return node.source().begin.line;
-}
-
-std::string TypeName(const toml::node& node) {
-  switch (node.type()) {
-    case toml::node_type::string:
-      return node.as_string()->get().empty() ? "an empty string" : "a string";
-    case toml::node_type::integer:
-      return "an integer";
-    case toml::node_type::floating_point:
-      return "a floating-point number";
-    case toml::node_type::boolean:
-      return "a boolean";
-    case toml::node_type::date:
-      return "a date";
-    case toml::node_type::time:
-      return "a time";
-    case toml::node_type::date_time:
-      return "a date-time";
-    case toml::node_type::array:
-      return "an array";
-    case toml::node_type::table:
-      return "a table";
-    case toml::node_type::none:
-      break;
-  }
-  return "nothing";
-}
-
-std::string Hex(int64_t v) {
-  std::ostringstream text;
-  if (v < 0) text << '-';
-  text << "0x" << std::hex << (v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
-  return text.str();
-}
-
-std::string Number(double v) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, v);
-  return std::string(text, result.ptr);
-}
-
 // A card as messages name it, by its place in the bench from 1: "card[2]".
 std::string CardName(size_t number) {
   return "card[" + std::to_string(number) + "]";
 }
-
-// A string as the message shows it: quoted, control bytes escaped.
-std::string Quoted(std::string_view s) {
-  return "\"" + ShownText(s, kMaxShownValue) + "\"";
-}
-
-// A table's keys in the order the file gives them (toml++ keeps them sorted),
-// so the first fault reported is the first in the file.
-struct Entry {
-  std::string name;
-  uint32_t line;
-  const toml::node* node;
-};
-std::vector<Entry> InFileOrder(const toml::table& table) {
-  std::vector<Entry> entries;
-  for (auto&& [key, node] : table) {
-    entries.push_back({std::string(key.str()), key.source().begin.line, &node});
-  }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.line < b.line; });
-  return entries;
-}
-
-// Reads the values of one table, each with its key's full name.
-class Values {
- public:
-  Values(const Reporter& reporter, const Entry& entry, std::string key)
-      : reporter_(reporter), entry_(entry), key_(std::move(key)) {}
-
-  const std::string& key() const { return key_; }
-  uint32_t line() const { return entry_.line; }
-  [[noreturn]] void Fail(const std::string& what) const { reporter_.Fail(line(), key_, what); }
-  [[noreturn]] void Expected(const std::string& what) const {
-    Fail("expected " + what + ", not " + TypeName(*entry_.node));
-  }
-
-  int64_t Integer(int64_t low, int64_t high) const {
-    const auto* v = entry_.node->as_integer();
-    if (!v) Expected("an integer");
-    if (v->get() < low || v->get() > high) {
-      Fail(std::to_string(v->get()) + " is outside " + std::to_string(low) + " to " +
-           std::to_string(high));
-    }
-    return v->get();
-  }
-  bool Boolean() const {
-    const auto* v = entry_.node->as_boolean();
-    if (!v) Expected("true or false");
-    return v->get();
-  }
-  const std::string& String(const std::string& what) const {
-    const auto* v = entry_.node->as_string();
-    if (!v || v->get().empty()) Expected(what);
-    return v->get();
-  }
-  const toml::node& node() const { return *entry_.node; }
-
- private:
-  const Reporter& reporter_;
-  const Entry& entry_;
-  std::string key_;
-};
 
 uint16_t Address(const Values& values) {
   const auto* v = values.node().as_integer();
@@ -250,6 +122,10 @@ class CardReader {
       setup.digital_inputs = DigitalInputs(values);
     } else if (name == "eeprom_faulty") {
       setup.eeprom_faulty = values.Boolean();
+    } else if (name == "faults") {
+      setup.faults = ReadFaults(values);
+    } else if (name == "noise_lsb") {
+      setup.noise_lsb = ReadNoise(values);
     } else {
       values.Fail("unknown key");
     }
@@ -273,6 +149,11 @@ class CardReader {
     for (int i = 0; i < kInputs; ++i) {
       const toml::node& element = (*array)[static_cast<size_t>(i)];
       const std::string key = name_ + ".inputs[" + std::to_string(i + 1) + "]";
+      if (element.is_table()) {
+        card_.setup.signals[static_cast<size_t>(i)] =
+            ReadSignal(reporter_, element, key, low, high);
+        continue;
+      }
       const std::optional<double> volts =
           element.is_number() ? element.value<double>() : std::nullopt;
       if (!volts)
@@ -292,17 +173,27 @@ class CardReader {
   std::optional<Values> inputs_;
 };
 
-uint64_t CycleNs(const Reporter& reporter, const toml::node& bus, uint32_t line) {
-  const auto* table = bus.as_table();
-  if (!table) reporter.Fail(line, "bus", "expected a [bus] table, not " + TypeName(bus));
+struct BusKeys {
   // cppcheck-suppress legacyUninitvar ; the member has its default
   uint64_t cycle_ns = BenchSetup{}.cycle_ns;
+  uint64_t seed = 0;
+};
+
+BusKeys Bus(const Reporter& reporter, const toml::node& bus, uint32_t line) {
+  const auto* table = bus.as_table();
+  if (!table) reporter.Fail(line, "bus", "expected a [bus] table, not " + TypeName(bus));
+  BusKeys keys;
   for (const Entry& entry : InFileOrder(*table)) {
     const Values values(reporter, entry, "bus." + entry.name);
-    if (entry.name != "cycle_ns") values.Fail("unknown key");
-    cycle_ns = static_cast<uint64_t>(values.Integer(0, kMaxCycleNs));
+    if (entry.name == "cycle_ns") {
+      keys.cycle_ns = static_cast<uint64_t>(values.Integer(0, kMaxCycleNs));
+    } else if (entry.name == "seed") {
+      keys.seed = static_cast<uint64_t>(values.Integer(0, std::numeric_limits<int64_t>::max()));
+    } else {
+      values.Fail("unknown key");
+    }
   }
-  return cycle_ns;
+  return keys;
 }
 
 // [logs] limit_bytes: what each log of a run may grow to.
@@ -424,9 +315,10 @@ BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
   file.use = use;
   file.setup.cards.clear();
   std::vector<CardEntry> cards;
+  BusKeys bus;
   for (const Entry& entry : InFileOrder(document)) {
     if (entry.name == "bus") {
-      file.setup.cycle_ns = CycleNs(reporter, *entry.node, entry.line);
+      bus = Bus(reporter, *entry.node, entry.line);
     } else if (entry.name == "card") {
       cards = Cards(reporter, *entry.node, entry.line);
     } else if (entry.name == "logs") {
@@ -434,6 +326,12 @@ BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
     } else {
       reporter.Fail(entry.line, entry.name, "unknown key");
     }
+  }
+
+  file.setup.cycle_ns = bus.cycle_ns;
+  // Each card its own stream of the bench's seed: runs repeat, cards differ.
+  for (size_t i = 0; i < cards.size(); ++i) {
+    cards[i].setup.seed = SeededRandom::Derive(bus.seed, i + 1);
   }
 
   const fs::path dir = fs::path(path).parent_path();

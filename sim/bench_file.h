@@ -2,6 +2,7 @@
 //
 //   [bus]
 //   cycle_ns = 1000          # time of one port access; 0: as fast as the host
+//   seed = 0                 # of the noise and the open inputs: runs repeat
 //
 //   [[card]]                 # one table per card, in bus order
 //   eeprom = "card1.bin"     # image of the card's memory, beside the bench
@@ -9,10 +10,22 @@
 //   serial = "VX0001"        # programs locations 1..6 likewise
 //   jumper = false           # true: the card answers at 0x200
 //   range = "unipolar"       # or "bipolar"
-//   inputs = [ ... ]         # sixteen voltages, input 1 first
+//   inputs = [ ... ]         # sixteen voltages, input 1 first, or signals:
+//                            # { sine = { volts = 1, offset = 2.5, hz = 0.5 } }
+//                            # (also triangle, square), within the range
 //   dac_to_input = 16        # the input wired to the D/A output, 0: none
 //   digital_inputs = "loopback"   # or a fixed byte 0..255
 //   eeprom_faulty = false    # true: the memory ignores writes and erases
+//   noise_lsb = 0            # the converter's noise, in codes
+//   [card.faults]            # faults of this card, none by default:
+//   digital_output_stuck = [[bit, level], ...]   # bits 0..7
+//   digital_input_stuck = [[bit, level], ...]
+//   digital_shorted = [[bit_a, bit_b], ...]      # read as their AND
+//   dac_bit_stuck = [[bit, level], ...]          # bits 0..11
+//   input_open = [n, ...]                        # inputs 1..16 float
+//   inputs_shorted = [[n, m], ...]               # both read their mean
+//   comparator_offset_lsb = 0                    # every reading shifted
+//   trial_bit_stuck = [[bit, level], ...]        # bits 0..11
 //
 //   [logs]
 //   limit_bytes = 1073741824 # the port log and the trace each stop there

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/bench_from_text.h"
 #include "testing/deadline.h"
-#include "testing/temp_dir.h"
 
 namespace sim {
 namespace {
@@ -24,24 +24,9 @@ std::vector<uint8_t> Bytes(const std::array<uint8_t, 64>& image) {
   return {image.begin(), image.end()};
 }
 
-class BenchFileTest : public ::testing::Test {
+class BenchFileTest : public ::testing::Test, public BenchText {
  protected:
-  // Loads text as dir/bench.toml.
-  BenchFile Load(std::string_view text) {
-    return LoadBenchFile(dir_.Write("bench.toml", text).string());
-  }
-  // The message of a bench that must fail, relative to the test directory.
-  std::string ErrorOf(std::string_view text) {
-    try {
-      Load(text);
-    } catch (const BenchFileError& error) {
-      const std::string message = error.what();
-      const std::string prefix = dir_.path().string() + "/";
-      return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
-    }
-    return "(loaded)";
-  }
-  TestTempDir dir_;
+  const TestTempDir& dir_ = dir();
 };
 
 TEST_F(BenchFileTest, EmptyFileIsAnEmptyBus) {

@@ -18,6 +18,24 @@ int ChannelOf(int input) {
   return input - 1;
 }
 
+// The analog side of a setup, in multiplexer channels 0..15.
+AnalogInputs::Setup InputsSetup(const CardSetup& setup) {
+  AnalogInputs::Setup inputs;
+  inputs.lowest_volts = setup.range == InputRange::kBipolar ? -kSpanVolts / 2 : 0.0;
+  inputs.signals = setup.signals;
+  for (const int input : setup.faults.input_open) inputs.open.push_back(input - 1);
+  for (const LinePair& pair : setup.faults.inputs_shorted) {
+    inputs.tied.push_back({pair.a - 1, pair.b - 1});
+  }
+  inputs.comparator_offset_lsb = setup.faults.comparator_offset_lsb;
+  inputs.noise_lsb = setup.noise_lsb;
+  inputs.seed = setup.seed;
+  return inputs;
+}
+
+constexpr int kDigitalLines = 8;
+constexpr int kCodeBits = 12;
+
 }  // namespace
 
 std::array<double, 16> CardSetup::DefaultInputVolts() {
@@ -60,11 +78,19 @@ VeltrixCard::VeltrixCard(const CardSetup& setup, IsaBus& bus)
       eeprom_(setup.eeprom),
       range_(setup.range),
       jumper_(setup.jumper),
-      digital_inputs_(setup.digital_inputs) {
+      digital_inputs_(setup.digital_inputs),
+      inputs_(InputsSetup(setup)),
+      output_stuck_(setup.faults.digital_output_stuck, kDigitalLines),
+      input_stuck_(setup.faults.digital_input_stuck, kDigitalLines),
+      shorted_lines_(TiedGroups(setup.faults.digital_shorted, 0, kDigitalLines)),
+      digital_faulty_(output_stuck_.any() || input_stuck_.any() || !shorted_lines_.empty()),
+      dac_stuck_(setup.faults.dac_bit_stuck, kCodeBits),
+      trial_stuck_(setup.faults.trial_bit_stuck, kCodeBits) {
   set_dac_to_input(setup.dac_to_input);
   for (int input = 1; input <= kInputs; ++input) set_input_volts(input, setup.inputs[input - 1]);
   eeprom_.set_ignore_writes(setup.eeprom_faulty);
   address_ = AddressFromMemory();
+  Sample();
   bus_.Attach(*this, address_);
 }
 
@@ -79,11 +105,20 @@ void VeltrixCard::Write(uint8_t offset, uint8_t value) {
       break;
     case kRegTrialLow:
       trial_code_ = static_cast<uint16_t>((trial_code_ & 0xF00) | value);
+      trial_low_since_mux_ = true;
       break;
-    case kRegTrialHigh:
-      mux_channel_ = value >> kMuxShift;
+    case kRegTrialHigh: {
+      const auto channel = static_cast<uint8_t>(value >> kMuxShift);
       trial_code_ = static_cast<uint16_t>(((value & kTrialHighBits) << 8) | (trial_code_ & 0x0FF));
+      // A new channel, or the channel written again before any trial step
+      // (the conversion's settling writes and its first step), takes a new
+      // sample; the writes of the later steps keep it.
+      const bool sample = channel != mux_channel_ || !trial_low_since_mux_;
+      mux_channel_ = channel;
+      trial_low_since_mux_ = false;
+      if (sample) Sample();
       break;
+    }
     case kRegDac:
       if (value & kConfigSelect) {
         WriteConfigLines(value);
@@ -97,6 +132,8 @@ void VeltrixCard::Write(uint8_t offset, uint8_t value) {
 uint8_t VeltrixCard::Read(uint8_t offset) {
   switch (offset) {
     case kRegDigital:
+      if (digital_faulty_) [[unlikely]]
+        return FaultyDigitalInputs();
       return digital_inputs_ ? *digital_inputs_ : digital_outputs_;
     case kRegTrialLow:
       return ReadStatus();
@@ -125,14 +162,33 @@ void VeltrixCard::WriteConfigLines(uint8_t value) {
   }
 }
 
+// The outputs reach the inputs through their held lines (looped back), tied
+// inputs pull each other low, and held inputs read their level last.
+uint8_t VeltrixCard::FaultyDigitalInputs() const {
+  const uint8_t driven = digital_inputs_ ? *digital_inputs_ : digital_output_lines();
+  return static_cast<uint8_t>(input_stuck_.Apply(WiredAnd(driven, shorted_lines_)));
+}
+
+uint8_t VeltrixCard::digital_input_lines() const {
+  return digital_faulty_ ? FaultyDigitalInputs()
+                         : (digital_inputs_ ? *digital_inputs_ : digital_outputs_);
+}
+
+void VeltrixCard::Sample() {
+  if (inputs_.plain()) [[likely]] {
+    held_level_ = inputs_.PlainLevel(mux_channel_, dac_output());
+  } else {
+    held_level_ = inputs_.Sample(mux_channel_, dac_output(), bus_.AccessNs());
+  }
+}
+
 uint8_t VeltrixCard::ReadStatus() {
-  const uint16_t input = mux_channel_ == dac_channel_ ? dac_code_ : input_codes_[mux_channel_];
-  const uint8_t comparator = trial_code_ > input ? kComparatorBit : 0;
+  const uint8_t above = comparator() ? kComparatorBit : 0;
   // The memory drives its data-out line only while selected; otherwise the
   // card's pull-up holds it high, and a conversion needs no time or call.
   if (!lines_.cs) [[likely]]
-    return comparator | kDataOutBit;
-  return comparator | SelectedDataOut();
+    return above | kDataOutBit;
+  return above | SelectedDataOut();
 }
 
 uint8_t VeltrixCard::SelectedDataOut() const {
@@ -140,20 +196,21 @@ uint8_t VeltrixCard::SelectedDataOut() const {
 }
 
 void VeltrixCard::set_input_volts(int input, double volts) {
-  input_codes_[ChannelOf(input)] = VoltsToCode(volts, range_);
+  inputs_.SetCode(ChannelOf(input), VoltsToCode(volts, range_));
 }
 
 void VeltrixCard::set_input_code(int input, uint16_t code) {
-  input_codes_[ChannelOf(input)] = code > kCodeMax ? kCodeMax : code;
+  inputs_.SetCode(ChannelOf(input), code > kCodeMax ? kCodeMax : code);
 }
 
-uint16_t VeltrixCard::input_code(int input) const {
+uint16_t VeltrixCard::input_code(int input) {
   const int channel = ChannelOf(input);
-  return channel == dac_channel_ ? dac_code_ : input_codes_[channel];
+  if (inputs_.plain()) return inputs_.PlainLevel(channel, dac_output());
+  return inputs_.Code(channel, dac_output(), bus_.AccessNs());
 }
 
 void VeltrixCard::set_dac_to_input(int input) {
-  dac_channel_ = input == 0 ? -1 : ChannelOf(input);
+  inputs_.SetDacChannel(input == 0 ? -1 : ChannelOf(input));
 }
 
 }  // namespace sim

@@ -10,8 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "sim/analog_inputs.h"
+#include "sim/card_faults.h"
 #include "sim/config_eeprom.h"
+#include "sim/input_signal.h"
 #include "sim/isa_bus.h"
 #include "sim/veltrix_card_registers.h"
 
@@ -34,6 +38,14 @@ struct CardSetup {
   std::optional<uint8_t> digital_inputs;
   // A memory that accepts writes and erases on its lines but keeps its contents.
   bool eeprom_faulty = false;
+  // Faults of the card; none by default.
+  CardFaults faults;
+  // Per input, a signal in place of its voltage in inputs (kConstant: none).
+  std::array<InputSignal, 16> signals{};
+  // The converter's noise: its standard deviation in codes, drawn per sample.
+  double noise_lsb = 0;
+  // Of the noise and the open inputs' wandering: the same seed, the same run.
+  uint64_t seed = 0;
 
   // At 0x200, serial "VX0001", unipolar, the inputs at DefaultInputVolts().
   static CardSetup Default();
@@ -47,7 +59,8 @@ struct CardSetup {
 class VeltrixCard : public BusDevice {
  public:
   // Powers up at the address its memory (or the jumper) gives and attaches
-  // there; detaches when destroyed.
+  // there; detaches when destroyed. Throws std::invalid_argument for a fault
+  // that does not fit the card (bit 12, input 17, an input tied to itself).
   VeltrixCard(const CardSetup& setup, IsaBus& bus);
   ~VeltrixCard() override;
   VeltrixCard(const VeltrixCard&) = delete;
@@ -58,10 +71,21 @@ class VeltrixCard : public BusDevice {
 
   // Where the card answers now.
   uint16_t address() const { return address_; }
+  // The registers as written.
   uint16_t dac_code() const { return dac_code_; }
   uint8_t digital_outputs() const { return digital_outputs_; }
   uint16_t trial_code() const { return trial_code_; }
   uint8_t mux_channel() const { return mux_channel_; }
+  // What the faults make of them: the D/A output's code, the comparison
+  // D/A's code, the output lines' levels, and the comparator bit and digital
+  // inputs as a read would give them now.
+  uint16_t dac_output() const { return dac_stuck_.Apply(dac_code_); }
+  uint16_t comparison_code() const { return trial_stuck_.Apply(trial_code_); }
+  uint8_t digital_output_lines() const {
+    return static_cast<uint8_t>(output_stuck_.Apply(digital_outputs_));
+  }
+  uint8_t digital_input_lines() const;
+  bool comparator() const { return comparison_code() > held_level_; }
   InputRange range() const { return range_; }
   // The configuration lines as the card drives them now, and the data-out
   // line as it shows at simulated time now_ns.
@@ -72,8 +96,9 @@ class VeltrixCard : public BusDevice {
   // input 1..16. Volts are converted in the card's range and clamped.
   void set_input_volts(int input, double volts);
   void set_input_code(int input, uint16_t code);
-  // The code the comparator sees on input 1..16 (the D/A code if wired to it).
-  uint16_t input_code(int input) const;
+  // The code on input 1..16 now (the D/A output's if wired to it), without
+  // the comparator's offset and noise.
+  uint16_t input_code(int input);
   void set_digital_inputs(std::optional<uint8_t> inputs) { digital_inputs_ = inputs; }
   // The input wired to the D/A output, 1..16, or 0 for none.
   void set_dac_to_input(int input);
@@ -94,15 +119,28 @@ class VeltrixCard : public BusDevice {
   void WriteConfigLines(uint8_t value);
   uint8_t ReadStatus();
   [[gnu::noinline]] uint8_t SelectedDataOut() const;
+  [[gnu::noinline]] uint8_t FaultyDigitalInputs() const;
+  // The track-and-hold takes the selected input.
+  void Sample();
 
   IsaBus& bus_;
   ConfigEeprom eeprom_;
   InputRange range_;
   bool jumper_;
   std::optional<uint8_t> digital_inputs_;
-  // Channel 0..15; the D/A-wired one is read from dac_code_, not from here.
-  std::array<uint16_t, 16> input_codes_{};
-  int dac_channel_;  // 0..15, or -1 for none
+  AnalogInputs inputs_;
+  StuckBits output_stuck_;
+  StuckBits input_stuck_;
+  std::vector<uint16_t> shorted_lines_;  // groups of digital inputs tied
+  bool digital_faulty_;
+  StuckBits dac_stuck_;
+  StuckBits trial_stuck_;
+  // What the comparator compares with: the input as last sampled, with the
+  // comparator's offset and noise, in codes (may lie outside 0..4095).
+  int32_t held_level_ = 0;
+  // A trial-low write since the last multiplexer write: the conversion's
+  // steps have begun, and the hold keeps its sample through them.
+  bool trial_low_since_mux_ = false;
   uint16_t address_ = 0;
   uint16_t trial_code_ = 0;
   uint16_t dac_code_ = 0;

@@ -5,45 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/card_on_bus.h"
+
 namespace sim {
 namespace {
 
-constexpr uint16_t kBase = 0x200;
-
-// What a register write does to the card, as offset/value pairs from kBase.
-struct RegWrite {
-  uint8_t offset;
-  uint8_t value;
-};
-
-// One card on a bus of its own with zero-time cycles.
-struct CardOnBus {
-  explicit CardOnBus(const CardSetup& setup = CardSetup::Default()) : card(setup, bus) {}
-
-  void Apply(const std::vector<RegWrite>& writes) {
-    for (const RegWrite& w : writes) bus.Out(kBase + w.offset, w.value);
-  }
-
-  // The program's conversion, written out: select the channel three times,
-  // then twelve trial steps from the top bit, keeping a bit while the
-  // comparator says the trial is not above the input.
-  uint16_t Convert(uint8_t channel, uint16_t base = kBase) {
-    const uint8_t mux = static_cast<uint8_t>(channel << 4);
-    for (int i = 0; i < 3; ++i) bus.Out(base + 2, mux);
-    uint16_t result = 0;
-    for (uint16_t bit = 0x800; bit != 0; bit >>= 1) {
-      const uint16_t trial = result | bit;
-      bus.Out(base + 2, static_cast<uint8_t>(mux | (trial >> 8)));
-      bus.Out(base + 1, static_cast<uint8_t>(trial));
-      if ((bus.In(base + 1) & 0x01) == 0) result = trial;
-    }
-    return result;
-  }
-
-  platform::VirtualClock clock;
-  IsaBus bus{0, clock};
-  VeltrixCard card;
-};
+constexpr uint16_t kBase = kCardBase;
 
 class VeltrixCardTest : public ::testing::Test, public CardOnBus {};
 

@@ -1,0 +1,108 @@
+#include "sim/card_faults.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/virtual_clock.h"
+#include "sim/veltrix_card.h"
+
+namespace sim {
+namespace {
+
+TEST(StuckBitsTest, HoldTheirBitsAndPassTheRest) {
+  struct Case {
+    std::vector<StuckBit> bits;
+    uint16_t in;
+    uint16_t out;
+  };
+  const Case cases[] = {
+      {{}, 0x0A5, 0x0A5},
+      {{{0, 1}}, 0x000, 0x001},
+      {{{0, 1}}, 0x001, 0x001},
+      {{{11, 0}}, 0xFFF, 0x7FF},
+      {{{11, 0}, {0, 1}, {5, 1}}, 0x800, 0x021},
+      {{{3, 0}, {3, 1}}, 0x000, 0x008},  // the last level given holds
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StuckBits(c.bits, 12).Apply(c.in), c.out) << std::hex << c.in;
+  }
+  EXPECT_FALSE(StuckBits({}, 12).any());
+  EXPECT_TRUE(StuckBits({{2, 0}}, 12).any());
+}
+
+TEST(StuckBitsTest, RefuseBitsOutsideTheWidthAndOtherLevels) {
+  EXPECT_THROW(StuckBits({{12, 0}}, 12), std::invalid_argument);
+  EXPECT_THROW(StuckBits({{8, 0}}, 8), std::invalid_argument);
+  EXPECT_THROW(StuckBits({{-1, 0}}, 8), std::invalid_argument);
+  EXPECT_THROW(StuckBits({{1, 2}}, 8), std::invalid_argument);
+}
+
+// Pairs that share a line join one group; a low line pulls its group low.
+TEST(TiedLinesTest, GroupsReadAsTheirAnd) {
+  struct Case {
+    std::string name;
+    std::vector<LinePair> pairs;
+    std::vector<uint16_t> groups;
+    uint8_t in;
+    uint8_t out;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, {}, 0x5A, 0x5A},
+      {"one pair, both high", {{0, 1}}, {0x03}, 0x03, 0x03},
+      {"one pair, one low", {{0, 1}}, {0x03}, 0x01, 0x00},
+      {"pair leaves other lines", {{0, 1}}, {0x03}, 0xF2, 0xF0},
+      {"chain joins", {{0, 1}, {1, 2}}, {0x07}, 0x03, 0x00},
+      {"chain joined late", {{0, 1}, {6, 7}, {1, 6}}, {0xC3}, 0xC2, 0x00},
+      {"separate pairs", {{0, 1}, {6, 7}}, {0x03, 0xC0}, 0xC2, 0xC0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint16_t> groups = TiedGroups(c.pairs, 0, 8);
+    EXPECT_EQ(groups, c.groups);
+    EXPECT_EQ(WiredAnd(c.in, groups), c.out);
+  }
+}
+
+TEST(TiedLinesTest, RefuseLinesOutsideTheRangeAndShortsWithThemselves) {
+  EXPECT_THROW(TiedGroups({{0, 8}}, 0, 8), std::invalid_argument);
+  EXPECT_THROW(TiedGroups({{0, 16}}, 1, 16), std::invalid_argument);
+  EXPECT_THROW(TiedGroups({{0, 1}}, 1, 16), std::invalid_argument);
+  EXPECT_THROW(TiedGroups({{3, 3}}, 0, 8), std::invalid_argument);
+}
+
+// A card set up in code is checked as a bench file is.
+TEST(CardFaultsTest, CardRefusesFaultsThatDoNotFit) {
+  struct Case {
+    std::string name;
+    CardFaults faults;
+  };
+  std::vector<Case> cases(7);
+  cases[0] = {"digital output bit 8", {}};
+  cases[0].faults.digital_output_stuck = {{8, 1}};
+  cases[1] = {"digital input level 2", {}};
+  cases[1].faults.digital_input_stuck = {{0, 2}};
+  cases[2] = {"digital line shorted with itself", {}};
+  cases[2].faults.digital_shorted = {{2, 2}};
+  cases[3] = {"D/A bit 12", {}};
+  cases[3].faults.dac_bit_stuck = {{12, 0}};
+  cases[4] = {"open input 17", {}};
+  cases[4].faults.input_open = {17};
+  cases[5] = {"input 0 shorted", {}};
+  cases[5].faults.inputs_shorted = {{0, 1}};
+  cases[6] = {"trial bit 12", {}};
+  cases[6].faults.trial_bit_stuck = {{12, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardSetup setup = CardSetup::Default();
+    setup.faults = c.faults;
+    platform::VirtualClock clock;
+    IsaBus bus(0, clock);
+    EXPECT_THROW(VeltrixCard(setup, bus), std::invalid_argument);
+  }
+}
+
+}  // namespace
+}  // namespace sim
