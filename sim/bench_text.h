@@ -1,5 +1,5 @@
 // A bench file's text before it is parsed, and pieces of it in messages. The
-// file comes from whoever set VELTRIX_SIM_BENCH, so it is read without
+// file comes from whoever named it to the -sim program, so it is read without
 // trusting it: only a regular file (a FIFO or a device is refused without
 // blocking on it), at most kMaxBenchBytes, and keys, tables and arrays that
 // nest deeper than kMaxNesting are refused before the TOML parser, which
