@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -34,6 +35,14 @@ class FaultyCardTest : public ::testing::Test, public sim::BenchText {
     if (stop_ms != 0) rig->screen.Type("x", stop_ms);
     EXPECT_THROW(Main(), platform::KeyScriptEnded);
     return rig;
+  }
+
+  // The text of a bench shipped in sim/benches.
+  static std::string Shipped(const char* name) {
+    const std::string text =
+        sim::TestTempDir::Read(std::filesystem::path(VELTRIX_SOURCE_DIR) / "sim/benches" / name);
+    EXPECT_FALSE(text.empty()) << name;
+    return text;
   }
 
   // The code item 1 shows on row 14 ("Kanal: 16      N = 1000 ...").
@@ -216,6 +225,47 @@ TEST_F(FaultyCardTest, SineInputFollowsItsFormulaInItemOne) {
     }
     EXPECT_GE(shown, std::floor(low * 4096 / 5) - 1) << stop_ms << " ms";
     EXPECT_LE(shown, std::ceil(high * 4096 / 5) + 1) << stop_ms << " ms";
+  }
+}
+
+// The shipped benches with faults show what their comments promise.
+TEST_F(FaultyCardTest, ShippedBenchesShowTheirFaults) {
+  struct Case {
+    const char* bench;
+    const char* keys;
+    int x, y, length;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"digital-faults.toml", "0u4x", 42, 18, 9, "  0 /   8"},
+      {"dac-bit-stuck.toml", "0u6100\r116\r", 25, 14, 8, "N =   68"},
+      {"converter-faults.toml", "0u2", 1, 13, 19, "Kan.  1 Zm.  1.249V"},
+      {"converter-faults.toml", "0u2", 61, 13, 19, "Kan.  4 Zm.  2.497V"},
+      {"converter-faults.toml", "0u2", 1, 14, 19, "Kan.  5 Zm.  2.497V"},
+      {"converter-faults.toml", "0u2", 41, 15, 19, "Kan. 11 Zm.  4.996V"},
+      {"converter-faults.toml", "1u2", 1, 13, 19, "Kan.  1 Zm.  0.015V"},
+      {"converter-faults.toml", "1u2", 21, 13, 19, "Kan.  2 Zm.  0.515V"},
+      {"open-and-shorted-inputs.toml", "0u2", 1, 13, 19, "Kan.  1 Zm.  1.499V"},
+      {"open-and-shorted-inputs.toml", "0u2", 21, 13, 19, "Kan.  2 Zm.  1.499V"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bench) + " " + c.keys);
+    const auto rig = Run(Shipped(c.bench), c.keys);
+    EXPECT_EQ(rig->screen.Text(c.x, c.y, c.length), c.text) << rig->screen.Dump();
+  }
+}
+
+// Item 1 on the shipped living inputs: the square wave at its top and its
+// bottom, the noise within a few codes of it.
+TEST_F(FaultyCardTest, ShippedLivingInputsMove) {
+  const std::string bench = Shipped("living-inputs.toml");
+  struct Case {
+    uint64_t stop_ms;
+    int code;  // 3.5 V high for the first second of each 2 s, 1.5 V low after
+  };
+  for (const Case& c : {Case{500, 2867}, Case{1500, 1229}, Case{2700, 2867}}) {
+    const int shown = ShownCode(Run(bench, "0u13\r", c.stop_ms)->screen);
+    EXPECT_NEAR(shown, c.code, 8) << c.stop_ms << " ms";
   }
 }
 

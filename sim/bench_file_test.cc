@@ -556,9 +556,16 @@ TEST_F(BenchFileTest, ShippedBenchesLoad) {
     std::vector<uint16_t> addresses;
   };
   const Case cases[] = {
-      {"default.toml", 1, {0x200}},       {"two-cards.toml", 2, {0x200, 0x310}},
-      {"jumpered.toml", 1, {0x200}},      {"faulty-eeprom.toml", 1, {0x200}},
+      {"default.toml", 1, {0x200}},
+      {"two-cards.toml", 2, {0x200, 0x310}},
+      {"jumpered.toml", 1, {0x200}},
+      {"faulty-eeprom.toml", 1, {0x200}},
       {"erased-eeprom.toml", 1, {0x3F8}},
+      {"digital-faults.toml", 1, {0x200}},
+      {"dac-bit-stuck.toml", 1, {0x200}},
+      {"converter-faults.toml", 2, {0x200, 0x210}},
+      {"open-and-shorted-inputs.toml", 1, {0x200}},
+      {"living-inputs.toml", 1, {0x200}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/virtual_clock.h"
 #include "sim/veltrix_card.h"
+#include "testing/card_on_bus.h"
 
 namespace sim {
 namespace {
@@ -101,6 +104,44 @@ TEST(CardFaultsTest, CardRefusesFaultsThatDoNotFit) {
     platform::VirtualClock clock;
     IsaBus bus(0, clock);
     EXPECT_THROW(VeltrixCard(setup, bus), std::invalid_argument);
+  }
+}
+
+// The digital inputs as a read gives them, for a byte written to the outputs.
+TEST(CardFaultsTest, DigitalLinesThroughTheCard) {
+  struct Case {
+    std::string name;
+    CardFaults faults;
+    std::optional<uint8_t> fixed_inputs;
+    std::vector<std::pair<uint8_t, uint8_t>> written_read;
+  };
+  std::vector<Case> cases(4);
+  cases[0].name = "output 3 held high, inputs 5 and 6 shorted";
+  cases[0].faults.digital_output_stuck = {{3, 1}};
+  cases[0].faults.digital_shorted = {{5, 6}};
+  cases[0].written_read = {{0, 8}, {32, 8}, {64, 8}, {96, 104}, {255, 255}};
+  cases[1].name = "outputs 0 and 7 held low";
+  cases[1].faults.digital_output_stuck = {{0, 0}, {7, 0}};
+  cases[1].written_read = {{0xFF, 0x7E}, {0x81, 0x00}, {0x42, 0x42}};
+  cases[2].name = "held outputs do not reach fixed inputs";
+  cases[2].faults.digital_output_stuck = {{0, 1}};
+  cases[2].fixed_inputs = 0xA0;
+  cases[2].written_read = {{0x00, 0xA0}, {0xFF, 0xA0}};
+  cases[3].name = "held input wins over its short";
+  cases[3].faults.digital_shorted = {{0, 1}};
+  cases[3].faults.digital_input_stuck = {{1, 1}};
+  cases[3].written_read = {{0x01, 0x02}, {0x02, 0x02}, {0x03, 0x03}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardSetup setup = CardSetup::Default();
+    setup.faults = c.faults;
+    setup.digital_inputs = c.fixed_inputs;
+    CardOnBus rig(setup);
+    for (const auto& [written, read] : c.written_read) {
+      rig.bus.Out(kCardBase, written);
+      EXPECT_EQ(rig.bus.In(kCardBase), read) << int{written};
+      EXPECT_EQ(rig.card.digital_outputs(), written);  // the latch keeps the byte
+    }
   }
 }
 
