@@ -34,6 +34,7 @@ struct Plug {
 // 0x55, 0xAA.
 std::array<DigitalRead, kDigitalPatterns> Walk(const Plug& plug) {
   std::vector<uint8_t> written;
+  written.reserve(kDigitalPatterns);
   for (int bit = 0; bit < 8; ++bit) written.push_back(static_cast<uint8_t>(1u << bit));
   for (int bit = 0; bit < 8; ++bit) written.push_back(static_cast<uint8_t>(~(1u << bit)));
   for (const uint8_t value : {0x00, 0xFF, 0x55, 0xAA}) written.push_back(value);
