@@ -1,6 +1,11 @@
 #include "aiocheck/card_checks.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "aiocheck/check_signals.h"
+#include "aiocheck/input_analysis.h"
+#include "aiocheck/transfer_analysis.h"
 #include "aiosetup/eeprom_link.h"
 #include "aiotest/analog_tests.h"
 #include "aiotest/card_registers.h"
@@ -11,6 +16,11 @@ namespace {
 
 constexpr uint16_t kTopCode = kCodes - 1;
 constexpr int kProgressSteps = 64;
+// Codes never read that are looked at again, the D/A codes either side of
+// each, and the conversions at each of those.
+constexpr size_t kConfirmedCodes = 64;
+constexpr int kConfirmSpan = 2;
+constexpr int kConfirmConversions = 16;
 
 // One comparator read of channel at a trial code, as one step of a
 // conversion makes it after the multiplexer's three settling writes.
@@ -90,6 +100,31 @@ void Sweep(uint8_t channel, int conversions, Measurements& m,
   aiotest::WriteDac(0);
 }
 
+// A few codes the sweep never read may be noise's doing: the D/A codes
+// around each are converted again, many times, into the histogram only. A
+// card that misses many codes misses them for a reason; they stand.
+void ConfirmMissingCodes(uint8_t channel, Measurements& m) {
+  int low = kCodes, high = -1;
+  for (int c = 0; c < kCodes; ++c) {
+    if (m.histogram[c] == 0) continue;
+    low = std::min(low, c);
+    high = std::max(high, c);
+  }
+  std::vector<int> missing;
+  for (int c = low + 1; c < high; ++c) {
+    if (m.histogram[c] == 0) missing.push_back(c);
+  }
+  if (missing.empty() || missing.size() > kConfirmedCodes) return;
+  for (const int c : missing) {
+    ThrowIfStopped();
+    for (int d = std::max(0, c - kConfirmSpan); d <= std::min(kCodes - 1, c + kConfirmSpan); ++d) {
+      aiotest::WriteDac(static_cast<uint16_t>(d));
+      for (int i = 0; i < kConfirmConversions; ++i) ++m.histogram[aiotest::ConvertChannel(channel)];
+    }
+  }
+  aiotest::WriteDac(0);
+}
+
 // The installed ports, with a look for a stop signal at every read of the
 // tick count: the conversion-time window has no loop of its own to look in.
 class StoppablePorts final : public platform::Ports {
@@ -130,7 +165,11 @@ void Measure(const CheckOptions& options, int conversions_per_code, Measurements
   ThrowIfStopped();
   ReadInputs(0, m);
   if (options.dac_input != 0) {
-    Sweep(static_cast<uint8_t>(options.dac_input - 1), conversions_per_code, m, progress);
+    // A noisy card needs more conversions a code before its sweep shows
+    // every code.
+    const int conversions = ConversionsPerCode(NoiseCodes(m, 1), conversions_per_code);
+    Sweep(static_cast<uint8_t>(options.dac_input - 1), conversions, m, progress);
+    ConfirmMissingCodes(static_cast<uint8_t>(options.dac_input - 1), m);
   }
   ReadInputs(1, m);
   {

@@ -9,7 +9,9 @@
 
 namespace aiocheck {
 
-// Measures the card at options.address into m. Starts and ends with the D/A
+// Measures the card at options.address into m, with at least
+// conversions_per_code conversions at each D/A code of the sweep (more when
+// the inputs show noise). Starts and ends with the D/A
 // output and the digital outputs at 0; on a stop signal (StopSignal,
 // check_signals.h) it sets them to 0 and throws Stopped. progress, if set,
 // is called during the sweep with the codes done so far.

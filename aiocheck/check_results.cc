@@ -157,10 +157,17 @@ void JudgeTransfer(CheckResults& r, const std::vector<uint16_t>& other_readings)
         "offset %+.1f codes (limit %.1f), gain %+.2f %% (limit %.2f), INL %+.2f codes at %d "
         "(limit %.1f), DNL %+.2f codes at %d (limit %.1f), %d missing codes",
         t.offset_codes, l.offset_codes, t.gain_percent, l.gain_percent, t.inl_codes, t.inl_at,
-        l.inl_codes, t.dnl_codes, t.dnl_at, l.dnl_codes, t.missing_codes);
+        l.inl_codes + t.inl_allowance, t.dnl_codes, t.dnl_at, l.dnl_codes + t.dnl_allowance,
+        t.missing_codes);
     if (t.first_missing >= 0) evidence += Format(" (first %d)", t.first_missing);
     evidence += Format(", %d non-monotonic steps", t.non_monotonic);
     if (t.first_non_monotonic >= 0) evidence += Format(" (first at %d)", t.first_non_monotonic);
+    if (r.measurements.conversions_per_code > 1) {
+      evidence += Format(", %d conversions a code (noise %.2f codes)",
+                         r.measurements.conversions_per_code, r.inputs.noise_codes);
+    }
+    if (t.clipped_low) evidence += Format(", D/A codes 0 to %d read 0", t.first_code - 1);
+    if (t.clipped_high) evidence += Format(", D/A codes %d to 4095 read 4095", t.last_code + 1);
   }
   if (!t.passed && !t.explanation.empty()) evidence += ": " + DescribeBits(t);
   Add(r, 4, "D/A transfer", t.passed ? CheckStatus::kPass : CheckStatus::kFail, evidence);

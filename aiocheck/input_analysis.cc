@@ -16,26 +16,14 @@ constexpr double kOpenNoiseFactor = 8;
 constexpr double kAlikeCodes = 2;
 constexpr double kAlikeNoiseFactor = 4;
 
+bool AtRail(double code) {
+  return code < 0.5 || code > kCodes - 1.5;
+}
+
 double GroupMean(const std::array<uint16_t, kReadsPerGroup>& reads) {
   double sum = 0;
   for (const uint16_t r : reads) sum += r;
   return sum / kReadsPerGroup;
-}
-
-// The median over the inputs of the spread of reads taken in a row: a
-// floating input's spread does not move it.
-double NoiseCodes(const Measurements& m) {
-  std::vector<double> spreads;
-  for (const auto& groups : m.inputs) {
-    double squares = 0;
-    for (const auto& reads : groups) {
-      const double mean = GroupMean(reads);
-      for (const uint16_t r : reads) squares += (r - mean) * (r - mean);
-    }
-    spreads.push_back(std::sqrt(squares / (kInputGroups * (kReadsPerGroup - 1))));
-  }
-  std::nth_element(spreads.begin(), spreads.begin() + kInputs / 2, spreads.end());
-  return spreads[kInputs / 2];
 }
 
 // The largest difference between the group means of one input, in codes.
@@ -50,6 +38,23 @@ double Wander(const std::array<std::array<uint16_t, kReadsPerGroup>, kInputGroup
 }
 
 }  // namespace
+
+double NoiseCodes(const Measurements& m, int groups) {
+  // Pooled over the inputs away from the rails (a clipped reading has no
+  // noise to show); reads in a row are too close in time for a floating
+  // input to move between them.
+  double squares = 0;
+  int freedom = 0;
+  for (const auto& input : m.inputs) {
+    for (int g = 0; g < groups; ++g) {
+      const double mean = GroupMean(input[g]);
+      if (AtRail(mean)) continue;
+      for (const uint16_t r : input[g]) squares += (r - mean) * (r - mean);
+      freedom += kReadsPerGroup - 1;
+    }
+  }
+  return freedom == 0 ? 0 : std::sqrt(squares / freedom);
+}
 
 double CodeToVolts(double code, bool unipolar) {
   return (unipolar ? code : code - (kCodes / 2.0)) * kVoltsPerCode;
@@ -83,6 +88,8 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
     for (int i = 0; i < kInputs; ++i) {
       for (int j = i + 1; j < kInputs; ++j) {
         if (i + 1 == dac_input || j + 1 == dac_input || open[i] || open[j]) continue;
+        // Readings at an end of the range are alike whatever the inputs carry.
+        if (AtRail(result.mean_codes[i]) || AtRail(result.mean_codes[j])) continue;
         if (std::abs(result.mean_codes[i] - result.mean_codes[j]) > alike) continue;
         if (std::abs(expected[i] - expected[j]) <= 2 * expect.tolerance) continue;
         shorted[i] = shorted[j] = true;

@@ -37,6 +37,11 @@ struct InputResult {
 // (unipolar) or 2048 (bipolar).
 double CodeToVolts(double code, bool unipolar);
 
+// The standard deviation of one conversion, in codes, from the reads in a
+// row of the first groups of m.inputs (the median over the inputs, which a
+// floating input does not move).
+double NoiseCodes(const Measurements& m, int groups = kInputGroups);
+
 // dac_input (1..16, 0 none) is left out of every judgement.
 InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, bool unipolar,
                           int dac_input);

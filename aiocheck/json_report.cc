@@ -78,6 +78,10 @@ json Transfer(const TransferResult& t) {
           {"first_missing", t.first_missing},
           {"non_monotonic", t.non_monotonic},
           {"first_non_monotonic", t.first_non_monotonic},
+          {"inl_allowance", t.inl_allowance},
+          {"dnl_allowance", t.dnl_allowance},
+          {"clipped_low", t.clipped_low},
+          {"clipped_high", t.clipped_high},
           {"passed", t.passed},
           {"stuck_bits", bits},
           {"explanation_offset", t.explanation_offset}};
@@ -142,7 +146,10 @@ std::string ReportJson(const CheckResults& r, const std::string& program) {
   if (r.measurements.card_answers) {
     report["memory"] = Memory(r);
     if (r.digital) report["digital"] = Digital(*r.digital, r.measurements);
-    if (r.transfer) report["transfer"] = Transfer(*r.transfer);
+    if (r.transfer) {
+      report["transfer"] = Transfer(*r.transfer);
+      report["transfer"]["conversions_per_code"] = r.measurements.conversions_per_code;
+    }
     report["inputs"] = Inputs(r);
     report["conversion_time"] = Timing(r.timing);
   }

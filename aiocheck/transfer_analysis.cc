@@ -17,6 +17,13 @@ constexpr double kExplainedShare = 0.97;
 // Other inputs' distinct readings needed before they decide between a trial
 // fault and the D/A fault whose sweep looks the same.
 constexpr size_t kDecidingReadings = 4;
+// Conversions a code at most, and the number of codes a sound card may miss
+// by chance in the sweep that the noise asks for.
+constexpr int kMaxConversionsPerCode = 64;
+constexpr double kChanceMissingCodes = 0.01;
+// The largest comparator offset, in codes, taken as an offset rather than
+// looked for among the held bits.
+constexpr int kPlausibleOffset = 64;
 
 bool Judged(double reading) {
   return reading >= 0.5 && reading <= kTopCode - 0.5;
@@ -89,11 +96,19 @@ void Measure(const Measurements& m, const Limits& limits, double noise_codes, Tr
   }
   // A slope above 1 steps over codes by itself.
   t.missing_allowed = static_cast<int>(std::lround(std::max(0.0, fit.slope - 1) * (high - low)));
-  t.passed = std::abs(t.offset_codes) <= limits.offset_codes &&
+  // Within the limits only the ends of the sweep read at the rails.
+  const double rail_codes = limits.offset_codes + limits.gain_percent / 100 * kCodes + 1;
+  t.clipped_low = t.first_code > rail_codes;
+  t.clipped_high = kTopCode - t.last_code > rail_codes;
+  // The noise left in a mean of n conversions widens what the figures may
+  // show on a sound card: three standard deviations of a step and a point.
+  t.dnl_allowance = step_noise;
+  t.inl_allowance = 3 * noise_codes / std::sqrt(m.conversions_per_code);
+  t.passed = !t.clipped_low && !t.clipped_high && std::abs(t.offset_codes) <= limits.offset_codes &&
              std::abs(t.gain_percent) <= limits.gain_percent &&
-             std::abs(t.inl_codes) <= limits.inl_codes &&
-             std::abs(t.dnl_codes) <= limits.dnl_codes && t.missing_codes <= t.missing_allowed &&
-             t.non_monotonic == 0;
+             std::abs(t.inl_codes) <= limits.inl_codes + t.inl_allowance &&
+             std::abs(t.dnl_codes) <= limits.dnl_codes + t.dnl_allowance &&
+             t.missing_codes <= t.missing_allowed && t.non_monotonic == 0;
 }
 
 // How well faults predict the sweep: the codes predicted within tolerance,
@@ -150,8 +165,10 @@ void Explain(const Measurements& m, double noise_codes, std::span<const uint16_t
   const int needed = static_cast<int>(std::ceil(kExplainedShare * kCodes));
   std::vector<double> scratch;
   scratch.reserve(kCodes);
-  // A healthy converter with an offset or a gain error needs no bit.
-  if (Rate(m, {}, tolerance, scratch).matches >= needed) return;
+  // A healthy converter with a plausible offset needs no bit; an offset of
+  // a large part of the range is a held bit's doing.
+  const Score healthy = Rate(m, {}, tolerance, scratch);
+  if (healthy.matches >= needed && std::abs(healthy.offset) <= kPlausibleOffset) return;
 
   std::vector<BitFault> singles;
   for (const auto kind : {BitFault::Kind::kDacBit, BitFault::Kind::kTrialBit}) {
@@ -170,7 +187,15 @@ void Explain(const Measurements& m, double noise_codes, std::span<const uint16_t
     if (trial && !OthersAllow(faults, others, score.offset)) return;
     // Equal sweeps: the other inputs' readings confirm a trial fault.
     const bool confirmed = trial && others_decide;
-    if (score.matches == best.matches && !(confirmed && !best_trial_confirmed)) return;
+    // Equal sweeps: a trial fault the other inputs confirm wins, then the
+    // explanation that needs the smaller offset (a held top bit and an
+    // offset of half the range give the same sweep).
+    if (score.matches == best.matches) {
+      const bool better_confirmed = confirmed && !best_trial_confirmed;
+      const bool smaller_offset =
+          confirmed == best_trial_confirmed && std::abs(score.offset) < std::abs(best.offset);
+      if (!better_confirmed && !smaller_offset) return;
+    }
     best = score;
     best_trial_confirmed = confirmed;
     t.explanation = std::move(faults);
@@ -188,6 +213,24 @@ void Explain(const Measurements& m, double noise_codes, std::span<const uint16_t
 }
 
 }  // namespace
+
+int ConversionsPerCode(double noise_codes, int at_least) {
+  // The chance that one conversion of each of the D/A codes around a code
+  // misses it, for a sound card with this noise (Gaussian, rounded).
+  double miss = 1;
+  if (noise_codes > 0) {
+    for (int d = -6; d <= 6; ++d) {
+      const double hit = 0.5 * (std::erf((d + 0.5) / (noise_codes * std::sqrt(2.0))) -
+                                std::erf((d - 0.5) / (noise_codes * std::sqrt(2.0))));
+      miss *= 1 - hit;
+    }
+  } else {
+    miss = 0;
+  }
+  int n = std::max(1, at_least);
+  while (n < kMaxConversionsPerCode && kCodes * std::pow(miss, n) > kChanceMissingCodes) ++n;
+  return n;
+}
 
 uint16_t PredictedReading(int dac_code, std::span<const BitFault> faults, int offset) {
   int level_set = 0, level_clear = 0;

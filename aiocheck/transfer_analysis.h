@@ -43,6 +43,13 @@ struct TransferResult {
   int missing_codes = 0;
   int first_missing = -1;
   int missing_allowed = 0;  // what the gain alone skips
+  // More D/A codes read 0 below first_code, or 4095 above last_code, than
+  // the offset and gain limits allow.
+  bool clipped_low = false;
+  bool clipped_high = false;
+  // What the noise adds to the INL and DNL limits.
+  double inl_allowance = 0;
+  double dnl_allowance = 0;
   int non_monotonic = 0;
   int first_non_monotonic = -1;
   std::array<float, kCodes> dnl{};  // per step, for the plot
@@ -53,6 +60,11 @@ struct TransferResult {
   int explanation_offset = 0;
   int explanation_matches = 0;
 };
+
+// The conversions a D/A code needs so that a sound card with this noise (the
+// standard deviation of one conversion, in codes) misses no code by chance:
+// at least at_least, at most 64.
+int ConversionsPerCode(double noise_codes, int at_least);
 
 // The reading a converter with faults gives for D/A code dac_code with the
 // comparator off by offset codes.
