@@ -45,7 +45,8 @@ trial_bit_stuck = [[0, 1], [10, 0]]
 }
 
 TEST_F(BenchFaultsTest, CardWithoutFaultKeysIsHealthy) {
-  const CardSetup& card = Load("[[card]]\n").setup.cards[0];
+  const BenchFile file = Load("[[card]]\n");
+  const CardSetup& card = file.setup.cards[0];
   EXPECT_EQ(card.faults, CardFaults{});
   EXPECT_EQ(card.noise_lsb, 0);
   for (const InputSignal& signal : card.signals) EXPECT_EQ(signal.shape, SignalShape::kConstant);
