@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "aiocheck/card_checks.h"
 #include "aiocheck/check_results.h"
@@ -184,6 +186,118 @@ INSTANTIATE_TEST_SUITE_P(
             [](sim::BenchSetup&, CheckOptions&, Expectations& e) { e.limits.bus_cycle_us = 0.5; },
             6, "nominal 19.5 us"}),
     [](const ::testing::TestParamInfo<BenchCase>& test) { return std::string(test.param.name); });
+
+struct FaultCase {
+  const char* name;
+  void (*fault)(sim::CardSetup&);
+  std::vector<int> failing;  // the checks that fail, in order
+  // The words each failing check's row must hold, in the report's terms.
+  std::vector<std::pair<int, const char*>> named;
+};
+
+class FaultyCardCases : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultyCardCases, FailAndAreNamedAgainstTheShippedExpectations) {
+  const FaultCase& c = GetParam();
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  c.fault(setup.cards[0]);
+  BenchRun run(setup);
+  const CheckResults r = run.Check({}, ShippedExpectations());
+  std::vector<int> failing;
+  for (const CheckRow& row : r.rows) {
+    if (row.status == CheckStatus::kFail) failing.push_back(row.number);
+  }
+  EXPECT_EQ(failing, c.failing) << Report(r);
+  for (const auto& [check, words] : c.named) {
+    EXPECT_NE(Row(r, check).evidence.find(words), std::string::npos)
+        << "check " << check << " lacks \"" << words << "\"\n"
+        << Report(r);
+  }
+  EXPECT_EQ(r.passed, c.failing.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultyCardCases,
+    ::testing::Values(
+        FaultCase{"digital_output_stuck",
+                  [](sim::CardSetup& c) {
+                    c.faults.digital_output_stuck = {{3, 1}};
+                  },
+                  {3},
+                  {{3, "bit 3 stuck at 1"}}},
+        FaultCase{"digital_input_stuck",
+                  [](sim::CardSetup& c) {
+                    c.faults.digital_input_stuck = {{0, 0}};
+                  },
+                  {3},
+                  {{3, "bit 0 stuck at 0"}}},
+        FaultCase{"digital_shorted",
+                  [](sim::CardSetup& c) {
+                    c.faults.digital_shorted = {{1, 6}};
+                  },
+                  {3},
+                  {{3, "bit 1 shorted to bit 6"}}},
+        FaultCase{"dac_bit_stuck_at_0",
+                  [](sim::CardSetup& c) {
+                    c.faults.dac_bit_stuck = {{5, 0}};
+                  },
+                  {4},
+                  {{4, "D/A output bit 5 stuck at 0"}, {4, "missing codes"}}},
+        FaultCase{"dac_bit_stuck_at_1",
+                  [](sim::CardSetup& c) {
+                    c.faults.dac_bit_stuck = {{10, 1}};
+                  },
+                  {4},
+                  {{4, "D/A output bit 10 stuck at 1"}}},
+        FaultCase{"input_open",
+                  [](sim::CardSetup& c) { c.faults.input_open = {3}; },
+                  {5},
+                  {{5, "input 3 open"}}},
+        FaultCase{"inputs_shorted",
+                  [](sim::CardSetup& c) {
+                    c.faults.inputs_shorted = {{2, 7}};
+                  },
+                  {5},
+                  {{5, "inputs 2 and 7 shorted (both 1.750 V, expected 0.500 V and 3.000 V)"}}},
+        FaultCase{"comparator_offset_up",
+                  [](sim::CardSetup& c) { c.faults.comparator_offset_lsb = 10; },
+                  {4, 5},
+                  {{4, "offset +10.0 codes"}, {5, "input 2 reads 0.513 V, expected 0.500 V"}}},
+        FaultCase{"comparator_offset_down",
+                  [](sim::CardSetup& c) { c.faults.comparator_offset_lsb = -6; },
+                  {4},
+                  {{4, "offset -6.0 codes"}}},
+        FaultCase{"trial_bit_stuck_at_1",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{5, 1}};
+                  },
+                  {4, 5},
+                  {{4, "comparison D/A (trial) bit 5 stuck at 1"}, {5, "input 2 reads"}}},
+        FaultCase{"trial_bit_stuck_at_0",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{3, 0}};
+                  },
+                  {4},
+                  {{4, "comparison D/A (trial) bit 3 stuck at 0"}}},
+        FaultCase{"a_digital_and_a_dac_fault",
+                  [](sim::CardSetup& c) {
+                    c.faults.dac_bit_stuck = {{5, 0}};
+                    c.faults.digital_output_stuck = {{3, 1}};
+                  },
+                  {3, 4},
+                  {{3, "bit 3 stuck at 1"}, {4, "D/A output bit 5 stuck at 0"}}},
+        FaultCase{"a_dac_and_a_trial_fault",
+                  [](sim::CardSetup& c) {
+                    c.faults.dac_bit_stuck = {{2, 1}};
+                    c.faults.trial_bit_stuck = {{7, 0}};
+                  },
+                  {4, 5},
+                  {{4, "D/A output bit 2 stuck at 1 and comparison D/A (trial) bit 7 stuck at 0"}}},
+        FaultCase{"noise_alone_passes_with_more_conversions",
+                  [](sim::CardSetup& c) { c.noise_lsb = 0.5; },
+                  {},
+                  {{4, "conversions a code (noise"}}}),
+    [](const ::testing::TestParamInfo<FaultCase>& test) { return std::string(test.param.name); });
 
 TEST(CardCheck, ReadsTheMemoryOnlyAndLeavesTheOutputsAtZero) {
   BenchRun run(sim::BenchSetup::Default());

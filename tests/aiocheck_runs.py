@@ -105,6 +105,28 @@ class AiocheckRuns(unittest.TestCase):
         self.assertEqual(dac[-2:], ["0x00", "0x40"])
         self.assertEqual([value for port, value in writes if port == "0x200"][-1], "0x00")
 
+    def test_faulty_card_fails_with_both_faults_named(self):
+        with open(os.path.join(TOP, "sim", "benches", "default.toml")) as file:
+            bench = file.read()
+        with open(self.path("faulty.toml"), "w") as file:
+            file.write(bench + "\n[card.faults]\ndac_bit_stuck = [[6, 0]]\n"
+                       "digital_shorted = [[2, 5]]\n")
+        result = run(SIM, "--bench", self.path("faulty.toml"), "--expect", self.relaxed_example(),
+                     "--json", self.path("r.json"))
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        rows = {line.split()[0]: line for line in result.stdout.splitlines()[1:-1]}
+        self.assertIn("FAIL  ", rows["3"])
+        self.assertIn("bit 2 shorted to bit 5", rows["3"])
+        self.assertIn("D/A output bit 6 stuck at 0", rows["4"])
+        self.assertEqual(result.stdout.splitlines()[-1], "verdict: FAIL (checks 3, 4)")
+        with open(self.path("r.json")) as file:
+            report = json.load(file)
+        self.assertEqual(report["verdict"], "FAIL")
+        self.assertEqual(report["transfer"]["stuck_bits"],
+                         [{"kind": "dac_output", "bit": 6, "level": 0}])
+        self.assertEqual(report["digital"]["faults"],
+                         [{"bit": 2, "kind": "shorted", "partners": [5]}])
+
     def test_statuses_and_their_messages(self):
         with open(self.path("bad.toml"), "w") as file:
             file.write("inputs = [1.0, 2.0]\n")
