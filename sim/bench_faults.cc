@@ -72,7 +72,8 @@ std::vector<StuckBit> HeldBits(const Values& values, int width) {
     const auto [bit, level] = element.Pair("[bit, level]");
     if (bit < 0 || bit >= width) element.Fail(Outside("bit", bit, 0, width - 1));
     if (level != 0 && level != 1) element.Fail("level " + std::to_string(level) + " is not 0 or 1");
-    if (std::any_of(stuck.begin(), stuck.end(), [&](const StuckBit& s) { return s.bit == bit; })) {
+    if (std::any_of(stuck.begin(), stuck.end(),
+                    [held = bit](const StuckBit& s) { return s.bit == held; })) {
       element.Fail("bit " + std::to_string(bit) + " is held already");
     }
     stuck.push_back({static_cast<int>(bit), static_cast<int>(level)});
