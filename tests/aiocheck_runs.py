@@ -9,10 +9,12 @@ Usage: aiocheck_runs.py AIOCHECK_SIM AIOCHECK FAKE_IOPERM [unittest arguments]
 import json
 import os
 import pty
+import signal
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -127,6 +129,28 @@ class AiocheckRuns(unittest.TestCase):
         self.assertEqual(report["digital"]["faults"],
                          [{"bit": 2, "kind": "shorted", "partners": [5]}])
 
+    def test_signal_leaves_the_outputs_at_zero(self):
+        # Into the D/A sweep (the digital walk is over by then) and into the
+        # conversion-time window.
+        for delay, signal_number in ((0.12, signal.SIGTERM), (0.6, signal.SIGINT)):
+            with self.subTest(delay=delay, signal=signal_number.name):
+                log = self.path(f"log-{signal_number.name}")
+                process = subprocess.Popen([SIM, "--port-log", log], stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           text=True)
+                time.sleep(delay)
+                process.send_signal(signal_number)
+                out, err = process.communicate(timeout=30)
+                self.assertEqual(process.returncode, 128 + signal_number, out + err)
+                self.assertNotIn("verdict", out)
+                with open(log) as file:
+                    writes = [line.split()[2:] for line in file if " out " in line]
+                dac = [value for port, value in writes if port == "0x203"]
+                self.assertEqual(dac[-2:], ["0x00", "0x40"])
+                self.assertEqual([value for port, value in writes if port == "0x200"][-1], "0x00")
+                # Stopped in the middle: the sweep had set a high half other than 0.
+                self.assertTrue(any(int(v, 16) > 0x40 for v in dac), "no D/A code was set")
+
     def test_statuses_and_their_messages(self):
         with open(self.path("bad.toml"), "w") as file:
             file.write("inputs = [1.0, 2.0]\n")
@@ -140,6 +164,8 @@ class AiocheckRuns(unittest.TestCase):
             (["--expect", self.path("bad.toml")], 2, "bad.toml:1: inputs:", False),
             (["--expect", self.path("missing.toml")], 2, "missing.toml: cannot be read", False),
             (["--bench", self.path("bench.toml")], 2, "bench.toml", False),
+            (["--vcd", self.path("trace.vcd"), "--expect", self.relaxed_example()], 0,
+             "verdict: PASS", True),
             # The card was checked; the report stands, its JSON copy failed.
             (["--json", self.dir.name], 2, "cannot be written", True),
         ]
