@@ -22,7 +22,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/ports.h"
 #include "sim/sim_main.h"
@@ -113,6 +115,11 @@ int Trace() {
     return 1;
   }
   if (pid == 0) {
+    // In a sanitizer build the leak check at the end traces the process
+    // itself, which a traced process cannot: it is left to the -sim runs.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     execv(traced_argv[0], traced_argv);
     std::fprintf(stderr, "port_tracer: %s: %s\n", traced_argv[0], std::strerror(errno));
