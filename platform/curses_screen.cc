@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,17 @@ std::string Expand(const char* capability) {
   tputs(capability, 1, CollectChar);
   tputs_sink = nullptr;
   return out;
+}
+
+// The character that the terminal's line-drawing set shows as the VT100
+// symbol letter, from its acsc pairs; 0 when it has none.
+wchar_t TerminalAcs(wchar_t letter) {
+  const char* pairs = Capability("acsc");
+  if (pairs == nullptr) return 0;
+  for (const char* p = pairs; p[0] != '\0' && p[1] != '\0'; p += 2) {
+    if (static_cast<unsigned char>(p[0]) == letter) return static_cast<unsigned char>(p[1]);
+  }
+  return 0;
 }
 
 const cchar_t* WideAcs(cp437::AcsGlyph glyph) {
@@ -122,6 +134,14 @@ struct CursesScreen::State {
     bool ready = false;
   };
   enum class Colours { kNone, kEight, kSixteen };
+  // What a terminal cell shows, as far as known.
+  struct Shown {
+    wchar_t ch = 0;
+    attr_t attr = 0;
+    short pair = 0;
+    bool known = false;
+    bool operator==(const Shown&) const = default;
+  };
 
   void SetUpGlyphs(bool utf8);
   void SetUpColours();
@@ -129,8 +149,16 @@ struct CursesScreen::State {
   const Style& StyleOf(int fg, int bg);
   short PairOf(short fg, short bg);
   void FitSize();
-  void DrawRow(const ScreenBuffer& screen, int y);
+  Shown Wanted(const Cell& cell);
+  void Emit(const char* capability);
+  void SetStyle(attr_t attr, short pair);
+  void MoveTo(int row, int col);
+  void Put(int row, int col, const Shown& cell);
+  void ClearAll(bool in_grey);
+  void ScrollShown(int shift, int rows);
+  void DrawCells(ScreenBuffer& screen);
   void DrawNotice();
+  size_t Send();
   bool TooSmall() const { return platform::TooSmall({LINES, COLS}); }
 
   SCREEN* terminal = nullptr;
@@ -141,10 +169,19 @@ struct CursesScreen::State {
   short next_pair = 1;
   bool full_redraw = true;
   bool notice_shown = false;
-  int top = 1;  // the screen row on the terminal's first row
-  bool attributes_unknown = false;
+  int top = 1;                     // the screen row on the terminal's first row
+  bool erase_in_colour = false;    // bce: an erase paints the current background
+  bool last_cell_scrolls = false;  // am without xenl: the bottom right cell scrolls
   std::string reset;
-  std::array<cchar_t, kColumns> row{};
+  // The terminal as drawn: its first rows, the screen's scrolls it has
+  // followed, the cursor (-1: unknown) and the attributes in force.
+  std::array<std::array<Shown, kColumns>, kRows> shown{};
+  uint64_t shown_scrolls = 0;
+  int cursor_row = -1;
+  int cursor_col = -1;
+  attr_t style_attr = A_NORMAL;
+  short style_pair = 0;
+  std::string out;  // one frame's bytes
 };
 
 void CursesScreen::State::SetUpGlyphs(bool utf8) {
@@ -161,8 +198,11 @@ void CursesScreen::State::SetUpGlyphs(bool utf8) {
     wchar_t text[CCHARW_MAX + 1] = {};
     attr_t attr = 0;
     short pair = 0;
-    if (acs != nullptr && getcchar(acs, text, &attr, &pair, nullptr) == OK && text[0] != 0) {
-      glyph = {text[0], attr & A_ALTCHARSET};
+    if (acs != nullptr && getcchar(acs, text, &attr, &pair, nullptr) == OK && text[0] != 0 &&
+        (attr & A_ALTCHARSET) != 0) {
+      // The symbol's VT100 letter, as the terminal's line-drawing set has it.
+      const wchar_t sent = TerminalAcs(text[0]);
+      if (sent != 0) glyph = {sent, A_ALTCHARSET};
     }
   }
 }
@@ -232,36 +272,180 @@ void CursesScreen::State::FitSize() {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &reported) != 0) reported = {};
   const TerminalSize size = EffectiveSize({reported.ws_row, reported.ws_col}, std::getenv("LINES"),
                                           std::getenv("COLUMNS"));
-  if (size.rows == LINES && size.cols == COLS) return;
-  resizeterm(size.rows, size.cols);
-  // Curses set the terminal's scroll region for the size it took first; it
-  // scrolls the whole screen assuming the region covers it.
-  if (const char* region = Capability("csr")) {
-    putp(tiparm(region, 0, size.rows - 1));
-    std::fflush(stdout);
-  }
-  clearok(curscr, TRUE);
+  if (size.rows != LINES || size.cols != COLS) resizeterm(size.rows, size.cols);
 }
 
-void CursesScreen::State::DrawRow(const ScreenBuffer& screen, int y) {
-  for (int x = 1; x <= kColumns; ++x) {
-    const Cell& cell = screen.At(x, y);
-    const Glyph& glyph = glyphs[cell.ch];
-    const Style& style = StyleOf(cell.fg, cell.bg);
-    const wchar_t text[2] = {glyph.ch, 0};
-    setcchar(&row[x - 1], text, glyph.attr | style.attr, style.pair, nullptr);
+CursesScreen::State::Shown CursesScreen::State::Wanted(const Cell& cell) {
+  const Glyph& glyph = glyphs[cell.ch];
+  const Style& style = StyleOf(cell.fg, cell.bg);
+  return {glyph.ch, glyph.attr | style.attr, style.pair, true};
+}
+
+void CursesScreen::State::Emit(const char* capability) {
+  if (capability == nullptr) return;
+  tputs_sink = &out;
+  tputs(capability, 1, CollectChar);
+  tputs_sink = nullptr;
+}
+
+// Curses composes the attribute change from what it last sent.
+void CursesScreen::State::SetStyle(attr_t attr, short pair) {
+  if (attr == style_attr && pair == style_pair) return;
+  tputs_sink = &out;
+  vid_puts(attr, pair, nullptr, CollectChar);
+  tputs_sink = nullptr;
+  style_attr = attr;
+  style_pair = pair;
+}
+
+// The cheapest way there of a few: nothing, writing again the few cells in
+// between when they show in the colours in force, a column move, a move.
+void CursesScreen::State::MoveTo(int row, int col) {
+  if (row == cursor_row && col == cursor_col) return;
+  if (row == cursor_row && col > cursor_col && col - cursor_col <= 4) {
+    bool same = true;
+    for (int x = cursor_col; x < col; ++x) {
+      const Shown& cell = shown[row][x];
+      same = same && cell.known && cell.attr == style_attr && cell.pair == style_pair;
+    }
+    if (same) {
+      for (int x = cursor_col; x < col; ++x) Put(row, x, shown[row][x]);
+      return;
+    }
   }
-  mvwadd_wchnstr(stdscr, y - top, 0, row.data(), kColumns);
+  const char* column = Capability("hpa");
+  if (row == cursor_row && column != nullptr) {
+    Emit(tiparm(column, col));
+  } else {
+    Emit(tiparm(Capability("cup"), row, col));
+  }
+  cursor_row = row;
+  cursor_col = col;
+}
+
+void CursesScreen::State::Put(int row, int col, const Shown& cell) {
+  SetStyle(cell.attr, cell.pair);
+  const uint32_t c = static_cast<uint32_t>(cell.ch);
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  shown[row][col] = cell;
+  // Past the last column the terminal waits to wrap: the position is unsure.
+  cursor_col = col + 1 < kColumns ? col + 1 : -1;
+  if (cursor_col < 0) cursor_row = -1;
+}
+
+// Everything erased, in the programs' light grey on black where an erase
+// paints the background: the cells the terminal then shows are known.
+void CursesScreen::State::ClearAll(bool in_grey) {
+  Emit(Capability("sgr0"));
+  Emit(Capability("op"));
+  tputs_sink = &out;
+  vid_puts(A_NORMAL, 0, nullptr, CollectChar);  // curses' record of the attributes too
+  tputs_sink = nullptr;
+  style_attr = A_NORMAL;
+  style_pair = 0;
+  if (const char* region = Capability("csr")) Emit(tiparm(region, 0, LINES - 1));
+  Shown blank{L' ', A_NORMAL, 0, true};
+  if (in_grey && erase_in_colour) {
+    blank = Wanted(Cell{});
+    SetStyle(blank.attr, blank.pair);
+  }
+  Emit(Capability("clear"));
+  for (auto& row : shown) row.fill(blank);
+  cursor_row = cursor_col = 0;
+  if (LINES > kRows && blank.pair != 0) {  // below the screen the terminal's own colours
+    SetStyle(A_NORMAL, 0);
+    MoveTo(kRows, 0);
+    Emit(Capability("ed"));
+  }
+}
+
+// The terminal's content moves up by shift rows (down when negative), as the
+// screen's did, so only the rows that came in are sent.
+void CursesScreen::State::ScrollShown(int shift, int rows) {
+  if (shift == 0) return;
+  const char* step = Capability(shift > 0 ? "ind" : "ri");
+  if (std::abs(shift) >= rows || step == nullptr) {
+    for (auto& row : shown) row.fill(Shown{});
+    return;
+  }
+  MoveTo(shift > 0 ? LINES - 1 : 0, 0);
+  for (int i = 0; i < std::abs(shift); ++i) Emit(step);
+  if (shift > 0) {
+    for (int r = 0; r < rows; ++r)
+      shown[r] = r + shift < rows ? shown[r + shift] : decltype(shown)::value_type{};
+  } else {
+    for (int r = rows - 1; r >= 0; --r)
+      shown[r] = r + shift >= 0 ? shown[r + shift] : decltype(shown)::value_type{};
+  }
+}
+
+// Only the cells that differ from what the terminal shows go out.
+void CursesScreen::State::DrawCells(ScreenBuffer& screen) {
+  const int rows = std::min(kRows, LINES);
+  const int new_top = FirstShownRow(LINES, kRows, screen.cursor_y());
+  const bool whole = full_redraw || screen.scrolls() != shown_scrolls || new_top != top;
+  if (full_redraw) {
+    ClearAll(true);
+  } else {
+    ScrollShown(static_cast<int>(screen.scrolls() - shown_scrolls) + (new_top - top), rows);
+  }
+  full_redraw = false;
+  top = new_top;
+  shown_scrolls = screen.scrolls();
+  for (int r = 0; r < rows; ++r) {
+    const int y = r + top;
+    if (!whole && !screen.row_dirty(y)) continue;
+    for (int x = 0; x < kColumns; ++x) {
+      if (last_cell_scrolls && r == LINES - 1 && x == kColumns - 1) continue;
+      const Shown wanted = Wanted(screen.At(x + 1, y));
+      if (shown[r][x] == wanted) continue;
+      MoveTo(r, x);
+      Put(r, x, wanted);
+    }
+  }
+  screen.ClearDirty();
+  MoveTo(screen.cursor_y() - top, std::min(screen.cursor_x(), kColumns) - 1);
+}
+
+size_t CursesScreen::State::Send() {
+  size_t sent = 0;
+  while (sent < out.size()) {
+    const ssize_t n = write(STDOUT_FILENO, out.data() + sent, out.size() - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      break;  // the terminal is gone; the input side notices
+    }
+  }
+  const size_t bytes = out.size();
+  out.clear();
+  return bytes;
 }
 
 void CursesScreen::State::DrawNotice() {
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "Terminal too small: %d x %d\nNeeds at least %d x %d.\n"
-                "Keys typed now are dropped.\nOn a serial line: stty rows %d cols %d\n",
-                COLS, LINES, kMinimumColumns, kMinimumRows, kRows, kColumns);
-  werase(stdscr);
-  mvwaddstr(stdscr, 0, 0, text);
+  char size[48];
+  std::snprintf(size, sizeof size, "Terminal too small: %d x %d", COLS, LINES);
+  char needs[48];
+  std::snprintf(needs, sizeof needs, "Needs at least %d x %d.", kMinimumColumns, kMinimumRows);
+  char fix[48];
+  std::snprintf(fix, sizeof fix, "On a serial line: stty rows %d cols %d", kRows, kColumns);
+  const char* notice[] = {size, needs, "Keys typed now are dropped.", fix};
+  ClearAll(false);
+  for (int i = 0; i < 4 && i < LINES; ++i) {
+    Emit(tiparm(Capability("cup"), i, 0));
+    for (const char* c = notice[i]; *c != '\0' && c - notice[i] < COLS; ++c) out.push_back(*c);
+  }
+  for (auto& row : shown) row.fill(Shown{});
+  cursor_row = cursor_col = -1;
 }
 
 CursesScreen::CursesScreen() : state_(std::make_unique<State>()) {}
@@ -297,12 +481,10 @@ bool CursesScreen::Open(bool utf8, std::string* error) {
   // Keys are read from the input by the console, not by curses; pending
   // input must not hold back screen updates.
   typeahead(-1);
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  // When a 24-row terminal's view moves by a row, curses may scroll the
-  // terminal instead of sending every row again.
-  idlok(stdscr, TRUE);
   s.FitSize();
+  s.erase_in_colour = tigetflag("bce") > 0;
+  s.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  s.out.reserve(16384);
   s.SetUpColours();
   s.SetUpGlyphs(utf8);
   s.reset = Expand(Capability("sgr0")) + Expand(Capability("op")) + Expand(Capability("cnorm"));
@@ -322,34 +504,16 @@ bool CursesScreen::stale() const {
   return state_->full_redraw || (state_->TooSmall() && !state_->notice_shown);
 }
 
-void CursesScreen::Draw(ScreenBuffer& screen) {
+size_t CursesScreen::Draw(ScreenBuffer& screen) {
   State& s = *state_;
-  if (s.attributes_unknown) {
-    // Curses sends an attribute only when it believes the terminal has
-    // another: passing through bold makes it send the reset for certain.
-    vidattr(A_BOLD);
-    vidattr(A_NORMAL);
-    std::fflush(stdout);
-    s.attributes_unknown = false;
-  }
   if (s.TooSmall()) {
     if (!s.notice_shown) s.DrawNotice();
     s.notice_shown = true;
   } else {
-    const int top = FirstShownRow(LINES, kRows, screen.cursor_y());
-    if (top != s.top) s.full_redraw = true;
-    s.top = top;
-    const int last = std::min(kRows, top + LINES - 1);
-    for (int y = top; y <= last; ++y) {
-      if (s.full_redraw || screen.row_dirty(y)) s.DrawRow(screen, y);
-    }
-    s.full_redraw = false;
-    screen.ClearDirty();
-    wmove(stdscr, screen.cursor_y() - top, std::min(screen.cursor_x(), kColumns) - 1);
+    s.DrawCells(screen);
   }
-  if (screen.TakeBeep()) beep();
-  wnoutrefresh(stdscr);
-  doupdate();
+  if (screen.TakeBeep()) s.Emit(Capability("bel"));
+  return s.Send();
 }
 
 bool CursesScreen::too_small() const {
@@ -357,8 +521,6 @@ bool CursesScreen::too_small() const {
 }
 
 void CursesScreen::Redraw() {
-  clearok(curscr, TRUE);
-  state_->attributes_unknown = true;
   state_->full_redraw = true;
   state_->notice_shown = false;
 }
@@ -366,9 +528,7 @@ void CursesScreen::Redraw() {
 void CursesScreen::Resize() {
   State& s = *state_;
   s.FitSize();
-  werase(stdscr);
-  clearok(curscr, TRUE);  // the terminal may have moved or dropped what it showed
-  s.full_redraw = true;
+  s.full_redraw = true;  // the terminal may have moved or dropped what it showed
   s.notice_shown = false;
 }
 

@@ -11,6 +11,7 @@
 // a notice instead until it grows.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -37,9 +38,11 @@ class CursesScreen {
 
   // True when the terminal needs drawing even if the screen did not change.
   bool stale() const;
-  // Brings the terminal up to date with screen: the rows marked dirty (all
-  // after a resize), the cursor and a pending beep.
-  void Draw(ScreenBuffer& screen);
+  // Brings the terminal up to date with screen: the cells that differ from
+  // what it shows (all after a resize or Redraw), the cursor and a pending
+  // beep, with an attribute sequence only where the one in force is not
+  // right. Returns the bytes written.
+  size_t Draw(ScreenBuffer& screen);
   // Fits curses to the terminal's new size and redraws everything.
   void Resize();
   // The size notice stands in place of the screen.

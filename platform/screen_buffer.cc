@@ -64,6 +64,7 @@ void ScreenBuffer::LineFeed() {
 void ScreenBuffer::Scroll() {
   std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kColumns, cells_.end(), Cell{' ', fg_, bg_});
+  ++scrolls_;
   MarkAllDirty();
 }
 

@@ -42,6 +42,9 @@ class ScreenBuffer {
   // Raised by every change of a cell or of the cursor, so a drawer can tell
   // cheaply whether anything needs to reach the terminal.
   uint64_t generation() const { return generation_; }
+  // Raised by every scroll, so a drawer can scroll the terminal too instead
+  // of sending every row again.
+  uint64_t scrolls() const { return scrolls_; }
   bool row_dirty(int y) const { return dirty_rows_ & (1u << (y - 1)); }
   void ClearDirty() { dirty_rows_ = 0; }
   void MarkAllDirty() {
@@ -70,6 +73,7 @@ class ScreenBuffer {
   uint8_t fg_ = 7;
   uint8_t bg_ = 0;
   uint64_t generation_ = 0;
+  uint64_t scrolls_ = 0;
   uint32_t dirty_rows_ = (1u << kRows) - 1;
   bool beep_ = false;
 };

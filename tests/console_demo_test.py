@@ -4,6 +4,7 @@ Usage: console_demo_test.py PROGRAM [unittest arguments, e.g. a test name]
 """
 
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -62,7 +63,10 @@ class ConsoleDemoTest(unittest.TestCase):
         t = self.start(term="vt100")  # no colours: bright is bold, a background is reverse
         self.assertEqual([t.cell(1 + 3 * c, 3).bold for c in range(16)], [False] * 8 + [True] * 8)
         self.assertEqual([t.cell(1 + 3 * b, 5).reverse for b in range(8)], [False] + [True] * 7)
-        self.assertNotIn(b"\x1b[3", t.output, "no colour is set")
+        params = [p for sgr in re.findall(rb"\x1b\[([0-9;]*)m", bytes(t.output))
+                  for p in sgr.split(b";") if p]
+        self.assertEqual([p for p in params if 30 <= int(p) <= 49 or 90 <= int(p) <= 107], [],
+                         "no colour is set")
 
     def test_glyphs_unicode(self):
         t = self.start()
