@@ -65,7 +65,7 @@ class TerminalConsole final : public Console {
   // console call for a long time (DrawingPorts calls it at every tick read).
   void DrawIfDue();
   // Ends the program when a termination signal has been noted and no
-  // EndDeferral is open; a flag test otherwise (DrawingPorts calls it after
+  // EndDeferral is open; a flag test otherwise (DrawingPorts calls it before
   // every port access).
   void EndIfSignalled() {
     if (terminal_signals::AnyPending()) EndOnTermination();

@@ -295,30 +295,38 @@ class Signals(unittest.TestCase):
                 self.end_and_check(t, signo, how)
 
     def test_aiosetup_write_finishes(self):
-        """Ctrl+C during the write of a new address: the write, its check and
-        the memory's write-disable still run, then the program ends with the
-        signal's status (the write may be its last step); the card's memory
-        holds the new address."""
-        bench = os.path.join(self.dir, "card.toml")
-        with open(bench, "w") as f:
-            f.write('[[card]]\neeprom = "card.bin"\naddress = 0x200\nserial = "VX0001"\n')
-        t = self.start_aiosetup(bench, log="ports.log")
-        t.send("0\r", pause=0)
-        e2e.until(t, lambda t: t.row(20).endswith("360H   15"), what="the address list")
-        t.send("12\r", pause=0)
-        # The new label is drawn as the write's 100 ms cycle wait begins.
-        e2e.until(t, lambda t: t.text(69, 3, 4) == "330H", what="the write")
-        t.send(b"\x03", pause=0)
-        status = t.wait_exit(timeout=3)
-        self.assertEqual(status, 130, "ended by the signal once the write is done")
-        self.assert_terminal_restored(t)
-        self.assert_below_the_screen(t)
-        with open(os.path.join(self.dir, "card.bin"), "rb") as f:
-            self.assertEqual(f.read(7), b"\x66VX0001")
-        writes = [a for a in e2e.read_port_log(os.path.join(self.dir, "ports.log"))
-                  if a.startswith("out 0x203 ")]
-        self.assertTrue(any(writes[i:i + len(EWDS)] == EWDS for i in range(len(writes))),
-                        "the memory is write-disabled again")
+        """Ctrl+C in the 100 ms cycle of a memory write (a new address) and
+        of the erase: the operation and the memory's write-disable still run,
+        then the program ends with the signal's status before its next port
+        access; the card's memory holds what the operation wrote."""
+        erase_key = os.environ.get("VELTRIX_ERASE_KEY", "173")
+        for name, keys, started, image in [
+            # The new label is drawn as the write's cycle wait begins.
+            ("write", "12\r", lambda t: t.text(69, 3, 4) == "330H", b"\x66VX0001"),
+            # The erase draws nothing before its wait: the program has read
+            # the entry's Enter, and the erase's 72 writes take microseconds.
+            ("erase", erase_key + "\r", lambda t: t.keys_unread() == 0, b"\xff" * 64),
+        ]:
+            with self.subTest(operation=name):
+                bench = os.path.join(self.dir, "card.toml")
+                with open(bench, "w") as f:
+                    f.write('[[card]]\neeprom = "card.bin"\naddress = 0x200\nserial = "VX0001"\n')
+                t = self.start_aiosetup(bench, log="ports.log")
+                t.send("0\r", pause=0)
+                e2e.until(t, lambda t: t.row(20).endswith("360H   15"), what="the address list")
+                t.send(keys, pause=0)
+                e2e.until(t, started, what=f"the {name}")
+                t.send(b"\x03", pause=0)
+                status = t.wait_exit(timeout=3)
+                self.assertEqual(status, 130, f"ended by the signal once the {name} is done")
+                self.assert_terminal_restored(t)
+                self.assert_below_the_screen(t)
+                with open(os.path.join(self.dir, "card.bin"), "rb") as f:
+                    self.assertEqual(f.read(len(image)), image)
+                accesses = e2e.read_port_log(os.path.join(self.dir, "ports.log"))
+                self.assertEqual(accesses[-len(EWDS):], EWDS,
+                                 "the memory write-disabled again, and nothing after it")
+                os.remove(os.path.join(self.dir, "card.bin"))
 
     def test_lost_terminal(self):
         """The terminal goes away (an SSH link drops) in a loop that draws
