@@ -1,80 +1,136 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a configured build tree into a scratch
-# directory and checks its control fields and contents with dpkg-deb: the
-# programs the build has, executable and nothing more, the manual pages with
-# the configured erase key only in aiosetup(1), and the library dependencies.
-# Usage: package_test.sh BUILD_DIR ERASE_KEY [PROGRAM...]
+# The Debian package's whole path, as root on a Debian machine: builds the
+# package (the package preset, in a scratch tree), checks its fields, contents
+# and manual pages and runs lintian on it; installs it with dpkg and checks
+# the group, owner, mode and capability of the real-port programs, that a user
+# outside the group cannot start them while a member reaches their refusal or
+# their screen, and that a -sim program runs for anyone; removes and purges it
+# and checks that nothing of it stays; builds it a second time in another tree
+# and compares the bytes. Cleans up (package, test users) on every way out.
+# Skips (77) when not root or when the package is installed already.
+# Usage: package_test.sh SOURCE_DIR ERASE_KEY
 set -euo pipefail
-build=$1
+src=$(cd "$1" && pwd)
 erase_key=$2
-shift 2
-programs=("$@")
+package=veltrix-service
+group=veltrix
+outsider=veltrix-pt-out
+member=veltrix-pt-in
+here=$(dirname "$(readlink -f "$0")")
 failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
-debs=("$scratch"/*.deb)
-{ [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; } || { echo "FAIL: not one package: ${debs[*]}"; exit 1; }
-deb=${debs[0]}
+[ "$(id -u)" -eq 0 ] || { echo "SKIP: installs a package, needs root"; exit 77; }
+for tool in cmake cpack dpkg-deb dpkg-parsechangelog lintian getcap setcap groff useradd flock; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/run-tests installs it)"; exit 1; }
+done
 
+# One run at a time on a machine: other build trees run this test too.
+exec 9>/run/lock/veltrix-package-test.lock
+flock 9
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q installed; then
+  echo "SKIP: $package is installed on this machine; not touching it"
+  exit 77
+fi
+
+scratch=$(mktemp -d)
+installed=0
+cleanup() {
+  if [ "$installed" -eq 1 ]; then dpkg --purge "$package" >/dev/null 2>&1 || true; fi
+  for user in "$outsider" "$member"; do
+    if getent passwd "$user" >/dev/null; then userdel "$user" 2>/dev/null || true; fi
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The package from a tree of its own; cpack takes its time stamps from the
+# newest commit.
+build() {
+  local tree=$1
+  { (cd "$src" && cmake --preset package -B "$tree") &&
+    cmake --build "$tree" -j "$(nproc)" &&
+    (cd "$tree" && cpack -G DEB -B "$tree/out"); } >"$tree.log" 2>&1 ||
+    { cat "$tree.log"; echo "FAIL: building the package in $tree"; exit 1; } >&2
+  local debs=("$tree"/out/*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: not one package: ${debs[*]}" >&2; exit 1; }
+  printf '%s\n' "${debs[0]}"
+}
+deb=$(build "$scratch/first")
+programs=(aiotest aiosetup aiocheck)
+sims=(aiotest-sim aiosetup-sim aiocheck-sim)
+
+# Control fields: the version is the project's (as --version prints it) with
+# the changelog's Debian revision.
 field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = veltrix-service ] || fail "Package is '$(field Package)'"
+project_version=$(sed -n 's/^project(veltrix_service VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+changelog_version=$(dpkg-parsechangelog -l "$src/cmake/debian/changelog" -SVersion)
+[ "$(field Package)" = "$package" ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$changelog_version" ] || fail "Version '$(field Version)', changelog $changelog_version"
+[ "${changelog_version%-*}" = "$project_version" ] || fail "changelog $changelog_version, project $project_version"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-if [ ${#programs[@]} -gt 0 ]; then
-  case "$(field Depends)" in
-    *libncursesw6*) ;;
-    *) fail "Depends lacks libncursesw6: '$(field Depends)'" ;;
+for dependency in libncursesw6 adduser libcap2-bin; do
+  case ", $(field Depends)" in
+    *", $dependency"*) ;;
+    *) fail "Depends lacks $dependency: '$(field Depends)'" ;;
   esac
-fi
+done
+[ "$(field Suggests)" = "sigrok-cli, gtkwave" ] || fail "Suggests is '$(field Suggests)'"
 
 # The listing: mode and path of every entry, links as "path -> target".
 listing=$(dpkg-deb -c "$deb" | awk '{ path = $6; for (i = 7; i <= NF; i++) path = path " " $i; print $1, path }')
 entry() { printf '%s\n' "$listing" | grep -E "^[^ ]+ \./usr/$1( |\$)" || true; }
-
-installed=$(printf '%s\n' "$listing" | sed -n 's|^-[^ ]* \./usr/bin/||p' | sort | xargs)
-wanted=$(printf '%s\n' "${programs[@]}" | sort | xargs)
-[ "$installed" = "$wanted" ] || fail "usr/bin holds '$installed', not '$wanted'"
-for program in "${programs[@]}"; do
+in_bin=$(printf '%s\n' "$listing" | sed -n 's|^-[^ ]* \./usr/bin/||p' | sort | xargs)
+wanted=$(printf '%s\n' "${programs[@]}" "${sims[@]}" | sort | xargs)
+[ "$in_bin" = "$wanted" ] || fail "usr/bin holds '$in_bin', not '$wanted'"
+for program in "${programs[@]}" "${sims[@]}"; do
   case "$(entry "bin/$program")" in
     -rwxr-xr-x*) ;;
-    *) fail "$program is not a plain executable: '$(entry "bin/$program")'" ;;
-  esac
-  case "$program" in
-    *-sim)
-      case "$(entry "share/man/man1/$program.1.gz")" in
-        l*"-> ${program%-sim}.1.gz") ;;
-        *) fail "no manual link for $program: '$(entry "share/man/man1/$program.1.gz")'" ;;
-      esac
-      ;;
+    *) fail "$program is not a plain executable in the package: '$(entry "bin/$program")'" ;;
   esac
 done
-
-# The shipped benches come with the simulated programs, as examples.
-if printf '%s\n' "${programs[@]}" | grep -q -- '-sim$'; then
-  for bench in "$(dirname "$0")"/../sim/benches/*.toml; do
-    [ -n "$(entry "share/doc/veltrix-service/examples/benches/$(basename "$bench")")" ] ||
-      fail "bench $(basename "$bench") not packaged"
-  done
-fi
+for program in "${sims[@]}"; do
+  case "$(entry "share/man/man1/$program.1.gz")" in
+    l*"-> ${program%-sim}.1.gz") ;;
+    *) fail "no manual link for $program: '$(entry "share/man/man1/$program.1.gz")'" ;;
+  esac
+done
+doc=share/doc/$package
+for file in copyright changelog.Debian.gz README.md; do
+  [ -n "$(entry "$doc/$file")" ] || fail "no /usr/$doc/$file"
+done
+for bench in "$src"/sim/benches/*.toml; do
+  [ -n "$(entry "$doc/examples/benches/$(basename "$bench")")" ] ||
+    fail "bench $(basename "$bench") not packaged"
+done
 
 dpkg-deb -x "$deb" "$scratch/root"
+head -1 "$scratch/root/usr/$doc/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable format"
+zcat "$scratch/root/usr/$doc/changelog.Debian.gz" >"$scratch/changelog"
+[ "$(dpkg-parsechangelog -l "$scratch/changelog" -SVersion)" = "$changelog_version" ] ||
+  fail "changelog.Debian.gz is not the changelog"
+
+# Manual pages: every placeholder filled in, paths under the package's
+# prefix, clean under groff.
 man=$scratch/root/usr/share/man
 for page in man1/aiotest.1 man1/aiosetup.1 man1/aiocheck.1 man5/veltrix-bench.5; do
   name=${page#*/}
   [ -f "$man/$page.gz" ] || { fail "no $page.gz"; continue; }
   zcat "$man/$page.gz" >"$scratch/$name"
   if grep -q '@[A-Z_]*@' "$scratch/$name"; then fail "$name has an unset placeholder"; fi
-  if command -v groff >/dev/null; then
-    warnings=$(groff -man -t -ww -z "$scratch/$name" 2>&1)
-    [ -z "$warnings" ] || fail "$name does not format cleanly: $warnings"
-  fi
+  if grep -q '/usr/local' "$scratch/$name"; then fail "$name names /usr/local"; fi
+  warnings=$(groff -man -t -ww -z "$scratch/$name" 2>&1)
+  [ -z "$warnings" ] || fail "$name does not format cleanly: $warnings"
+done
+for program in "${programs[@]}"; do
+  grep -q "/usr/bin/$program" "$scratch/$program.1" || fail "$program.1 does not name /usr/bin/$program"
+  grep -q "adduser.*$group" "$scratch/$program.1" || fail "$program.1 does not say adduser NAME $group"
 done
 # The erase key is for service staff: named in the SERVICE section of
 # aiosetup(1) and nowhere else.
@@ -83,4 +139,92 @@ printf '%s\n' "$service" | grep -qw "$erase_key" || fail "SERVICE section lacks 
 outside=$(sed '/^\.SH SERVICE/,/^\.SH /d' "$scratch/aiosetup.1"; cat "$scratch/aiotest.1" "$scratch/aiocheck.1")
 if printf '%s\n' "$outside" | grep -qw "$erase_key"; then fail "erase key named outside SERVICE"; fi
 
+# lintian at its default level: no error and no warning.
+lintian_status=0
+lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || lintian_status=$?
+grep -v '^running with root privileges' "$scratch/lintian.log" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports the findings above (status $lintian_status)"
+
+# Installed: the real-port programs belong to root and the group, 0750, with
+# the capability (or the postinst said why the file system cannot hold it).
+dpkg -i "$deb" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "dpkg -i"; exit 1; }
+installed=1
+gid=$(getent group "$group" | cut -d: -f3)
+[ -n "$gid" ] || fail "no group $group after the install"
+[ -n "$gid" ] && [ "$gid" -lt 1000 ] || fail "group $group is no system group (gid $gid)"
+capabilities=1
+for program in "${programs[@]}"; do
+  path=/usr/bin/$program
+  [ "$(stat -c '%U:%G %a' "$path")" = "root:$group 750" ] ||
+    fail "$path is $(stat -c '%U:%G %a' "$path"), not root:$group 750"
+  [ "$(dpkg-statoverride --list "$path")" = "root $group 750 $path" ] ||
+    fail "no statoverride for $path: '$(dpkg-statoverride --list "$path" || true)'"
+  if ! getcap "$path" | grep -q 'cap_sys_rawio=ep'; then
+    capabilities=0
+    grep -q "$path cannot carry the capability cap_sys_rawio" "$scratch/install.log" ||
+      fail "$path has no capability and the install did not say why: $(cat "$scratch/install.log")"
+  fi
+done
+[ "$capabilities" -eq 1 ] || echo "NOTE: this file system holds no file capabilities; checked the message instead"
+for program in "${sims[@]}"; do
+  [ "$(stat -c '%U:%G %a' "/usr/bin/$program")" = "root:root 755" ] ||
+    fail "/usr/bin/$program is $(stat -c '%U:%G %a' "/usr/bin/$program"), not open to all"
+  [ -z "$(getcap "/usr/bin/$program")" ] || fail "/usr/bin/$program has a capability"
+done
+
+# Users: one outside the group, one admitted as the manual pages say.
+runs=(/usr/bin/python3 "$here/package_user_runs.py")
+useradd --system --no-create-home --shell /usr/sbin/nologin "$outsider"
+useradd --system --no-create-home --shell /usr/sbin/nologin "$member"
+adduser --quiet "$member" "$group"
+version_line="(VELTRIX service software) $project_version"
+for program in "${programs[@]}"; do
+  status=0
+  out=$("${runs[@]}" as "$outsider" "/usr/bin/$program" --version 2>&1) || status=$?
+  [ "$status" -eq 126 ] && [[ "$out" == *"Permission denied"* ]] ||
+    fail "$outsider ran $program (status $status): $out"
+  out=$("${runs[@]}" as "$member" "/usr/bin/$program" --version 2>&1) ||
+    fail "$member cannot run $program --version: $out"
+  [[ "$out" == *"$program $version_line"* ]] || fail "$program --version says '$out'"
+done
+# A member reaches the refusal or the screen; with the capability on the file
+# (and in the bounding set) the refusal is never the missing capability.
+# aiosetup is left out: on a machine whose kernel grants the ports, its
+# first screen scans them.
+reached=$("${runs[@]}" reach "$member" /usr/bin/aiotest) || fail "member: $reached"
+echo "member running aiotest: $reached"
+rawio_bounded=$(( (0x$(sed -n 's/^CapBnd:\t//p' /proc/self/status) >> 17) & 1 ))
+if [ "$capabilities" -eq 1 ] && [ "$rawio_bounded" -eq 1 ] && [[ "$reached" == *"no CAP_SYS_RAWIO"* ]]; then
+  fail "the member did not get the file's capability: $reached"
+fi
+"${runs[@]}" sim "$outsider" /usr/bin/aiotest-sim || fail "aiotest-sim as $outsider"
+
+# Removed: the files go, the group and the overrides stay until the purge.
+dpkg -L "$package" >"$scratch/files"
+dpkg -r "$package" >"$scratch/remove.log" 2>&1 || { cat "$scratch/remove.log"; fail "dpkg -r"; }
+for program in "${programs[@]}" "${sims[@]}"; do
+  [ ! -e "/usr/bin/$program" ] || fail "/usr/bin/$program stays after the removal"
+done
+getent group "$group" >/dev/null || fail "the removal took the group (only the purge should)"
+dpkg --purge "$package" >"$scratch/purge.log" 2>&1 || { cat "$scratch/purge.log"; fail "dpkg --purge"; }
+installed=0
+! getent group "$group" >/dev/null || fail "the group $group stays after the purge"
+for program in "${programs[@]}"; do
+  ! dpkg-statoverride --list "/usr/bin/$program" >/dev/null || fail "statoverride of $program stays"
+done
+while read -r path; do
+  # Directories the package shares with others stay; its own do not.
+  if [ -d "$path" ]; then
+    case "$path" in */$package | */$package/*) fail "$path stays after the purge" ;; esac
+  elif [ -e "$path" ] || [ -L "$path" ]; then
+    fail "$path stays after the purge"
+  fi
+done <"$scratch/files"
+if dpkg-query -W "$package" >/dev/null 2>&1; then fail "dpkg still knows $package"; fi
+
+# Reproducible: the same commit built in another tree gives the same bytes.
+second=$(build "$scratch/second")
+cmp "$deb" "$second" || fail "two builds of one commit differ"
+
+[ "$failures" -eq 0 ] && echo "package $(field Version): all checks passed"
 exit $((failures > 0))
