@@ -14,7 +14,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${VELTRIX_DOC_DIR})
 
 # The shipped benches of the -sim programs, as examples to copy and edit.
 if(TARGET aiotest-sim OR TARGET aiosetup-sim)
-  file(GLOB shipped_benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/benches/*.toml)
+  # A GTKWave save file comes with the bench whose trace it shows.
+  file(GLOB shipped_benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sim/benches/*.toml
+       ${PROJECT_SOURCE_DIR}/sim/benches/*.gtkw)
   install(FILES ${shipped_benches} DESTINATION ${VELTRIX_DOC_DIR}/examples/benches)
 endif()
 # What the built-in bench's test plug gives, for aiocheck-sim --expect.

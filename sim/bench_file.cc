@@ -211,6 +211,42 @@ uint64_t LogLimit(const Reporter& reporter, const toml::node& logs, uint32_t lin
   return limit;
 }
 
+// [trace] signals: the groups of variables the trace carries.
+TraceSignals Signals(const Reporter& reporter, const Values& values) {
+  const char* const what = "\"memory\" or \"registers\"";
+  const auto* array = values.node().as_array();
+  if (!array) values.Expected("a list such as [\"memory\", \"registers\"]");
+  if (array->empty()) values.Fail("names no signals: give " + std::string(what) + " or both");
+  TraceSignals signals{false, false};
+  for (const toml::node& element : *array) {
+    const uint32_t line = LineOf(element);
+    const auto* name = element.as_string();
+    if (!name) {
+      reporter.Fail(line, values.key(),
+                    "expected " + std::string(what) + ", not " + TypeName(element));
+    }
+    bool* group = name->get() == "memory"      ? &signals.memory
+                  : name->get() == "registers" ? &signals.registers
+                                               : nullptr;
+    if (!group) reporter.Fail(line, values.key(), Quoted(name->get()) + " is not " + what);
+    if (*group) reporter.Fail(line, values.key(), Quoted(name->get()) + " is named twice");
+    *group = true;
+  }
+  return signals;
+}
+
+TraceSignals TraceTable(const Reporter& reporter, const toml::node& trace, uint32_t line) {
+  const auto* table = trace.as_table();
+  if (!table) reporter.Fail(line, "trace", "expected a [trace] table, not " + TypeName(trace));
+  TraceSignals signals;
+  for (const Entry& entry : InFileOrder(*table)) {
+    const Values values(reporter, entry, "trace." + entry.name);
+    if (entry.name != "signals") values.Fail("unknown key");
+    signals = Signals(reporter, values);
+  }
+  return signals;
+}
+
 std::vector<CardEntry> Cards(const Reporter& reporter, const toml::node& cards, uint32_t line) {
   const auto* array = cards.as_array();
   if (!array || !array->is_array_of_tables()) {
@@ -323,6 +359,8 @@ BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
       cards = Cards(reporter, *entry.node, entry.line);
     } else if (entry.name == "logs") {
       file.log_limit_bytes = LogLimit(reporter, *entry.node, entry.line);
+    } else if (entry.name == "trace") {
+      file.trace_signals = TraceTable(reporter, *entry.node, entry.line);
     } else {
       reporter.Fail(entry.line, entry.name, "unknown key");
     }

@@ -30,6 +30,9 @@
 //   [logs]
 //   limit_bytes = 1073741824 # the port log and the trace each stop there
 //
+//   [trace]
+//   signals = ["memory"]     # and/or "registers" (sim/vcd_trace.h)
+//
 // A new memory is erased (64 x 0xFF); address and serial program their
 // locations of it, so a card given neither starts erased and answers at
 // 0x3F8. Every other key left out takes the default bench card's value (a
@@ -45,6 +48,7 @@
 #include "sim/bench.h"
 #include "sim/image_lock.h"
 #include "sim/log_file.h"
+#include "sim/vcd_trace.h"
 
 namespace sim {
 
@@ -63,6 +67,8 @@ struct BenchFile {
   std::vector<std::string> image_names;
   // What the port log and the trace of a run may each grow to.
   uint64_t log_limit_bytes = LogFile::kDefaultLimit;
+  // The groups of variables the trace carries.
+  TraceSignals trace_signals;
   // How the run uses the images, and its locks on them, held as long as
   // this lives.
   ImageUse use = ImageUse::kWrite;

@@ -271,6 +271,22 @@ const BadBench kBadBenches[] = {
      "bench.toml:2: logs.limit_bytes: expected an integer, not a string"},
     {"UnknownLogsKey", "[logs]\nlimit = 5000\n", "bench.toml:2: logs.limit: unknown key"},
     {"LogsNotATable", "logs = 5\n", "bench.toml:1: logs: expected a [logs] table, not an integer"},
+    // The trace's signal groups.
+    {"TraceNotATable", "trace = [\"memory\"]\n",
+     "bench.toml:1: trace: expected a [trace] table, not an array"},
+    {"UnknownTraceKey", "[trace]\nsignal = [\"memory\"]\n",
+     "bench.toml:2: trace.signal: unknown key"},
+    {"SignalsNotAList", "[trace]\nsignals = \"registers\"\n",
+     "bench.toml:2: trace.signals: expected a list such as [\"memory\", \"registers\"], not a "
+     "string"},
+    {"NoSignals", "[trace]\nsignals = []\n",
+     "bench.toml:2: trace.signals: names no signals: give \"memory\" or \"registers\" or both"},
+    {"UnknownSignalGroup", "[trace]\nsignals = [\"memory\",\n  \"regs\"]\n",
+     "bench.toml:3: trace.signals: \"regs\" is not \"memory\" or \"registers\""},
+    {"SignalGroupNotAString", "[trace]\nsignals = [1]\n",
+     "bench.toml:2: trace.signals: expected \"memory\" or \"registers\", not an integer"},
+    {"SignalGroupTwice", "[trace]\nsignals = [\"registers\", \"registers\"]\n",
+     "bench.toml:2: trace.signals: \"registers\" is named twice"},
     // Huge texts are shown cut, so a message stays one line a terminal shows.
     {"HugeValueNotEchoed", "[[card]]\nserial = \"" + std::string(1'000'000, 'x') + "\"\n",
      "bench.toml:2: card[1].serial: \"" + std::string(48, 'x') + "...\" is not six characters"},
@@ -528,6 +544,25 @@ TEST_F(BenchFileTest, WriterClearsWhatKilledSavesLeft) {
   LoadBenchFile(bench, ImageUse::kWrite);
   EXPECT_EQ(names(), kept);
   EXPECT_EQ(TestTempDir::Read(dir_ / "victim"), "kept");
+}
+
+TEST_F(BenchFileTest, TraceSignalsReachTheRun) {
+  struct Case {
+    std::string text;
+    TraceSignals signals;
+  };
+  const Case cases[] = {
+      {"", {true, false}},
+      {"[trace]\n", {true, false}},
+      {"[trace]\nsignals = [\"memory\"]\n", {true, false}},
+      {"[trace]\nsignals = [\"registers\"]\n", {false, true}},
+      {"[trace]\nsignals = [\"registers\", \"memory\"]\n", {true, true}},
+  };
+  for (const Case& c : cases) {
+    const TraceSignals signals = Load(c.text).trace_signals;
+    EXPECT_EQ(signals.memory, c.signals.memory) << c.text;
+    EXPECT_EQ(signals.registers, c.signals.registers) << c.text;
+  }
 }
 
 TEST_F(BenchFileTest, LogLimitReachesTheRun) {

@@ -92,7 +92,7 @@ bool Session::OpenLogs() {
     bench_->bus().AddObserver(*port_log_);
   }
   if (!vcd_setting_.value.empty()) {
-    trace_ = std::make_unique<VcdTrace>(vcd_setting_.value, *bench_);
+    trace_ = std::make_unique<VcdTrace>(vcd_setting_.value, *bench_, file_.trace_signals);
     trace_->Limit(file_.log_limit_bytes);
     if (!Whole(vcd_setting_, *trace_, file_.log_limit_bytes)) return false;
     bench_->bus().AddObserver(*trace_);

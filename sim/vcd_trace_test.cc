@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,10 +23,17 @@ struct Change {
   std::string wire;
   bool level;
 };
+struct RealChange {
+  uint64_t time;
+  std::string name;
+  double value;
+};
 struct Dump {
   std::string timescale;
-  std::vector<std::string> wires;
-  std::vector<Change> changes;  // the start values at time 0 first
+  std::vector<std::string> wires;            // every variable, wire or real
+  std::map<std::string, std::string> types;  // "wire 1", "real 64"
+  std::vector<Change> changes;               // the start values at time 0 first
+  std::vector<RealChange> reals;
   std::vector<uint64_t> times;  // every timestamp, in file order
 };
 
@@ -44,13 +52,21 @@ Dump ReadDump(const std::filesystem::path& file) {
         in >> type >> width >> id >> name;
         names[id] = name;
         dump.wires.push_back(name);
+        dump.types[name] = type + " " + width;
       }
       body = token == "$enddefinitions";
+    } else if (token == "$comment") {
+      while (in >> token && token != "$end") {
+      }
     } else if (token[0] == '#') {
       time = std::stoull(token.substr(1));
       dump.times.push_back(time);
     } else if (token[0] == '0' || token[0] == '1') {
       dump.changes.push_back({time, names.at(token.substr(1)), token[0] == '1'});
+    } else if (token[0] == 'r') {
+      std::string id;
+      in >> id;
+      dump.reals.push_back({time, names.at(id), std::stod(token.substr(1))});
     }
   }
   return dump;
@@ -96,9 +112,9 @@ BenchSetup TwoCards(uint64_t cycle_ns = 1000) {
 
 class VcdTraceTest : public ::testing::Test {
  protected:
-  void Start(const BenchSetup& setup) {
+  void Start(const BenchSetup& setup, TraceSignals signals = {}) {
     bench_.emplace(setup, clock_);
-    trace_.emplace((dir_ / "trace.vcd").string(), *bench_);
+    trace_.emplace((dir_ / "trace.vcd").string(), *bench_, signals);
     ASSERT_TRUE(trace_->ok()) << trace_->error();
     bench_->bus().AddObserver(*trace_);
   }
@@ -236,6 +252,174 @@ TEST_F(VcdTraceTest, CloseEndsTheTraceAfterTheLastChange) {
   EXPECT_EQ(dump.times.back(), clock_.now_ns / 1000);
   bench_->ports().Out(0x203, 0x81);  // after the end: not traced
   EXPECT_EQ(ReadDump(dir_ / "trace.vcd").times.back(), dump.times.back());
+}
+
+// The register-level signals ------------------------------------------------
+
+// Every value a variable takes in the trace, its start value first.
+std::vector<double> RealSeries(const Dump& dump, const std::string& name) {
+  std::vector<double> values;
+  for (const RealChange& c : dump.reals) {
+    if (c.name == name) values.push_back(c.value);
+  }
+  return values;
+}
+std::vector<int> WireSeries(const Dump& dump, const std::string& name) {
+  std::vector<int> levels;
+  for (const Change& c : dump.changes) {
+    if (c.wire == name) levels.push_back(c.level);
+  }
+  return levels;
+}
+
+// One conversion as the test program makes it: three multiplexer writes,
+// then twelve trials of high part, low part and comparator read.
+void Convert(platform::Ports& ports, uint16_t base, uint8_t channel) {
+  const uint8_t mux = static_cast<uint8_t>(channel << 4);
+  for (int i = 0; i < 3; ++i) ports.Out(base + 2, mux);
+  uint16_t result = 0;
+  for (uint16_t bit = 0x800; bit != 0; bit >>= 1) {
+    const uint16_t trial = result | bit;
+    ports.Out(base + 2, static_cast<uint8_t>(mux | (trial >> 8)));
+    ports.Out(base + 1, static_cast<uint8_t>(trial));
+    if ((ports.In(base + 1) & 0x01) == 0) result = trial;
+  }
+}
+
+void WriteDacCode(platform::Ports& ports, uint16_t base, uint16_t code) {
+  ports.Out(base + 3, code & 0x3F);
+  ports.Out(base + 3, ((code >> 6) & 0x3F) | 0x40);
+}
+
+std::vector<std::string> CardVariables(const std::string& card, bool memory, bool registers) {
+  std::vector<std::string> names;
+  if (memory) {
+    for (const char* line : {"cs", "sk", "di", "do"}) names.push_back(card + "_" + line);
+  }
+  if (registers) {
+    for (const char* name :
+         {"dac_code", "dac_volts", "trial_code", "mux_channel", "comparator", "out0", "out1",
+          "out2",     "out3",      "out4",       "out5",        "out6",       "out7", "in0",
+          "in1",      "in2",       "in3",        "in4",         "in5",        "in6",  "in7"}) {
+      names.push_back(card + "_" + name);
+    }
+  }
+  return names;
+}
+
+// The groups chosen, and no others, in their order: all cards' memory
+// wires, then each card's register signals; codes as reals, bits as wires.
+TEST_F(VcdTraceTest, DeclaresTheChosenGroups) {
+  struct Case {
+    TraceSignals signals;
+    std::vector<std::string> names;
+  };
+  std::vector<std::string> both = CardVariables("card1", true, false);
+  for (const std::string& name : CardVariables("card2", true, false)) both.push_back(name);
+  for (const std::string& name : CardVariables("card1", false, true)) both.push_back(name);
+  for (const std::string& name : CardVariables("card2", false, true)) both.push_back(name);
+  std::vector<std::string> registers = CardVariables("card1", false, true);
+  for (const std::string& name : CardVariables("card2", false, true)) registers.push_back(name);
+  const Case cases[] = {
+      {{true, false},
+       {"card1_cs", "card1_sk", "card1_di", "card1_do", "card2_cs", "card2_sk", "card2_di",
+        "card2_do"}},
+      {{false, true}, registers},
+      {{true, true}, both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.names.size()) + " variables");
+    Start(TwoCards(), c.signals);
+    const Dump dump = Finish();
+    EXPECT_EQ(dump.wires, c.names);
+    EXPECT_EQ(VcdTrace::VariableNames(2, c.signals), c.names);
+    for (const std::string& name : dump.wires) {
+      const bool real =
+          name.ends_with("_code") || name.ends_with("_volts") || name.ends_with("_channel");
+      EXPECT_EQ(dump.types.at(name), real ? "real 64" : "wire 1") << name;
+    }
+  }
+}
+
+// A conversion of input 13 (1.234 V, code 1011) step by step: the channel,
+// each trial code the comparison D/A takes and the comparator's answers,
+// next to the memory wires, which do not move.
+TEST_F(VcdTraceTest, RegistersShowAConversionsSteps) {
+  Start(BenchSetup::Default(), {true, true});
+  Convert(bench_->ports(), 0x200, 12);
+  const Dump dump = Finish();
+  EXPECT_EQ(RealSeries(dump, "card1_mux_channel"), (std::vector<double>{0, 12}));
+  EXPECT_EQ(
+      RealSeries(dump, "card1_trial_code"),
+      (std::vector<double>{0, 2048, 1024, 512, 768, 896, 960, 992, 1008, 1016, 1012, 1010, 1011}));
+  // Above the input at 2048 and 1024, then below, above at 1016 and 1012.
+  EXPECT_EQ(WireSeries(dump, "card1_comparator"), (std::vector<int>{0, 1, 0, 1, 0}));
+  for (const Change& c : dump.changes) {
+    if (c.time > 0) {
+      EXPECT_EQ(c.wire, "card1_comparator");
+    }
+  }
+}
+
+// The D/A code, and its voltage in the card's range, follow each write of
+// a half; the first write of a code shows its low half alone.
+TEST_F(VcdTraceTest, RegistersShowTheDacCodeAndItsVolts) {
+  struct Case {
+    InputRange range;
+    uint16_t code;
+    std::vector<double> codes;
+    double volts;
+  };
+  const Case cases[] = {
+      {InputRange::kUnipolar, 4095, {0, 63, 4095}, 4095 * 5.0 / 4096},
+      {InputRange::kUnipolar, 1, {0, 1}, 5.0 / 4096},
+      {InputRange::kBipolar, 2048, {0, 2048}, 0.0},
+      {InputRange::kBipolar, 2047, {0, 63, 2047}, -5.0 / 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    BenchSetup setup = BenchSetup::Default();
+    setup.cards[0].range = c.range;
+    Start(setup, {false, true});
+    WriteDacCode(bench_->ports(), 0x200, c.code);
+    const Dump dump = Finish();
+    EXPECT_EQ(RealSeries(dump, "card1_dac_code"), c.codes);
+    const std::vector<double> volts = RealSeries(dump, "card1_dac_volts");
+    ASSERT_EQ(volts.size(), c.codes.size());
+    EXPECT_DOUBLE_EQ(volts.front(), c.range == InputRange::kBipolar ? -2.5 : 0.0);
+    EXPECT_DOUBLE_EQ(volts.back(), c.volts);
+  }
+}
+
+// Each digital line is a wire of its own: the outputs as written, the
+// inputs looped back from them or held at a fixed byte.
+TEST_F(VcdTraceTest, RegistersShowEachDigitalLine) {
+  struct Case {
+    std::optional<uint8_t> fixed_inputs;
+    uint8_t inputs_after;
+  };
+  const Case cases[] = {{std::nullopt, 0xA5}, {0x5A, 0x5A}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inputs_after);
+    BenchSetup setup = BenchSetup::Default();
+    setup.cards[0].digital_inputs = c.fixed_inputs;
+    Start(setup, {false, true});
+    bench_->ports().Out(0x200, 0xA5);
+    const Dump dump = Finish();
+    std::map<std::string, bool> level;
+    for (const Change& ch : dump.changes) level[ch.wire] = ch.level;
+    for (int bit = 0; bit < 8; ++bit) {
+      EXPECT_EQ(level.at("card1_out" + std::to_string(bit)), (0xA5 >> bit) & 1) << bit;
+      EXPECT_EQ(level.at("card1_in" + std::to_string(bit)), (c.inputs_after >> bit) & 1) << bit;
+    }
+    if (c.fixed_inputs) {
+      for (const Change& ch : dump.changes) {
+        if (ch.time > 0) {
+          EXPECT_TRUE(ch.wire.starts_with("card1_out")) << ch.wire;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ uint16_t VeltrixCard::VoltsToCode(double volts, InputRange range) {
   return static_cast<uint16_t>(code);
 }
 
+double VeltrixCard::CodeToVolts(uint16_t code, InputRange range) {
+  const double offset = range == InputRange::kBipolar ? kSpanVolts / 2 : 0.0;
+  return code * kSpanVolts / kCodesPerSpan - offset;
+}
+
 VeltrixCard::VeltrixCard(const CardSetup& setup, IsaBus& bus)
     : bus_(bus),
       eeprom_(setup.eeprom),

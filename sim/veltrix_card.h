@@ -110,6 +110,9 @@ class VeltrixCard : public BusDevice {
 
   // The code of volts in a range: rounded to the nearest code, clamped to 0..4095.
   static uint16_t VoltsToCode(double volts, InputRange range);
+  // The volts a code stands for in a range (code 2048 is 0 V bipolar): the
+  // D/A output's voltage, which an input wired to it reads as that code.
+  static double CodeToVolts(uint16_t code, InputRange range);
 
  private:
   uint16_t AddressFromMemory() const {

@@ -103,7 +103,7 @@ doc=share/doc/$package
 for file in copyright changelog.Debian.gz README.md; do
   [ -n "$(entry "$doc/$file")" ] || fail "no /usr/$doc/$file"
 done
-for bench in "$src"/sim/benches/*.toml; do
+for bench in "$src"/sim/benches/*.toml "$src"/sim/benches/*.gtkw; do
   [ -n "$(entry "$doc/examples/benches/$(basename "$bench")")" ] ||
     fail "bench $(basename "$bench") not packaged"
 done
