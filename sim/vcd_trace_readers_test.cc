@@ -125,7 +125,7 @@ Contents Read(const std::filesystem::path& file) {
       std::string type, width, id, name;
       in >> type >> width >> id >> name;
       names[id] = name;
-      contents.variables.push_back(type + " " + width + " " + name);
+      contents.variables.push_back(type.append(" ").append(width).append(" ").append(name));
     } else if (token == "$enddefinitions") {
       body = true;
     } else if (!body || token[0] == '$') {

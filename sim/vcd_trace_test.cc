@@ -52,7 +52,7 @@ Dump ReadDump(const std::filesystem::path& file) {
         in >> type >> width >> id >> name;
         names[id] = name;
         dump.wires.push_back(name);
-        dump.types[name] = type + " " + width;
+        dump.types[name] = type.append(" ").append(width);
       }
       body = token == "$enddefinitions";
     } else if (token == "$comment") {

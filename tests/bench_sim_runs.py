@@ -290,6 +290,35 @@ class BenchSimRuns(unittest.TestCase):
         self.assertEqual(card1, scan_reads(0x40, "VX0001") + moved + scan_reads(0x60, "VX0001"))
         self.assertEqual(decode_trace(trace, "card2"), scan_reads(0x62, "VX0002") * 2)
 
+    def test_register_trace_follows_a_typed_dac_code(self):
+        """The shipped register-trace bench puts the card's registers in the
+        trace beside the memory wires: a D/A code typed in item 6 is the
+        trace's last D/A code, with its volts."""
+        bench = self.bench("register-trace.toml")
+        trace = os.path.join(self.dir, "registers.vcd")
+        t = self.start(AIOTEST, VELTRIX_SIM_BENCH=bench, VELTRIX_SIM_VCD=trace)
+        t.wait_for_text("Adresa karty 0..7")
+        t.send("0")
+        t.send("u")
+        t.wait_for_text("Vyber funkci")
+        t.send("6")
+        t.wait_for_text(" N = ")
+        t.send("1234\r")
+        t.wait_for(lambda t: t.cursor() == (26, 5), what="the menu")
+        t.send("0")
+        self.assertEqual(t.wait_exit(timeout=10), 0)
+        ids, last = {}, {}
+        with open(trace) as f:
+            for line in f:
+                words = line.split()
+                if words[:1] == ["$var"]:
+                    ids[words[3]] = words[4]
+                elif line.startswith("r"):
+                    last[ids[words[1]]] = float(words[0][1:])
+        self.assertIn("card1_cs", ids.values())
+        self.assertEqual(last["card1_dac_code"], 1234)
+        self.assertAlmostEqual(last["card1_dac_volts"], 1234 * 5 / 4096)
+
     def test_port_log_is_complete_after_a_signal(self):
         """Item 1 on channel 6 of a card at 0x300 whose input reads 0x9A5;
         the log, flushed as the program ends on the signal, holds the
