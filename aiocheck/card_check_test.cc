@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "aiocheck/card_checks.h"
 #include "aiocheck/check_results.h"
+#include "aiocheck/check_run.h"
 #include "aiocheck/check_signals.h"
 #include "aiocheck/expect_file.h"
 #include "platform/ports.h"
@@ -17,6 +19,7 @@
 #include "sim/bench.h"
 #include "testing/eeprom_trace.h"
 #include "testing/recording_ports.h"
+#include "testing/temp_dir.h"
 
 namespace aiocheck {
 namespace {
@@ -320,6 +323,59 @@ TEST(CardCheck, ReadsTheMemoryOnlyAndLeavesTheOutputsAtZero) {
   EXPECT_EQ(dac[dac.size() - 2], 0x00);
   EXPECT_EQ(dac.back(), 0x40);
   EXPECT_EQ(run.recorder.WritesTo(0x200).back(), 0x00);
+}
+
+// Counts the accesses made after the grant is given back.
+class AfterRelease final : public platform::Ports {
+ public:
+  explicit AfterRelease(platform::Ports& inner) : inner_(inner) {}
+  void Out(uint16_t port, uint8_t value) override {
+    accesses_after += released;
+    inner_.Out(port, value);
+  }
+  uint8_t In(uint16_t port) override {
+    accesses_after += released;
+    return inner_.In(port);
+  }
+  uint16_t TickCount() override {
+    accesses_after += released;
+    return inner_.TickCount();
+  }
+  static inline int releases = 0;
+  static inline bool released = false;
+  static inline int accesses_after = 0;
+  static inline std::string json_path;
+
+ private:
+  platform::Ports& inner_;
+};
+
+TEST(CardCheck, GivesThePortsBackOnceBeforeItReportsAndTouchesNoneAfter) {
+  BenchRun run(sim::BenchSetup::Default());
+  AfterRelease counting(run.recorder);
+  platform::InstallPorts(&counting);
+  AfterRelease::releases = 0;
+  AfterRelease::released = false;
+  AfterRelease::accesses_after = 0;
+  sim::TestTempDir dir;
+  CheckOptions options;
+  options.json_path = (dir / "report.json").string();
+  AfterRelease::json_path = options.json_path;
+  options.plot_path = (dir / "plot.svg").string();
+  ::testing::internal::CaptureStdout();
+  const int status = RunCheck(options, ShippedExpectations(), "aiocheck", [] {
+    ++AfterRelease::releases;
+    // Nothing of the report may be out yet.
+    EXPECT_FALSE(std::filesystem::exists(AfterRelease::json_path));
+    AfterRelease::released = true;
+  });
+  const std::string report = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_EQ(AfterRelease::releases, 1);
+  EXPECT_EQ(AfterRelease::accesses_after, 0);
+  EXPECT_NE(report.find("verdict: PASS"), std::string::npos) << report;
+  EXPECT_TRUE(std::filesystem::exists(options.json_path));
+  EXPECT_EQ(run.card().dac_code(), 0);
 }
 
 // Notes a signal once the bus has seen a number of accesses, as a signal
