@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 #include "platform/monotonic_time.h"
@@ -94,28 +95,21 @@ void IsaBus::EndTimedAccess(bool is_write, uint16_t port, uint8_t value) {
 // Spins, as a sleep would overshoot a cycle of a microsecond many times over;
 // only the bulk of a long wait sleeps.
 void IsaBus::WaitForCycleEnd() {
-  uint64_t now = WallNs();
-  if (now + kSpinNs < schedule_.end_ns()) [[unlikely]]
-    now = SleepMostOfWait(now);
-  while (now < schedule_.end_ns()) now = WallNs();
+  const uint64_t end = schedule_.end_ns();
+  if (WallNs() + kSpinNs < end) [[unlikely]]
+    SleepMostOfWait();
+  while (WallNs() < end) {
+  }
 }
 
-// Sleeps until the last kSpinNs of the wait, in slices; returns the time
-// then. Should stop answer true, the schedule is cut at that time.
-uint64_t IsaBus::SleepMostOfWait(uint64_t now_ns) {
-  const uint64_t wake = schedule_.end_ns() - kSpinNs;
-  while (now_ns < wake) {
-    if (stop_ && stop_()) {
-      schedule_.CutAt(now_ns);
-      return now_ns;
-    }
-    const uint64_t slice = std::min(wake - now_ns, kSliceNs);
-    const timespec span = {static_cast<time_t>(slice / 1'000'000'000),
-                           static_cast<long>(slice % 1'000'000'000)};
-    nanosleep(&span, nullptr);  // a signal ends it early: asked again at once
-    now_ns = WallNs();
+// Sleeps until the last kSpinNs of the cycle, on the clock the bus reads;
+// a signal's handler does not shorten it.
+void IsaBus::SleepMostOfWait() {
+  const uint64_t wake = origin_ns_ + schedule_.end_ns() - kSpinNs;
+  const timespec at = {static_cast<time_t>(wake / 1'000'000'000),
+                       static_cast<long>(wake % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
   }
-  return now_ns;
 }
 
 uint16_t IsaBus::TickCount() {

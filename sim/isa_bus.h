@@ -62,13 +62,9 @@ class IsaBus : public platform::Ports {
   void RemoveObserver(BusObserver& observer);
 
   // On the wall clock, a wait of more than kSpinNs for the end of a cycle
-  // sleeps in slices of at most kSliceNs and asks stop before each: once it
-  // answers true, the waits end at once, so a program on a slow bus reaches
-  // its next console call within a slice. Short waits spin and never ask.
-  // nullptr (the default): never stop.
+  // sleeps until its last kSpinNs and spins only those, so a slow bus does
+  // not keep a processor busy.
   static constexpr uint64_t kSpinNs = 200'000;
-  static constexpr uint64_t kSliceNs = 50'000'000;
-  void SetWaitStop(bool (*stop)()) { stop_ = stop; }
 
   // The simulated time of the access in progress (its start); between
   // accesses, that of the last one (on the wall clock without a cycle: now).
@@ -102,7 +98,7 @@ class IsaBus : public platform::Ports {
   void BeginTimedAccess();
   void EndTimedAccess(bool is_write, uint16_t port, uint8_t value);
   void WaitForCycleEnd();
-  [[gnu::noinline]] uint64_t SleepMostOfWait(uint64_t now_ns);
+  [[gnu::noinline]] void SleepMostOfWait();
 
   void Rebuild();
   [[gnu::noinline]] void WriteShared(uint16_t port, uint8_t value);
@@ -118,7 +114,6 @@ class IsaBus : public platform::Ports {
   uint64_t origin_ns_ = 0;               // wall clock at construction
   uint64_t access_ns_ = 0;               // start of the access
   BusSchedule schedule_;                 // in a paced run
-  bool (*stop_)() = nullptr;
   uint64_t last_tick_poll_ns_ = UINT64_MAX;
   std::vector<BusObserver*> observers_;
 };

@@ -1,6 +1,7 @@
 #include "sim/isa_bus.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <array>
 #include <chrono>
@@ -322,42 +323,29 @@ TEST(IsaBusTiming, PacedScheduleRestartsAfterAPause) {
   EXPECT_GE(observer.log[1].now_ns, observer.log[0].now_ns + kCycleNs + 1'000'000);
 }
 
-// A long cycle is slept in slices, and the stop check before each slice can
-// end it; a short cycle never asks.
-int stop_asks = 0;
-int stop_after_asks = 0;
-bool StopAfterSomeAsks() {
-  return ++stop_asks > stop_after_asks;
-}
-bool NeverAsked() {
-  ADD_FAILURE() << "a short wait asked whether to stop";
-  return false;
-}
-
-TEST(IsaBusTiming, LongCycleWaitEndsWhenStopAnswersTrue) {
-  constexpr uint64_t kCycleNs = 1'000'000'000;
+// A long cycle is slept, not spun: it lasts its whole cycle, but the
+// processor time it takes is a small part of that (on a loaded machine a
+// spinning wait gets less of the processor, so this can only pass wrongly,
+// never fail wrongly).
+TEST(IsaBusTiming, LongCycleSleepsMostOfItsWait) {
+  constexpr uint64_t kCycleNs = 50'000'000;
+  const auto cpu_now = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
   IsaBus bus(kCycleNs);
-  bus.SetWaitStop(StopAfterSomeAsks);
-  stop_asks = 0;
-  stop_after_asks = 2;  // two slices slept, then stopped
   LogObserver observer;
   bus.AddObserver(observer);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a schedule of its own
   const auto start = std::chrono::steady_clock::now();
+  const auto cpu_start = cpu_now();
   bus.Out(0x200, 0);
-  EXPECT_EQ(stop_asks, 3);
-  bus.In(0x201);  // stop still answers true: no wait at all
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(stop_asks, 4);
-  EXPECT_GE(elapsed, std::chrono::nanoseconds(2 * IsaBus::kSliceNs));
-  EXPECT_LT(elapsed, std::chrono::nanoseconds(kCycleNs));
-  // The cut cycle ends where it was stopped: the next starts there, not a
-  // whole cycle after the first.
+  bus.Out(0x200, 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::nanoseconds(2 * kCycleNs));
+  EXPECT_LT(cpu_now() - cpu_start, std::chrono::nanoseconds(kCycleNs / 2));
   ASSERT_EQ(observer.log.size(), 2u);
-  EXPECT_LT(observer.log[1].now_ns, observer.log[0].now_ns + kCycleNs);
-
-  IsaBus fast(10'000);
-  fast.SetWaitStop(NeverAsked);
-  for (int i = 0; i < 20; ++i) fast.Out(0x200, 0);
+  EXPECT_EQ(observer.log[1].now_ns, observer.log[0].now_ns + kCycleNs);
 }
 
 TEST(IsaBusTiming, PacedTickCountFollowsTheWallClock) {
