@@ -104,6 +104,7 @@ bool TerminalConsole::Open(const char* program_name) {
   terminal_signals::SetLastRow(curses_.LastRowMove());
   SetInputMode();
   input_.emplace(STDIN_FILENO, utf8);
+  line_.Open(STDOUT_FILENO);
   open_ = true;
   return true;
 }
@@ -192,7 +193,8 @@ bool TerminalConsole::WaitIdle() {
     return false;
   }
   Present(true, now);
-  input_->Wait(kIdleWaitNs);
+  const int64_t frame_wait = FrameWaitNs(now);
+  input_->Wait(frame_wait < 0 ? kIdleWaitNs : std::min(kIdleWaitNs, frame_wait));
   if (terminal_signals::AnyPending()) HandleSignals();
   CheckInputLost();
   SiftKeys();
@@ -204,8 +206,9 @@ uint8_t TerminalConsole::ReadKey() {
   for (;;) {
     if (terminal_signals::AnyPending()) HandleSignals();
     if (!input_->keys().empty()) return TakeKey();
-    Present(true, NowNs());
-    input_->Wait(-1);
+    const int64_t now = NowNs();
+    Present(true, now);
+    input_->Wait(FrameWaitNs(now));
     CheckInputLost();
     SiftKeys();
   }
@@ -272,7 +275,8 @@ void TerminalConsole::SleepMs(uint16_t ms) {
     if (terminal_signals::Termination() != 0 || input_->lost()) {
       SleepNs(end - now);
     } else {
-      input_->Wait(end - now);
+      const int64_t frame_wait = FrameWaitNs(now);
+      input_->Wait(frame_wait < 0 ? end - now : std::min(end - now, frame_wait));
       SiftKeys();
     }
     Present(false, NowNs());
@@ -311,12 +315,25 @@ void TerminalConsole::CheckInputLost() {
   if (input_->lost()) throw Ended{128 + SIGHUP};
 }
 
+// On a slow line a frame waits until the one before it has left; what it
+// then sends is the screen as it is by then.
 void TerminalConsole::Present(bool force, int64_t now_ns) {
   if (!force && now_ns < next_frame_ns_) return;
-  if (screen().generation() == shown_generation_ && !curses_.stale()) return;
-  curses_.Draw(screen());
+  if (screen().generation() == shown_generation_ && !curses_.stale()) {
+    frame_waiting_ = false;
+    return;
+  }
+  frame_waiting_ = !line_.Ready(now_ns);
+  if (frame_waiting_) return;
+  line_.Sent(curses_.Draw(screen()), now_ns);
   shown_generation_ = screen().generation();
   next_frame_ns_ = now_ns + kFrameNs;
+}
+
+// How long a wait may last so that a frame held back for the line still
+// goes out: -1 when none is.
+int64_t TerminalConsole::FrameWaitNs(int64_t now_ns) const {
+  return frame_waiting_ ? std::max(line_.WaitNs(now_ns), kPollNs) : -1;
 }
 
 }  // namespace platform

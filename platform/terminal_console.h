@@ -10,7 +10,8 @@
 // at once. A key poll costs a counter decrement on most calls: the clock is
 // read every few calls, as many as take about kClockCheckNs at the caller's
 // pace, and the terminal at most every kPollNs. A program that does nothing
-// but poll for a key waits in the kernel instead of spinning.
+// but poll for a key waits in the kernel instead of spinning. On a slow
+// line no frame goes out before the one before it has left (LinePacing).
 #pragma once
 
 #include <termios.h>
@@ -20,6 +21,7 @@
 
 #include "platform/console.h"
 #include "platform/curses_screen.h"
+#include "platform/line_pacing.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_signals.h"
 
@@ -85,12 +87,15 @@ class TerminalConsole final : public Console {
   void SiftKeys();
   bool WaitIdle();
   void Present(bool force, int64_t now_ns);
+  int64_t FrameWaitNs(int64_t now_ns) const;
   void SetInputMode();
 
   CursesScreen curses_;
   std::optional<TerminalInput> input_;
   termios saved_mode_{};
   bool open_ = false;
+  LinePacing line_;
+  bool frame_waiting_ = false;  // a frame is held back until the line is free
   // The program took the 0 of a key without a character code; its scan
   // code comes next.
   bool scan_code_next_ = false;

@@ -27,7 +27,8 @@ program that drew on it would leave the screen as it was before it started.
 `preamble` bytes are shown on the screen before the program starts, as a shell
 would have left it. `reported` (columns, rows) is the size the pseudo-terminal
 tells the program when it differs from the screen's, e.g. (0, 0) as a serial
-line that knows no size.
+line that knows no size. `speed` (baud) is the line speed the pseudo-terminal
+reports, set with stty before the program starts.
 """
 
 import copy
@@ -133,9 +134,11 @@ class PtyTerminal:
     """A program running in a pseudo-terminal, with its screen in pyte."""
 
     def __init__(self, argv, cols=80, rows=25, term="xterm-256color", lang="C.UTF-8",
-                 env=None, preamble=b"", reported=None):
+                 env=None, preamble=b"", reported=None, speed=None):
         self.master, self.slave = os.openpty()
         _set_size(self.slave, *(reported or (cols, rows)))
+        if speed:
+            subprocess.run(["stty", str(speed)], stdin=self.slave, check=True)
         self.initial_stty = self.stty()
         self.screen = _Screen(cols, rows)
         self.stream = _ByteStream(self.screen)
