@@ -71,6 +71,13 @@ void LogFile::Flush() {
   used_ = 0;
 }
 
+void LogFile::FlushWithoutWaiting() {
+  if (fd_ < 0) return;
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  Flush();
+}
+
 void LogFile::WriteOut(const char* data, size_t size) {
   size_t done = 0;
   while (fd_ >= 0 && done < size) {

@@ -44,6 +44,10 @@ class LogFile {
   // Hands the buffered bytes to the kernel. Uses only write(), so it may run
   // from an exit handler at any moment between two records.
   void Flush();
+  // The same for an emergency exit from a signal handler, which must never
+  // wait: the file is made non-blocking first (fcntl), so a FIFO whose
+  // reader has stopped reading takes what fits and the rest is lost.
+  void FlushWithoutWaiting();
 
   static constexpr size_t kMaxRecord = 256;
   static constexpr size_t kMaxCutLine = 160;

@@ -26,6 +26,8 @@ class PortLog : public BusObserver {
 
   void OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) override;
   void Flush() { file_.Flush(); }
+  // For an emergency exit (LogFile::FlushWithoutWaiting).
+  void FlushWithoutWaiting() { file_.FlushWithoutWaiting(); }
 
   // The line of one access, without its line end, for tests and tools.
   static std::string FormatLine(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns);

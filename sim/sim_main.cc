@@ -143,13 +143,14 @@ bool Session::Flush() {
 
 // The logs of the running session, for the terminal's emergency exit (a
 // second signal while the first waits, a crash): their buffers are written
-// out with write() alone, whatever the program was doing.
+// out with fcntl() and write() alone, whatever the program was doing, and
+// without waiting on a log's reader (that may be what the program waits on).
 PortLog* volatile emergency_port_log = nullptr;
 VcdTrace* volatile emergency_trace = nullptr;
 
 void FlushLogsNow() {
-  if (PortLog* log = emergency_port_log) log->Flush();
-  if (VcdTrace* trace = emergency_trace) trace->Flush();
+  if (PortLog* log = emergency_port_log) log->FlushWithoutWaiting();
+  if (VcdTrace* trace = emergency_trace) trace->FlushWithoutWaiting();
 }
 
 void Session::KeepForEmergency(bool keep) {

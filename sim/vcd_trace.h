@@ -52,9 +52,9 @@ class VcdTrace : public BusObserver {
   // Ends the trace at now_ns (so a viewer shows the last levels up to the
   // end of the run) and flushes; later accesses are not traced.
   void Close(uint64_t now_ns);
-  // Hands the buffered lines to the kernel with write() alone, for an
-  // emergency exit; the trace stays open.
-  void Flush() { file_.Flush(); }
+  // Hands the buffered lines to the kernel without waiting, for an
+  // emergency exit (LogFile::FlushWithoutWaiting).
+  void FlushWithoutWaiting() { file_.FlushWithoutWaiting(); }
 
   // The variable names in declaration order.
   static std::vector<std::string> VariableNames(size_t card_count, TraceSignals signals);

@@ -252,6 +252,33 @@ class Signals(unittest.TestCase):
         self.assertTrue(trace.endswith("\n"), "whole lines")
         self.assertRegex(trace, r"\n#[1-9][0-9]*\n", "the scan's changes after the header")
 
+    def test_second_signal_with_a_stalled_log_reader(self):
+        """The port log is a FIFO whose reader has stopped reading: once the
+        pipe is full the program waits in its log write and answers no
+        signal; a second one still ends it at once, with the terminal as it
+        was, instead of waiting on the reader too."""
+        fifo = os.path.join(self.dir, "ports.fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)  # never read
+        self.addCleanup(os.close, reader)
+        t = e2e.start(AIOTEST, env={"VELTRIX_SIM_PORTLOG": fifo})
+        self.addCleanup(t.close)
+        e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
+        t.send("0u4", pause=0)
+        # Item 4 fills the pipe's 64 KiB within milliseconds; then the
+        # program stops using the processor.
+        t.pump(0.5)
+        used = t.cpu_seconds()
+        t.pump(0.3)
+        self.assertLess(t.cpu_seconds() - used, 0.1, "the program waits in its log write")
+        t.signal(signal.SIGTERM)
+        t.pump(0.1)
+        self.assertIsNone(t.poll_exit(), "the first signal waits for the write")
+        t.signal(signal.SIGTERM)
+        self.assertEqual(t.wait_exit(timeout=1), 128 + signal.SIGTERM)
+        self.assert_terminal_restored(t)
+        self.assert_below_the_screen(t)
+
     def test_aiotest_crash(self):
         """A crash signal from outside, in loops that draw all the time and
         at a prompt: the terminal is restored and the crash not hidden."""
