@@ -101,12 +101,31 @@ class Signals(unittest.TestCase):
             self.assertLessEqual(out.rfind(on), out.rfind(off), f"{name} switched off")
         self.assertIn(7 << 5, t.screen.mode, "lines wrap at the right margin again")
 
-    def assert_below_the_screen(self, t):
-        """A signal's end leaves the cursor at column 1 of the last row and a
-        line feed after it, so the shell writes below the last screen."""
-        self.assertEqual(t.cursor(), (1, 25), "the cursor on the last row")
-        self.assertEqual(t.row(25), "", "a new line below the screen")
+    def assert_below_the_screen(self, t, rows=25):
+        """A signal's end leaves the cursor at column 1 of the terminal's
+        last row and a line feed after it, so the shell writes below the
+        last screen."""
+        self.assertEqual(t.cursor(), (1, rows), "the cursor on the last row")
+        self.assertEqual(t.row(rows), "", "a new line below the screen")
         self.assertTrue(bytes(t.output).endswith(b"\r\n"), "a line feed last")
+
+    def test_below_the_screen_on_every_size(self):
+        """Terminals of 24 and of 30 rows: Ctrl+C and a crash leave the
+        cursor on the terminal's own last row, not on the screen's 25th."""
+        for rows, how in [(24, "Ctrl+C"), (30, "Ctrl+C"), (30, "SIGSEGV")]:
+            with self.subTest(rows=rows, how=how):
+                t = e2e.start(AIOTEST, rows=rows)
+                self.addCleanup(t.close)
+                e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
+                t.send("0u2", pause=0)
+                e2e.until(t, AIOTEST_LOOPS["item 2"][1], what="item 2")
+                if how == "Ctrl+C":
+                    t.send(b"\x03", pause=0)
+                else:
+                    t.signal(signal.SIGSEGV)
+                t.wait_exit()
+                self.assert_terminal_restored(t)
+                self.assert_below_the_screen(t, rows)
 
     def end_and_check(self, t, signo, how="signal", timeout=3.0):
         """Ends the program by signo; it must end within `timeout` with the
