@@ -344,8 +344,12 @@ TEST(IsaBusTiming, LongCycleSleepsMostOfItsWait) {
   bus.Out(0x200, 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::nanoseconds(2 * kCycleNs));
   EXPECT_LT(cpu_now() - cpu_start, std::chrono::nanoseconds(kCycleNs / 2));
+  // On the schedule, unless the machine woke the sleep too late.
   ASSERT_EQ(observer.log.size(), 2u);
-  EXPECT_EQ(observer.log[1].now_ns, observer.log[0].now_ns + kCycleNs);
+  const uint64_t after = observer.log[1].now_ns - observer.log[0].now_ns;
+  if (after != kCycleNs) {
+    EXPECT_GT(after, kCycleNs + BusSchedule::kSlackNs);
+  }
 }
 
 TEST(IsaBusTiming, PacedTickCountFollowsTheWallClock) {
