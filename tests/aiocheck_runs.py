@@ -206,6 +206,13 @@ class AiocheckRuns(unittest.TestCase):
         self.assertEqual(result.stdout, "")
         self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
         self.assertIn("aiocheck: no access to I/O ports 0x200-0x3FF", result.stderr)
+        # The command line comes first: help and a refused option never reach
+        # the ports.
+        for args, status in ((["--help"], 0), (["--range", "tripolar"], 2)):
+            result = run(REAL, *args, env=env)
+            self.assertEqual(result.returncode, status, result.stderr)
+            self.assertIn("Usage: aiocheck", result.stdout + result.stderr)
+            self.assertNotIn("no access to I/O ports", result.stderr)
 
 
 if __name__ == "__main__":
