@@ -1,5 +1,6 @@
 #include "platform/terminal_signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,10 +53,16 @@ void Store(std::string_view text, char* buffer, size_t size, volatile sig_atomic
   length = static_cast<sig_atomic_t>(n);
 }
 
+// A terminal that takes no more output (a stalled link, a reader that
+// stopped) must not hold up an emergency exit: the writes go out without
+// waiting, and the file's flags, which the shell shares, are put back.
 void RestoreTerminal() {
+  const int flags = fcntl(output_fd, F_GETFL);
+  if (flags >= 0) fcntl(output_fd, F_SETFL, flags | O_NONBLOCK);
   Put(reset_string, static_cast<size_t>(reset_length));
   Put(last_row_string, static_cast<size_t>(last_row_length));
   Put("\r\n", 2);
+  if (flags >= 0) fcntl(output_fd, F_SETFL, flags);
   tcsetattr(input_fd, TCSANOW, &saved_mode);
   if (void (*flush)() = emergency_flush) flush();
 }

@@ -8,8 +8,9 @@
 //   EEPROM write or erase in progress, platform/end_deferral.h), so the
 //   terminal is restored by the normal way out.
 //   Should a second one come while the first is still unanswered (the
-//   program is stuck outside the console), the handler restores the
-//   terminal itself, writes out the buffered logs and exits.
+//   program is stuck outside the console, or waits in a write nobody
+//   takes), the handler restores the terminal itself, writes out the
+//   buffered logs, neither waiting on a reader, and exits.
 // - SIGPIPE, SIGXFSZ: ignored, so a log whose reader quit or that reached
 //   the file-size limit fails its write (EPIPE, EFBIG), which is reported
 //   after the run like a full disk, and the run goes on. They stay ignored

@@ -10,6 +10,7 @@ or port access, but in aiosetup an EEPROM write or erase in progress always
 runs to its end first.
 """
 
+import fcntl
 import os
 import resource
 import shutil
@@ -271,32 +272,54 @@ class Signals(unittest.TestCase):
         self.assertTrue(trace.endswith("\n"), "whole lines")
         self.assertRegex(trace, r"\n#[1-9][0-9]*\n", "the scan's changes after the header")
 
-    def test_second_signal_with_a_stalled_log_reader(self):
-        """The port log is a FIFO whose reader has stopped reading: once the
-        pipe is full the program waits in its log write and answers no
-        signal; a second one still ends it at once, with the terminal as it
-        was, instead of waiting on the reader too."""
+    def test_second_signal_ends_a_stalled_write(self):
+        """The program waits in a write that nobody takes (its port log is a
+        FIFO whose reader stopped reading, or the terminal is not read while
+        a run of resizes makes it redraw) and cannot answer a signal; a
+        second one still ends it at once, instead of waiting on the reader
+        too. The terminal's modes are restored either way."""
         fifo = os.path.join(self.dir, "ports.fifo")
         os.mkfifo(fifo)
         reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)  # never read
         self.addCleanup(os.close, reader)
-        t = e2e.start(AIOTEST, env={"VELTRIX_SIM_PORTLOG": fifo})
-        self.addCleanup(t.close)
-        e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
-        t.send("0u4", pause=0)
-        # Item 4 fills the pipe's 64 KiB within milliseconds; then the
-        # program stops using the processor.
-        t.pump(0.5)
-        used = t.cpu_seconds()
-        t.pump(0.3)
-        self.assertLess(t.cpu_seconds() - used, 0.1, "the program waits in its log write")
-        t.signal(signal.SIGTERM)
-        t.pump(0.1)
-        self.assertIsNone(t.poll_exit(), "the first signal waits for the write")
-        t.signal(signal.SIGTERM)
-        self.assertEqual(t.wait_exit(timeout=1), 128 + signal.SIGTERM)
-        self.assert_terminal_restored(t)
-        self.assert_below_the_screen(t)
+
+        def fill_the_log(t):  # item 4 fills the pipe's 64 KiB within ms
+            t.pump(0.5)
+
+        def fill_the_terminal(t):  # each size change redraws the screen
+            for i in range(80):
+                t.resize(81 if i % 2 == 0 else 80, 25)
+                time.sleep(0.01)
+            time.sleep(0.3)
+
+        for name, env, keys, stall in [
+            ("log", {"VELTRIX_SIM_PORTLOG": fifo}, "0u4", fill_the_log),
+            ("terminal", {}, "0u2", fill_the_terminal),
+        ]:
+            with self.subTest(stalled=name):
+                t = e2e.start(AIOTEST, env=env)
+                self.addCleanup(t.close)
+                e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
+                t.send(keys, pause=0)
+                t.pump(0.2)
+                stall(t)
+                used = t.cpu_seconds()
+                time.sleep(0.3)
+                self.assertLess(t.cpu_seconds() - used, 0.1, "the program waits in its write")
+                t.signal(signal.SIGTERM)
+                time.sleep(0.1)
+                self.assertIsNone(t.poll_exit(), "the first signal waits for the write")
+                t.signal(signal.SIGTERM)
+                # Waits without reading the terminal, which would free the write.
+                end = time.monotonic() + 1
+                while t.poll_exit() is None and time.monotonic() < end:
+                    time.sleep(0.01)
+                self.assertEqual(t.poll_exit(), 128 + signal.SIGTERM, "ended by the second")
+                self.assertEqual(t.stty(), t.initial_stty, "the terminal's modes")
+                # The program's terminal is the harness's open file, as a
+                # shell's would be: left blocking.
+                self.assertFalse(fcntl.fcntl(t.slave, fcntl.F_GETFL) & os.O_NONBLOCK,
+                                 "the terminal left blocking")
 
     def test_aiotest_crash(self):
         """A crash signal from outside, in loops that draw all the time and
