@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/cp437.h"
 #include "platform/terminal_size.h"
@@ -55,7 +56,8 @@ wchar_t TerminalAcs(wchar_t letter) {
   const char* pairs = Capability("acsc");
   if (pairs == nullptr) return 0;
   for (const char* p = pairs; p[0] != '\0' && p[1] != '\0'; p += 2) {
-    if (static_cast<unsigned char>(p[0]) == letter) return static_cast<unsigned char>(p[1]);
+    const auto key = static_cast<wchar_t>(static_cast<unsigned char>(p[0]));
+    if (key == letter) return static_cast<wchar_t>(static_cast<unsigned char>(p[1]));
   }
   return 0;
 }
@@ -302,7 +304,7 @@ void CursesScreen::State::SetStyle(attr_t attr, short pair) {
 // between when they show in the colours in force, a column move, a move.
 void CursesScreen::State::MoveTo(int row, int col) {
   if (row == cursor_row && col == cursor_col) return;
-  if (row == cursor_row && col > cursor_col && col - cursor_col <= 4) {
+  if (row == cursor_row && row < kRows && col > cursor_col && col - cursor_col <= 4) {
     bool same = true;
     for (int x = cursor_col; x < col; ++x) {
       const Shown& cell = shown[row][x];
@@ -325,7 +327,7 @@ void CursesScreen::State::MoveTo(int row, int col) {
 
 void CursesScreen::State::Put(int row, int col, const Shown& cell) {
   SetStyle(cell.attr, cell.pair);
-  const uint32_t c = static_cast<uint32_t>(cell.ch);
+  const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(cell.ch));
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -540,12 +542,12 @@ void CursesScreen::Close(ScreenBuffer& screen, bool to_last_row) {
   State& s = *state_;
   if (s.terminal == nullptr) return;
   Draw(screen);
-  const bool too_small = s.TooSmall();
+  const bool notice_stands = s.TooSmall();
   endwin();
   std::string move;
   if (to_last_row) {
     move = LastRowMove() + "\r\n";
-  } else if (!too_small) {  // endwin left the cursor at the bottom left
+  } else if (!notice_stands) {  // endwin left the cursor at the bottom left
     const int x = std::min(screen.cursor_x(), kColumns);
     move = Expand(tiparm(Capability("cup"), screen.cursor_y() - s.top, x - 1));
   }
