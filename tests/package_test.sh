@@ -24,7 +24,7 @@ fail() {
 }
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: installs a package, needs root"; exit 77; }
-for tool in cmake cpack dpkg-deb dpkg-parsechangelog lintian getcap setcap groff useradd flock; do
+for tool in cmake cpack dpkg-deb dpkg-parsechangelog lintian getcap setcap groff readelf useradd flock; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/run-tests installs it)"; exit 1; }
 done
 
@@ -46,6 +46,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
 
 # The package from a tree of its own; cpack takes its time stamps from the
 # newest commit.
@@ -139,11 +140,35 @@ printf '%s\n' "$service" | grep -qw "$erase_key" || fail "SERVICE section lacks 
 outside=$(sed '/^\.SH SERVICE/,/^\.SH /d' "$scratch/aiosetup.1"; cat "$scratch/aiotest.1" "$scratch/aiocheck.1")
 if printf '%s\n' "$outside" | grep -qw "$erase_key"; then fail "erase key named outside SERVICE"; fi
 
-# lintian at its default level: no error and no warning.
+# lintian at its default level: no error and no warning; and none of its
+# hardening hints (which it gives at the level below).
 lintian_status=0
-lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || lintian_status=$?
+lintian -I --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$scratch/lintian.log" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports the findings above (status $lintian_status)"
+if grep -q ' hardening-' "$scratch/lintian.log"; then fail "lintian finds programs not hardened"; fi
+
+# Hardened: every compilation of the package's build with Debian's flags, and
+# the programs position-independent, with read-only relocations bound at
+# start, stack protector and checked calls.
+python3 - "$scratch/first/compile_commands.json" <<'EOF_PY' || fail "compilations without the hardening flags"
+import json, sys
+flags = ["-D_FORTIFY_SOURCE=2", "-fstack-protector-strong", "-fstack-clash-protection",
+         "-fcf-protection"]
+for entry in json.load(open(sys.argv[1])):
+    missing = [f for f in flags if f not in entry["command"].split()]
+    if missing:
+        sys.exit(f"{entry['file']}: without {' '.join(missing)}")
+EOF_PY
+for program in "${programs[@]}" "${sims[@]}"; do
+  binary=$scratch/root/usr/bin/$program
+  readelf -hW "$binary" | grep -q 'Type: *DYN' || fail "$program is not position-independent"
+  readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
+  readelf -dW "$binary" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program is not bound at start (-z now)"
+  symbols=$(readelf --dyn-syms -W "$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+  grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$program calls no checked (fortified) function"
+done
 
 # Installed: the real-port programs belong to root and the group, 0750, with
 # the capability (or the postinst said why the file system cannot hold it).
