@@ -39,7 +39,7 @@ class FaultyCardTest : public ::testing::Test, public sim::BenchText {
 
   // The text of a bench shipped in sim/benches.
   static std::string Shipped(const char* name) {
-    const std::string text =
+    std::string text =
         sim::TestTempDir::Read(std::filesystem::path(VELTRIX_SOURCE_DIR) / "sim/benches" / name);
     EXPECT_FALSE(text.empty()) << name;
     return text;
@@ -219,7 +219,8 @@ TEST_F(FaultyCardTest, SineInputFollowsItsFormulaInItemOne) {
     const int shown = ShownCode(rig->screen);
     // The extremes of the formula over the window before the stop key.
     double low = 10, high = -10;
-    for (double t = stop_ms * 1e-3 - 0.021; t <= stop_ms * 1e-3; t += 1e-4) {
+    for (int step = 0; step <= 210; ++step) {
+      const double t = (static_cast<double>(stop_ms) - 21 + step * 0.1) * 1e-3;
       low = std::min(low, formula(t));
       high = std::max(high, formula(t));
     }

@@ -142,6 +142,7 @@ double Deviation(const std::vector<double>& v) {
 std::vector<double> Readings(const CardSetup& setup, int count) {
   CardOnBus rig(setup, 1000);
   std::vector<double> codes;
+  codes.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) codes.push_back(rig.Convert(5));  // input 6, 2.5 V
   return codes;
 }

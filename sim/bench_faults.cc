@@ -122,6 +122,7 @@ double Codes(const Values& values, double low, double high) {
 
 struct Shape {
   const char* name;
+  // cppcheck-suppress unusedStructMember ; read through the find_if result
   SignalShape shape;
 };
 constexpr std::array<Shape, 3> kShapes = {{
@@ -168,15 +169,13 @@ double ReadNoise(const Values& noise) {
 
 InputSignal ReadSignal(const Reporter& reporter, const toml::node& element, const std::string& key,
                        double low, double high) {
-  const auto fail = [&](uint32_t line, const std::string& at, const std::string& what) {
-    reporter.Fail(line, at, what);
-  };
   const auto* table = element.as_table();
   if (!table || table->size() != 1) {
-    fail(LineOf(element), key,
-         "expected a voltage or one signal such as { sine = { volts = 1, offset = 2.5, hz = 0.5 "
-         "} }, not " +
-             (table ? "a table of " + std::to_string(table->size()) + " keys" : TypeName(element)));
+    reporter.Fail(
+        LineOf(element), key,
+        "expected a voltage or one signal such as { sine = { volts = 1, offset = 2.5, hz = 0.5 "
+        "} }, not " +
+            (table ? "a table of " + std::to_string(table->size()) + " keys" : TypeName(element)));
   }
   // The iterator owns the pair it points at: it must outlive the names.
   const auto first = table->begin();
@@ -186,10 +185,11 @@ InputSignal ReadSignal(const Reporter& reporter, const toml::node& element, cons
   const uint32_t line = shape_key.source().begin.line;
   const auto* shape = std::find_if(kShapes.begin(), kShapes.end(),
                                    [&](const Shape& s) { return shape_name == s.name; });
-  if (shape == kShapes.end()) fail(line, at, "unknown signal: sine, triangle or square");
+  if (shape == kShapes.end()) reporter.Fail(line, at, "unknown signal: sine, triangle or square");
   const auto* values = parameters.as_table();
   if (!values)
-    fail(line, at, "expected { volts = ..., offset = ..., hz = ... }, not " + TypeName(parameters));
+    reporter.Fail(line, at,
+                  "expected { volts = ..., offset = ..., hz = ... }, not " + TypeName(parameters));
 
   InputSignal signal;
   signal.shape = shape->shape;
@@ -207,19 +207,21 @@ InputSignal ReadSignal(const Reporter& reporter, const toml::node& element, cons
     found->second = nullptr;  // given
   }
   for (const auto& [name, target] : wanted) {
-    if (target) fail(line, at, std::string(name) + " is missing");
+    if (target) reporter.Fail(line, at, std::string(name) + " is missing");
   }
   if (!(signal.volts >= 0 && signal.volts <= high - low)) {
-    fail(line, at + ".volts", Number(signal.volts) + " is outside 0 to " + Number(high - low));
+    reporter.Fail(line, at + ".volts",
+                  Number(signal.volts) + " is outside 0 to " + Number(high - low));
   }
   if (!(signal.hz >= 0 && signal.hz <= kMaxHz)) {
-    fail(line, at + ".hz",
-         Number(signal.hz) + " is outside 0 to " + std::to_string(static_cast<int64_t>(kMaxHz)));
+    reporter.Fail(
+        line, at + ".hz",
+        Number(signal.hz) + " is outside 0 to " + std::to_string(static_cast<int64_t>(kMaxHz)));
   }
   if (!(signal.Lowest() >= low && signal.Highest() <= high)) {
-    fail(line, at,
-         "runs from " + Number(signal.Lowest()) + " to " + Number(signal.Highest()) +
-             " V, outside " + Number(low) + " to " + Number(high) + " V");
+    reporter.Fail(line, at,
+                  "runs from " + Number(signal.Lowest()) + " to " + Number(signal.Highest()) +
+                      " V, outside " + Number(low) + " to " + Number(high) + " V");
   }
   return signal;
 }
