@@ -67,13 +67,19 @@ class TerminalSizes(unittest.TestCase):
         return t
 
     def walk(self, program, ready, steps, rows=25, **options):
-        """The screen and the cursor after each step."""
+        """The screen and the cursor after each step. Each is also what Ctrl+L
+        draws from nothing: the terminal scrolled and updated in place shows
+        the same cells as one drawn whole."""
         t = self.start(program, ready, rows=rows, **options)
         seen = []
-        for keys in steps:
+        for step, keys in enumerate(steps):
             e2e.type_entries(t, [keys])
             e2e.settle(t)
             seen.append((e2e.snapshot(t), t.cursor()))
+            t.send(CTRL_L, pause=0)
+            e2e.settle(t)
+            self.assertEqual(e2e.changed_cells(seen[-1][0], e2e.snapshot(t)), [],
+                             f"step {step}: drawn in place, then whole")
         t.send(b"\x03", pause=0)
         t.wait_exit()
         return seen
