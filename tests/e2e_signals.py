@@ -253,7 +253,7 @@ class Signals(unittest.TestCase):
         t.send("12\r", pause=0)
         e2e.until(t, lambda t: t.text(69, 3, 4) == "330H", what="the write")
         t.signal(signal.SIGTERM)
-        t.pump(0.02)
+        t.pump(0.005)  # delivered before the next, which would merge with it
         self.assertIsNone(t.poll_exit(), "the first signal waits for the write")
         t.signal(signal.SIGTERM)
         self.assertEqual(t.wait_exit(timeout=0.5), 128 + signal.SIGTERM)
@@ -265,7 +265,7 @@ class Signals(unittest.TestCase):
         # access is the chip select held through the write cycle.
         self.assertEqual(accesses[0], "out 0x203 0x81", "the log from its start")
         self.assertEqual(accesses[-1], "out 0x203 0x81", "up to the write cycle")
-        self.assertGreater(len(accesses), 16 * 53, "the scan and the write's start")
+        self.assertIn("out 0x363 0x80", accesses, "the scan up to its last address")
         with open(vcd) as f:
             trace = f.read()
         self.assertIn("$enddefinitions $end", trace)
