@@ -20,5 +20,11 @@ foreach(notice AIOTEST_MAKER_NOTICE AIOSETUP_MAKER_NOTICE)
   endif()
 endforeach()
 
+set(VELTRIX_PORT_GROUP veltrix CACHE STRING
+    "System group whose members may start the real-port programs (the package creates it)")
+if(NOT VELTRIX_PORT_GROUP MATCHES "^[a-z_][a-z0-9_-]*$")
+  message(FATAL_ERROR "VELTRIX_PORT_GROUP must be a plain group name, not '${VELTRIX_PORT_GROUP}'")
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

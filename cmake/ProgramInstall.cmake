@@ -6,10 +6,8 @@
 # it at once. The -sim programs are open to every user.
 include(GNUInstallDirs)
 
-set(VELTRIX_PORT_GROUP veltrix CACHE STRING "System group whose members may use the real-port programs")
-if(NOT VELTRIX_PORT_GROUP MATCHES "^[a-z_][a-z0-9_-]*$")
-  message(FATAL_ERROR "VELTRIX_PORT_GROUP must be a plain group name, not '${VELTRIX_PORT_GROUP}'")
-endif()
+# VELTRIX_PORT_GROUP is a build setting (BuildSettings.cmake): the programs'
+# refusal line names it too.
 
 # veltrix_install_port_program(<target>): installs a real-port program into
 # the binary folder and puts it on the list the package's maintainer

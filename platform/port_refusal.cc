@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "build_settings.h"
 #include "platform/linux_ports.h"
 
 namespace platform {
@@ -36,10 +37,14 @@ std::string Reason(const RefusalFacts& facts) {
            "\" mode, which forbids port access even to root; start the machine with lockdown "
            "off (turn off Secure Boot) to use the card";
   }
+  // The remedy keeps the grant to a group: a capability on a file every user
+  // may start would hand the ports to all of them.
   if (!facts.has_raw_io && !facts.root) {
-    return "not running as root and no CAP_SYS_RAWIO; run as root or grant CAP_SYS_RAWIO: "
-           "sudo setcap cap_sys_rawio+ep " +
-           std::string(facts.program_path);
+    const std::string group = kPortGroup;
+    return "not running as root and no CAP_SYS_RAWIO; run as root, or have " +
+           std::string(facts.program_path) + " installed for the group " + group +
+           " (root:" + group +
+           " 0750 with cap_sys_rawio+ep, as its package does) and join it: adduser NAME " + group;
   }
   if (!facts.has_raw_io) {
     return "running as root but without CAP_SYS_RAWIO (a container drops it); give the "

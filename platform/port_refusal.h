@@ -22,7 +22,7 @@ struct RefusalFacts {
   bool root = false;               // effective user id 0
   bool has_raw_io = false;         // CAP_SYS_RAWIO in the effective set
   std::string_view lockdown_mode;  // ActiveLockdownMode of the system, "" if unknown
-  std::string_view program_path;   // the executable, for the setcap advice
+  std::string_view program_path;   // the executable, named in the advice
 };
 
 // One line, without its line end: the program, the ports, the reason and

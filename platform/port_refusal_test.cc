@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+
+#include "build_settings.h"
 
 namespace platform {
 namespace {
@@ -35,15 +38,19 @@ TEST(LockdownTest, ReadsTheBracketedMode) {
 }
 
 TEST(DescribeRefusalTest, TellsTheReasonAndTheRemedyOnOneLine) {
+  const std::string group = kPortGroup;
   struct Case {
     const char* what;
     RefusalFacts facts;
-    const char* says;
+    std::string says;
     const char* must_not_say;
   } cases[] = {
       {"user without the capability",
        {EPERM, false, false, "none", "/usr/bin/aiotest"},
-       "run as root or grant CAP_SYS_RAWIO: sudo setcap cap_sys_rawio+ep /usr/bin/aiotest",
+       // The grant stays with a group: no capability for every user.
+       "run as root, or have /usr/bin/aiotest installed for the group " + group +
+           " (root:" + group +
+           " 0750 with cap_sys_rawio+ep, as its package does) and join it: adduser NAME " + group,
        "lockdown"},
       {"root in a container that drops the capability",
        {EPERM, true, false, "", "/usr/bin/aiotest"},

@@ -114,7 +114,7 @@ root_line=$err
 run "${as_nobody[@]}"
 case "$root_line" in
   *"is not available"*) expect_refusal "as nobody" "is not available" ;;
-  *) expect_refusal "as nobody" "$(reason "sudo setcap cap_sys_rawio+ep $probe")" ;;
+  *) expect_refusal "as nobody" "$(reason "have $probe installed for the group")" ;;
 esac
 if [ "$root_status" -eq 0 ]; then
   # Started like a set-user-ID root program by nobody: back to nobody.
@@ -125,7 +125,7 @@ fi
 
 # The stand-in ioperm: each reason in turn, and the grant.
 run_faked 1 "${as_nobody[@]}"
-expect_refusal "EPERM as nobody" "$(reason "run as root or grant CAP_SYS_RAWIO: sudo setcap cap_sys_rawio+ep $probe")"
+expect_refusal "EPERM as nobody" "$(reason "run as root, or have $probe installed for the group")"
 run_faked 1 setpriv --bounding-set=-sys_rawio
 expect_refusal "EPERM as root without CAP_SYS_RAWIO" "$(reason 'running as root but without CAP_SYS_RAWIO')"
 run_faked 38 env # ENOSYS
