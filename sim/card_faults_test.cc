@@ -140,9 +140,29 @@ TEST(CardFaultsTest, DigitalLinesThroughTheCard) {
     for (const auto& [written, read] : c.written_read) {
       rig.bus.Out(kCardBase, written);
       EXPECT_EQ(rig.bus.In(kCardBase), read) << int{written};
+      EXPECT_EQ(rig.card.digital_input_lines(), read) << int{written};
       EXPECT_EQ(rig.card.digital_outputs(), written);  // the latch keeps the byte
     }
   }
+}
+
+// The registers keep what was written; the faulty D/A and comparison D/A
+// show what they make of it.
+TEST(CardFaultsTest, HeldCodeBitsLeaveTheRegistersAsWritten) {
+  CardSetup setup = CardSetup::Default();
+  setup.faults.dac_bit_stuck = {{5, 0}, {0, 1}};
+  setup.faults.trial_bit_stuck = {{11, 1}};
+  CardOnBus rig(setup);
+  rig.WriteDac(100);
+  EXPECT_EQ(rig.card.dac_code(), 100);
+  EXPECT_EQ(rig.card.dac_output(), 69);
+  rig.Apply({{2, 0x01}, {1, 0x23}});
+  EXPECT_EQ(rig.card.trial_code(), 0x123);
+  EXPECT_EQ(rig.card.comparison_code(), 0x923);
+  // Input 1 at 0 V: even trial code 0 compares as 0x800, above it.
+  rig.Apply({{2, 0x00}, {1, 0x00}});
+  EXPECT_TRUE(rig.card.comparator());
+  EXPECT_EQ(rig.bus.In(kCardBase + 1) & 0x01, 1);
 }
 
 }  // namespace
