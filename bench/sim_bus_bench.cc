@@ -66,4 +66,25 @@ void BM_SimulatedCardVirtualClock(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatedCardVirtualClock);
 
+// A card with every fault, three signal inputs and noise, on the virtual
+// clock: the track-and-hold computes its sample at each channel write.
+void BM_FaultyCardVirtualClock(benchmark::State& state) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  sim::CardSetup& card = setup.cards[0];
+  card.faults.digital_output_stuck = {{3, 1}};
+  card.faults.dac_bit_stuck = {{5, 0}};
+  card.faults.input_open = {5};
+  card.faults.inputs_shorted = {{1, 2}};
+  card.faults.comparator_offset_lsb = 3;
+  card.faults.trial_bit_stuck = {{10, 0}};
+  card.signals[6] = {sim::SignalShape::kSine, 1, 2.5, 50};
+  card.signals[7] = {sim::SignalShape::kTriangle, 1, 2.5, 5};
+  card.signals[8] = {sim::SignalShape::kSquare, 1, 2.5, 7};
+  card.noise_lsb = 1.5;
+  platform::VirtualClock clock;
+  sim::Bench bench(setup, clock);
+  RunConversions(state, bench.ports());
+}
+BENCHMARK(BM_FaultyCardVirtualClock);
+
 }  // namespace
