@@ -196,6 +196,11 @@ void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
       state_ = State::kGround;
       return;
     }
+    if (IsParameter(byte) || IsIntermediate(byte)) {
+      state_ = State::kCsi;  // no linux key: swallowed to its end
+      odd_ = true;
+      return;
+    }
   } else if (IsParameter(byte)) {
     if (byte >= '0' && byte <= '9') {
       if (param_index_ == 0) {

@@ -100,6 +100,7 @@ const std::vector<Case>& Cases() {
       {"unfinished CSI swallowed", "\x1b[1;", {}},
       {"unfinished SS3 swallowed", "\x1bO", {}},
       {"unfinished linux key swallowed", "\x1b[[", {}},
+      {"linux key with parameters swallowed", "\x1b[[1A\x1b[[ B\x1b[[5;2~x", {'x'}},
       {"control inside a sequence", "\x1b[1\r", {13}},
       {"esc inside a sequence", "\x1b[1\x1b[B", {0, 80}},
       {"DEL inside a sequence", "\x1b[\x7f", {8}},
