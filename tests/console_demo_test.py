@@ -25,6 +25,9 @@ class ConsoleDemoTest(unittest.TestCase):
         t = PtyTerminal([PROGRAM], **options)
         self.addCleanup(t.close)
         t.wait_for_text("console demo")
+        # A frame can come in several reads: the demo's static screen is
+        # whole once its last row, the glyphs, ends in "| |".
+        t.wait_for(lambda t: t.row(7).endswith("| |"), what="the glyph row")
         return t
 
     def wait_keys(self, t, ending, timeout=2.0):
