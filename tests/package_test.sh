@@ -38,8 +38,10 @@ fi
 
 scratch=$(mktemp -d)
 installed=0
+made_group=0
 cleanup() {
   if [ "$installed" -eq 1 ]; then dpkg --purge "$package" >/dev/null 2>&1 || true; fi
+  if [ "$made_group" -eq 1 ]; then groupdel "$group" 2>/dev/null || true; fi
   for user in "$outsider" "$member"; do
     if getent passwd "$user" >/dev/null; then userdel "$user" 2>/dev/null || true; fi
   done
@@ -246,6 +248,33 @@ while read -r path; do
   fi
 done <"$scratch/files"
 if dpkg-query -W "$package" >/dev/null 2>&1; then fail "dpkg still knows $package"; fi
+
+# cmake --install: into a staging folder (as cpack installs) nothing is
+# given to the group; by root onto the running system (here a prefix of its
+# own) the same group, mode and capability as the package's.
+DESTDIR=$scratch/stage cmake --install "$scratch/first" >"$scratch/stage.log" 2>&1 ||
+  { cat "$scratch/stage.log"; fail "cmake --install into a staging folder"; }
+for program in "${programs[@]}"; do
+  [ "$(stat -c '%U:%G %a' "$scratch/stage/usr/bin/$program")" = "root:root 755" ] ||
+    fail "staged $program is $(stat -c '%U:%G %a' "$scratch/stage/usr/bin/$program")"
+done
+! getent group "$group" >/dev/null || fail "a staged install created the group $group"
+made_group=1
+cmake --install "$scratch/first" --prefix "$scratch/live" >"$scratch/live.log" 2>&1 ||
+  { cat "$scratch/live.log"; fail "cmake --install onto the system"; }
+for program in "${programs[@]}"; do
+  path=$scratch/live/bin/$program
+  [ "$(stat -c '%U:%G %a' "$path")" = "root:$group 750" ] ||
+    fail "cmake-installed $program is $(stat -c '%U:%G %a' "$path"), not root:$group 750"
+  if [ "$capabilities" -eq 1 ] && ! getcap "$path" | grep -q 'cap_sys_rawio=ep'; then
+    fail "cmake-installed $program has no capability"
+  fi
+done
+for program in "${sims[@]}"; do
+  [ "$(stat -c '%a' "$scratch/live/bin/$program")" = 755 ] || fail "cmake-installed $program is closed"
+done
+if getent group "$group" >/dev/null; then groupdel "$group"; fi
+made_group=0
 
 # Reproducible: the same commit built in another tree gives the same bytes.
 second=$(build "$scratch/second")
