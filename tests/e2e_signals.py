@@ -200,6 +200,34 @@ class Signals(unittest.TestCase):
                 t.send("0", pause=0)
                 self.assertEqual(t.wait_exit(), 0)
 
+    def test_log_past_the_file_size_limit(self):
+        """A port log that reaches the process's file-size limit: the write
+        fails (no SIGXFSZ ends the run), the run goes on to its normal end,
+        and the failure is reported after the terminal is restored."""
+        log = os.path.join(self.dir, "ports.log")
+        soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (256 * 1024, hard))  # inherited
+        try:
+            t = e2e.start(AIOTEST, env={"VELTRIX_SIM_PORTLOG": log})
+        finally:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (soft, hard))
+        self.addCleanup(t.close)
+        e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
+        t.send("0u2", pause=0)
+        e2e.until(t, AIOTEST_LOOPS["item 2"][1], what="item 2")
+        # Item 2 logs about a megabyte a second: the limit is passed well
+        # before this.
+        t.pump(1.0)
+        self.assertIsNone(t.poll_exit(), "the run goes on")
+        t.send("0", pause=0)
+        self.assertEqual(t.wait_exit(), 1, "a log that could not be written")
+        self.assert_terminal_restored(t)
+        out = bytes(t.output)
+        message = f"VELTRIX_SIM_PORTLOG: {log} cannot be written: File too large".encode()
+        self.assertIn(message, out)
+        self.assertLess(out.rfind(b"\x1b"), out.find(message), "after the terminal's restore")
+        self.assertLessEqual(os.path.getsize(log), 256 * 1024)
+
     def test_slowest_bus(self):
         """A second per bus cycle, the slowest a bench allows: SIGTERM in
         loops that touch only the ports for minutes (a scan, a conversion,

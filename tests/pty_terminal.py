@@ -35,6 +35,7 @@ import copy
 import fcntl
 import os
 import select
+import signal
 import struct
 import subprocess
 import termios
@@ -156,6 +157,10 @@ class PtyTerminal:
         if self.pid == 0:  # the child: the pty becomes its controlling terminal
             try:
                 os.close(self.master)
+                # Python ignores these two; a program started from a shell
+                # (or by subprocess) finds them at their defaults.
+                signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
                 os.login_tty(self.slave)
                 os.execve(argv[0], argv, environment)
             finally:
