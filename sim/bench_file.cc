@@ -81,6 +81,7 @@ struct CardEntry {
   std::string image_name;  // as the bench gives it; empty: run only
   uint32_t line = 0;       // of the card's table
   uint32_t image_line = 0;
+  uint8_t key_address_code = 0;  // location 0 as the bench keys give it
 };
 
 class CardReader {
@@ -328,14 +329,33 @@ std::vector<bool> ReadImages(const Reporter& reporter, std::vector<CardEntry>& c
   return missing;
 }
 
-void CheckAddresses(const Reporter& reporter, const std::vector<CardEntry>& cards) {
+// The image that moved a card away from where its bench keys put it: one
+// read from disk that holds another address, not overruled by the jumper.
+std::string AddressImage(const CardEntry& card, bool missing) {
+  if (card.image_name.empty() || missing || card.setup.jumper) return {};
+  if (card.setup.eeprom[card::kAddressLocation] == card.key_address_code) return {};
+  return card.image_name;
+}
+
+// Two cards at one address. Where an image put one there (aiosetup-sim moved
+// a card onto another), the bench would stay refused with no program left to
+// move the card back: the message names the image and the way out, as a
+// technician would pull one card from a real bus.
+void CheckAddresses(const Reporter& reporter, const std::vector<CardEntry>& cards,
+                    const std::vector<bool>& missing) {
   for (size_t i = 0; i < cards.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       const uint16_t address = PowerUpAddress(cards[i].setup);
-      if (address == PowerUpAddress(cards[j].setup)) {
-        reporter.Fail(cards[i].line, CardName(i + 1),
-                      "answers at " + Hex(address) + " like " + CardName(j + 1));
+      if (address != PowerUpAddress(cards[j].setup)) continue;
+      std::string what = "answers at " + Hex(address) + " like " + CardName(j + 1);
+      std::string image = AddressImage(cards[i], missing[i]);
+      if (image.empty()) image = AddressImage(cards[j], missing[j]);
+      if (!image.empty()) {
+        what += ", as " + ShownText(image, kMaxShownValue) +
+                " holds: take one card out of the bench and move the other with"
+                " aiosetup-sim, or delete the image";
       }
+      reporter.Fail(cards[i].line, CardName(i + 1), what);
     }
   }
 }
@@ -377,8 +397,9 @@ BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
     file.images.push_back(card.image_name.empty() ? fs::path() : dir / card.image_name);
     file.image_names.push_back(card.image_name);
   }
+  for (CardEntry& card : cards) card.key_address_code = card.setup.eeprom[card::kAddressLocation];
   const std::vector<bool> missing = ReadImages(reporter, cards, file);
-  CheckAddresses(reporter, cards);
+  CheckAddresses(reporter, cards, missing);
   for (size_t i = 0; i < cards.size(); ++i) {
     std::string failure;
     if (missing[i] && !SaveImage(file.images[i], cards[i].setup.eeprom, &failure)) {

@@ -571,11 +571,36 @@ TEST_F(BenchFileTest, LogLimitReachesTheRun) {
 }
 
 // The power-up address comes from an existing image, not from the bench.
+// A conflict an image made (a card moved onto another) names that image and
+// the way out; one the bench keys or the jumper make does not.
 TEST_F(BenchFileTest, AddressConflictSeenThroughTheImage) {
   dir_.WriteBytes("moved.bin", Bytes(CardSetup::Image(0x330, "VX0001")));
-  EXPECT_EQ(ErrorOf("[[card]]\neeprom = \"moved.bin\"\naddress = 0x200\n"
-                    "[[card]]\naddress = 0x330\n"),
-            "bench.toml:4: card[2]: answers at 0x330 like card[1]");
+  dir_.WriteBytes("stayed.bin", Bytes(CardSetup::Image(0x330, "VX0002")));
+  const std::string way_out =
+      ", as moved.bin holds: take one card out of the bench and move the other with"
+      " aiosetup-sim, or delete the image";
+  struct Case {
+    const char* bench;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"[[card]]\neeprom = \"moved.bin\"\naddress = 0x200\n[[card]]\naddress = 0x330\n",
+       "bench.toml:4: card[2]: answers at 0x330 like card[1]" + way_out},
+      {"[[card]]\naddress = 0x330\n[[card]]\neeprom = \"moved.bin\"\naddress = 0x200\n",
+       "bench.toml:3: card[2]: answers at 0x330 like card[1]" + way_out},
+      // A new image is made from the keys: the keys conflict, not an image.
+      {"[[card]]\neeprom = \"new.bin\"\naddress = 0x300\n[[card]]\naddress = 0x300\n",
+       "bench.toml:4: card[2]: answers at 0x300 like card[1]"},
+      // Both from images: the one that holds another address than its keys
+      // moved, not the one still where its keys put it.
+      {"[[card]]\neeprom = \"moved.bin\"\naddress = 0x200\n"
+       "[[card]]\neeprom = \"stayed.bin\"\naddress = 0x330\n",
+       "bench.toml:4: card[2]: answers at 0x330 like card[1]" + way_out},
+      // The jumper, not the image, puts the card at 0x200.
+      {"[[card]]\naddress = 0x200\n[[card]]\neeprom = \"moved.bin\"\njumper = true\n",
+       "bench.toml:3: card[2]: answers at 0x200 like card[1]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.bench), c.error) << c.bench;
   EXPECT_EQ(ErrorOf("[[card]]\neeprom = \"moved.bin\"\naddress = 0x200\n"
                     "[[card]]\naddress = 0x200\n")
                 .find("(loaded)"),
