@@ -172,7 +172,7 @@ int RunSimulated(int argc, char* const argv[], const platform::ProgramId& id, Im
       {"bench", "FILE", "the bench to build (as VELTRIX_SIM_BENCH)", &options.bench},
       {"port-log", "FILE", "log every port access to FILE (as VELTRIX_SIM_PORTLOG)",
        &options.port_log},
-      {"vcd", "FILE", "trace the cards' memory lines to FILE (as VELTRIX_SIM_VCD)", &options.vcd},
+      {"vcd", "FILE", "trace the cards' lines to FILE (as VELTRIX_SIM_VCD)", &options.vcd},
   };
   const std::string summary = std::string(id.summary) + ", on a simulated bench";
   const platform::ProgramId sim_id{id.name, summary, id.program_version};

@@ -7,7 +7,7 @@
 //                    sim/bench_file.h); unset or empty: the default bench
 //   --port-log PATH, VELTRIX_SIM_PORTLOG=path     log every port access there
 //                    (sim/port_log.h)
-//   --vcd PATH,      VELTRIX_SIM_VCD=path         trace the memory lines there
+//   --vcd PATH,      VELTRIX_SIM_VCD=path         trace the cards' lines there
 //                    (sim/vcd_trace.h)
 #pragma once
 
