@@ -29,6 +29,7 @@ for tool in cmake cpack dpkg-deb dpkg-parsechangelog lintian getcap setcap groff
 done
 
 # One run at a time on a machine: other build trees run this test too.
+mkdir -p /run/lock
 exec 9>/run/lock/veltrix-package-test.lock
 flock 9
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q installed; then
