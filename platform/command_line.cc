@@ -38,6 +38,15 @@ size_t Index(std::span<const ValueOption> options, int c) {
                              options.begin());
 }
 
+// The status after the help or the version: a script that reads them from a
+// full disk or a closed pipe learns that they never arrived.
+int Written(std::ostream& out, std::ostream& err, const ProgramId& program) {
+  out.flush();
+  if (out) return 0;
+  err << program.name << ": write error on standard output\n";
+  return 1;
+}
+
 }  // namespace
 
 void WriteUsage(std::ostream& to, const ProgramId& program, std::span<const ValueOption> options) {
@@ -85,11 +94,11 @@ std::optional<int> ParseCommandLine(int argc, char* const argv[], const ProgramI
     switch (c) {
       case 'h':
         WriteUsage(out, program, options);
-        return 0;
+        return Written(out, err, program);
       case 'V':
         out << program.name << " (VELTRIX service software) " << PackageVersion() << "\n"
             << program.name << " " << program.program_version << "\n";
-        return 0;
+        return Written(out, err, program);
       case ':':
         return Refuse(err, program, options, "option '" + given + "' needs a value");
       case '?':

@@ -106,6 +106,45 @@ TEST(CommandLine, TakesHelpVersionAndValueOptionsRefusesTheRest) {
   }
 }
 
+// Standard output on a full disk: every byte is refused.
+class FullDisk : public std::streambuf {
+ protected:
+  int_type overflow(int_type /*c*/) override { return traits_type::eof(); }
+};
+
+// The help and the version that never arrived end with 1 and say so; a run
+// that writes nothing is not affected.
+TEST(CommandLine, HelpOrVersionThatCannotBeWrittenFails) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 1, "demo: write error on standard output\n"},
+      {{"-V"}, 1, "demo: write error on standard output\n"},
+      {{"--file", "a.toml"}, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "demo");
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::optional<std::string> file;
+    const ValueOption options[] = {{"file", "FILE", "read FILE", &file}};
+    FullDisk full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(
+        ParseCommandLine(static_cast<int>(args.size()), argv.data(), kProgram, options, out, err),
+        c.status);
+    EXPECT_EQ(err.str(), c.err);
+  }
+}
+
 TEST(CommandLine, HelpListsEveryOption) {
   const Parsed p = Parse({"--help"}, true);
   EXPECT_EQ(p.out,
