@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include <initializer_list>
+#include "platform/termination_signals.h"
 
 namespace aiocheck {
 namespace {
@@ -20,7 +20,8 @@ void InstallStopSignals() {
   struct sigaction action {};
   action.sa_handler = Note;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+  platform::ForEachTerminationSignal([&](int signal) { sigaction(signal, &action, nullptr); });
+  for (const int signal : platform::kIgnoredSignals) ::signal(signal, SIG_IGN);
 }
 
 int StopSignal() {

@@ -11,7 +11,8 @@ struct Stopped {
   int signal;
 };
 
-// Notes SIGINT, SIGTERM, SIGHUP and SIGQUIT from now on.
+// Notes every signal that ends a program from now on; SIGPIPE and SIGXFSZ
+// are ignored, so a report or log write that fails says so.
 void InstallStopSignals();
 // The signal noted, or 0.
 int StopSignal();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,13 @@ namespace aiocheck {
 namespace {
 
 constexpr int kMaxConversionsPerCode = 64;
+
+// A number as the file would give it: 65, 0.01, -2.5, not 65.000000.
+std::string Shown(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
 
 class Reader {
  public:
@@ -29,9 +37,7 @@ class Reader {
     if (node.is_floating_point() || node.is_integer()) value = node.value<double>();
     if (!value || !std::isfinite(*value)) Fail(node, key, "not a number");
     if (*value < low || *value > high) {
-      Fail(node, key,
-           std::to_string(*value) + " is outside " + std::to_string(low) + " to " +
-               std::to_string(high));
+      Fail(node, key, Shown(*value) + " is outside " + Shown(low) + " to " + Shown(high));
     }
     return *value;
   }

@@ -6,16 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/termination_signals.h"
+
 namespace platform::terminal_signals {
 namespace {
 
-// The signals that end a process by default and are neither crashes nor
-// ignored here; the real-time signals are added to them at Install.
-constexpr int kTerminationSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP,   SIGUSR1,
-                                       SIGUSR2,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-                                       SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 volatile sig_atomic_t any_pending = 0;
 volatile sig_atomic_t termination = 0;
@@ -95,13 +91,6 @@ void Catch(int signo, void (*handler)(int), int flags) {
   sigaction(signo, &action, &previous[signo]);
 }
 
-// Calls f for every signal the handlers take as a termination.
-template <typename F>
-void ForEachTermination(F f) {
-  for (int signo : kTerminationSignals) f(signo);
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) f(signo);
-}
-
 }  // namespace
 
 void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset) {
@@ -120,7 +109,7 @@ void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset
   sigaltstack(&stack, &previous_stack);
 
   sigemptyset(&wake_signals);
-  ForEachTermination([](int signo) {
+  ForEachTerminationSignal([](int signo) {
     Catch(signo, OnTermination, SA_RESTART);
     sigaddset(&wake_signals, signo);
   });
@@ -145,7 +134,7 @@ void SetEmergencyFlush(void (*flush)()) {
 
 void Uninstall() {
   if (!installed) return;
-  ForEachTermination([](int signo) { sigaction(signo, &previous[signo], nullptr); });
+  ForEachTerminationSignal([](int signo) { sigaction(signo, &previous[signo], nullptr); });
   sigaction(SIGWINCH, &previous[SIGWINCH], nullptr);
   for (int signo : kCrashSignals) sigaction(signo, &previous[signo], nullptr);
   // SIGPIPE and SIGXFSZ stay ignored: the logs are written out after this.

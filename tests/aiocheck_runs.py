@@ -131,10 +131,12 @@ class AiocheckRuns(unittest.TestCase):
 
     def test_signal_leaves_the_outputs_at_zero(self):
         # Into the D/A sweep (the digital walk is over by then) and into the
-        # conversion-time window.
-        for delay, signal_number in ((0.12, signal.SIGTERM), (0.6, signal.SIGINT)):
-            with self.subTest(delay=delay, signal=signal_number.name):
-                log = self.path(f"log-{signal_number.name}")
+        # conversion-time window; signals a shell or a timer sends as well.
+        for delay, signal_number in ((0.12, signal.SIGTERM), (0.6, signal.SIGINT),
+                                     (0.12, signal.SIGUSR1), (0.6, signal.SIGALRM),
+                                     (0.12, signal.SIGRTMIN + 2)):
+            with self.subTest(delay=delay, signal=int(signal_number)):
+                log = self.path(f"log-{int(signal_number)}")
                 process = subprocess.Popen([SIM, "--port-log", log], stdin=subprocess.DEVNULL,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                            text=True)
