@@ -74,7 +74,9 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   const auto results = std::make_unique<CheckResults>(JudgeCard(options, expect, *m));
   WriteReport(std::cout, *results);
   std::cout.flush();
-  bool written = true;
+  // SIGPIPE is ignored: a reader that quit shows here, as a failed write.
+  bool written = static_cast<bool>(std::cout);
+  if (!written) std::cerr << program << ": the report cannot be written to standard output\n";
   if (!options.json_path.empty()) {
     written = WriteFile(options.json_path, ReportJson(*results, program), program) && written;
   }

@@ -178,6 +178,13 @@ class AiocheckRuns(unittest.TestCase):
                 self.assertIn(text, result.stdout + result.stderr)
                 self.assertEqual("verdict: " in result.stdout, checked)
 
+    def test_report_that_cannot_be_written_is_no_verdict(self):
+        with open("/dev/full", "w") as full:
+            result = subprocess.run([SIM], stdout=full, stderr=subprocess.PIPE, text=True,
+                                    timeout=30, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("the report cannot be written to standard output", result.stderr)
+
     def test_progress_bar_only_on_a_terminal(self):
         master, slave = pty.openpty()
         shown = []
