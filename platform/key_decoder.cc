@@ -122,7 +122,7 @@ void KeyDecoder::Feed(uint8_t byte, KeyQueue& keys) {
 
 void KeyDecoder::Flush(KeyQueue& keys) {
   if (state_ == State::kEscape) keys.Push(kEsc);
-  if (pending()) state_ = State::kGround;
+  state_ = State::kGround;
 }
 
 void KeyDecoder::Ground(uint8_t byte, KeyQueue& keys) {

@@ -6,10 +6,13 @@
 // split across reads decodes as if it came whole. An escape sequence it does
 // not know is swallowed whole; it never turns into letters or digits. A lone
 // Esc can only be told from the start of a sequence by time: the reader calls
-// Flush when nothing followed within its Esc delay. Once ESC [ or ESC O has
-// come, the sequence waits for its end however long its rest takes (a slow
-// line, a stalled SSH link), so no part of it ever reads as typed keys; a
-// byte that cannot continue it (a control key, Esc) ends it, dropped.
+// Flush when nothing followed within its Esc delay. A begun sequence keeps
+// taking its bytes however they are split, each within the delay of the one
+// before (a slow line, SSH), so no part of it reads as typed keys. When the
+// delay passes with the sequence unfinished, Flush drops it whole and the
+// bytes after it are keys again: an Alt+[ or a stalled link never swallows
+// what is typed later. A byte that cannot continue a sequence (a control
+// key, Esc) ends it, dropped.
 //
 // Esc with a printable key right after it is Alt with that key, which no
 // prompt takes: both are dropped. Mouse reports (X10 "ESC [ M" with its three
@@ -52,12 +55,13 @@ class KeyDecoder {
   void Feed(std::span<const uint8_t> bytes, KeyQueue& keys) {
     for (uint8_t b : bytes) Feed(b, keys);
   }
-  // Nothing more came in the Esc delay: a lone Esc is the Esc key, a
-  // character cut short is dropped. A begun escape sequence stays begun.
+  // Nothing more came in the Esc delay: a lone Esc is the Esc key; an escape
+  // sequence or a character cut short is dropped whole.
   void Flush(KeyQueue& keys);
-  // True while time decides what the bytes so far are (a lone Esc, part of
-  // a character): the reader then calls Flush after its Esc delay.
-  bool pending() const { return state_ == State::kEscape || state_ == State::kUtf8; }
+  // True while bytes so far are not yet a key (a lone Esc, part of a
+  // sequence or of a character): the reader then calls Flush when its Esc
+  // delay passes after the last byte with nothing more.
+  bool pending() const { return state_ != State::kGround; }
 
  private:
   enum class State : uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3, kMouse, kUtf8 };

@@ -143,17 +143,15 @@ TEST(KeyDecoder, SplitReadsDecodeAlike) {
   }
 }
 
-// Only a lone Esc waits for the delay; a begun sequence waits for its end,
-// and the delay passing (Flush) neither ends it nor lets its rest through.
-TEST(KeyDecoder, PendingUntilSequenceEnds) {
+// Every byte that is not yet a key keeps the decoder pending, so the reader
+// times it; the delay passing (Flush) makes a lone Esc the key and drops a
+// begun sequence whole.
+TEST(KeyDecoder, PendingUntilTheBytesAreAKey) {
   KeyDecoder decoder;
   KeyQueue queue;
-  decoder.Feed(0x1b, queue);
-  EXPECT_TRUE(decoder.pending());
-  for (uint8_t b : std::string("[1;5")) {
+  for (uint8_t b : std::string("\x1b[1;5")) {
     decoder.Feed(b, queue);
-    EXPECT_FALSE(decoder.pending());
-    decoder.Flush(queue);
+    EXPECT_TRUE(decoder.pending()) << "after " << static_cast<int>(b);
   }
   EXPECT_TRUE(queue.empty());
   decoder.Feed('A', queue);
@@ -166,6 +164,41 @@ TEST(KeyDecoder, PendingUntilSequenceEnds) {
   decoder.Flush(queue);
   EXPECT_FALSE(decoder.pending());
   EXPECT_EQ(Drain(queue), Keys{27});
+}
+
+// The Esc delay passes after each chunk: what was cut off is dropped whole,
+// and what comes after it is keys again, never swallowed as its rest.
+TEST(KeyDecoder, CutOffSequencesAreDroppedWhole) {
+  struct PausedCase {
+    const char* name;
+    std::vector<std::string> chunks;
+    Keys keys;
+  };
+  const PausedCase cases[] = {
+      {"Alt+[ then digits", {"\x1b[", "3", "3", "3", "0"}, {'3', '3', '3', '0'}},
+      {"Alt+[ then an entry", {"\x1b[", "16\r"}, {'1', '6', 13}},
+      {"Alt+O then a letter", {"\x1bO", "P"}, {'P'}},
+      {"function key cut after its digits", {"\x1b[15", "~"}, {'~'}},
+      {"modified key cut off", {"\x1b[1;5", "A"}, {'A'}},
+      {"linux console key cut off", {"\x1b[[", "A"}, {'A'}},
+      {"mouse report cut off", {"\x1b[M ", "1!"}, {'1', '!'}},
+      {"report cut off, then a function key", {"\x1b[12;4", "\x1b[15~"}, Ext(63)},
+      {"lone Esc then a digit", {"\x1b", "1"}, {27, '1'}},
+      {"character cut off", {"\xe2\x95", "a"}, {'a'}},
+      {"whole keys unaffected", {"\x1b[15~", "\x1bOP", "5"}, {0, 63, 0, 59, '5'}},
+  };
+  for (const PausedCase& c : cases) {
+    KeyDecoder decoder;
+    KeyQueue queue;
+    Keys keys;
+    for (const std::string& chunk : c.chunks) {
+      decoder.Feed(std::span(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()), queue);
+      decoder.Flush(queue);
+      EXPECT_FALSE(decoder.pending()) << c.name;
+      for (uint8_t k : Drain(queue)) keys.push_back(k);
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
 }
 
 TEST(KeyDecoder, WithoutUtf8HighBytesAreDropped) {

@@ -58,6 +58,8 @@ void TerminalInput::Take(short revents) {
     const ssize_t n = read(fd_, bytes, sizeof bytes);
     if (n > 0) {
       decoder_.Feed(std::span(bytes, static_cast<size_t>(n)), keys_);
+      // Each read renews the delay: a sequence whose bytes keep coming stays
+      // whole, one whose next byte is late is dropped.
       if (decoder_.pending()) escape_deadline_ns_ = NowNs() + esc_delay_ns_;
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       lost_ = true;

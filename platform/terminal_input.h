@@ -1,6 +1,7 @@
 // Keys from the terminal: raw bytes read from the input descriptor, decoded
-// into the key queue. Reads never block unless asked to wait; a lone Esc
-// becomes the Esc key once the Esc delay passes without a byte following it.
+// into the key queue. Reads never block unless asked to wait. Once the Esc
+// delay passes after the last byte with nothing following it, a lone Esc
+// becomes the Esc key and an unfinished escape sequence is dropped whole.
 #pragma once
 
 #include <cstdint>

@@ -69,9 +69,10 @@ TEST_F(TerminalInputTest, SequenceSplitAcrossReadsWithinTheDelay) {
   EXPECT_EQ(Keys(), (std::vector<uint8_t>{0, 72}));
 }
 
-// A function key whose bytes come 30 ms apart (a slow line, SSH) is the key;
-// once ESC [ has come, its rest belongs to it however late it is, and never
-// reads as the digits and letters it is made of.
+// A function key whose bytes come 30 ms apart (a slow line, SSH) is the key,
+// never the digits and letters it is made of, even when it takes longer in
+// all than the Esc delay. A sequence whose next byte does not come within
+// the delay is dropped whole, and what is typed after it is keys again.
 TEST(TerminalInputSplit, SequencesNeverLeakTheirBytes) {
   constexpr int64_t kLate = 25 * kMs;  // past the short delay of those cases
   struct Case {
@@ -82,12 +83,21 @@ TEST(TerminalInputSplit, SequencesNeverLeakTheirBytes) {
     std::vector<uint8_t> keys;
   };
   const Case cases[] = {
-      {"F5 byte by byte, 30 ms apart", {"\x1b", "[", "1", "5", "~"}, 100 * kMs, 30 * kMs, {0, 63}},
+      {"F5 byte by byte, 30 ms apart, 120 ms in all",
+       {"\x1b", "[", "1", "5", "~"},
+       100 * kMs,
+       30 * kMs,
+       {0, 63}},
       {"F1 (SS3) byte by byte", {"\x1b", "O", "P"}, 100 * kMs, 30 * kMs, {0, 59}},
       {"Alt+1 split", {"\x1b", "1"}, 100 * kMs, 30 * kMs, {}},
-      {"F5, its rest past the delay", {"\x1b[1", "5~"}, 10 * kMs, kLate, {0, 63}},
-      {"an unknown key, its rest late", {"\x1b[9", "9~1"}, 10 * kMs, kLate, {'1'}},
-      {"a mouse report, its bytes late", {"\x1b[M", " 1", "!2"}, 10 * kMs, kLate, {'2'}},
+      {"Alt+[, then digits typed later",
+       {"\x1b[", "3", "3", "3", "0"},
+       10 * kMs,
+       kLate,
+       {'3', '3', '3', '0'}},
+      {"F5 cut off, its rest late", {"\x1b[1", "5~"}, 10 * kMs, kLate, {'5', '~'}},
+      {"an unknown key cut off", {"\x1b[9", "9~1"}, 10 * kMs, kLate, {'9', '~', '1'}},
+      {"a mouse report cut off", {"\x1b[M", " 1", "!2"}, 10 * kMs, kLate, {' ', '1', '!', '2'}},
       {"Esc alone, then a key", {"\x1b", "1"}, 10 * kMs, kLate, {27, '1'}},
   };
   for (const Case& c : cases) {

@@ -157,6 +157,39 @@ class HostileInput(unittest.TestCase):
         self.assertEqual(e2e.read_port_log(log),
                          ["out 0x200 0x00", "out 0x203 0x3f", "out 0x203 0x7f"])
 
+    def type_cut_off(self, t, keys):
+        """Alt+[ (Esc and "[", a function key's first bytes) with nothing more
+        for three times the 100 ms Esc delay, then keys: the cut-off start is
+        dropped, the keys count."""
+        t.send(b"\x1b[", pause=0)
+        e2e.settle(t)
+        t.pump(0.3)
+        t.send(keys, pause=0)
+
+    def test_keys_after_a_cut_off_sequence(self):
+        """At the aiotest menu and its D/A entry, and at both aiosetup
+        prompts: the keys typed after a cut-off sequence are taken."""
+        t, _ = self.start(AIOTEST)
+        t.wait_for_text("Adresa karty 0..7")
+        t.send("0")
+        t.wait_for_text("Polarita")
+        t.send("u")
+        t.wait_for(lambda t: t.cursor() == (26, 5), what="the menu")
+        self.type_cut_off(t, b"6")
+        t.wait_for(lambda t: t.cursor() == (29, 11), what="the D/A entry")
+        self.type_cut_off(t, b"4095\r")
+        t.wait_for(lambda t: t.cursor() == (26, 5), what="the menu")
+        self.assertEqual(t.text(24, 11, 9), " N = 4095")
+        self.type_cut_off(t, b"0")
+        self.assertEqual(t.wait_exit(), 0)
+
+        t, _ = self.start(AIOSETUP)
+        t.wait_for(lambda t: t.cursor() == (70, 4), what="the old-key prompt")
+        self.type_cut_off(t, b"0\r")
+        t.wait_for(lambda t: t.row(20).endswith("360H   15"), what="the address list")
+        self.type_cut_off(t, b"16\r")
+        self.assertEqual(t.wait_exit(), 0)
+
     def test_aiosetup_prompts(self):
         """The old and the new key (the erase entry refused at the old one):
         the cards see the first scan and nothing else, access for access the
