@@ -108,7 +108,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, bool simulated, Check
   Given given;
   const std::vector<platform::ValueOption> table = Table(simulated, given);
   if (const auto status = platform::ParseCommandLine(argc, argv, id, table, out, err)) {
-    return status;
+    // Only a failed check may end with 1: help or a version that could not
+    // be written ends like any other write that fails before a check.
+    return *status == 0 ? 0 : kUsageStatus;
   }
   CheckOptions parsed = options;
   const std::string refusal = Judge(given, parsed);

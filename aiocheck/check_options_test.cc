@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,34 @@ TEST(CheckOptions, HelpWinsOverAValueItWouldRefuse) {
     EXPECT_NE(r.out.find("--no-digital-loopback"), std::string::npos) << r.out;
   }
   EXPECT_EQ(o.address, 0x200);
+}
+
+// Takes nothing, as standard output on a full disk.
+class FullDisk : public std::streambuf {
+ protected:
+  int_type overflow(int_type /*c*/) override { return traits_type::eof(); }
+};
+
+// Status 1 means a check failed; the help or version that never arrived is
+// not one.
+TEST(CheckOptions, HelpOrVersionThatCannotBeWrittenEndsAsAUsageError) {
+  for (const char* arg : {"--help", "-h", "--version", "-V"}) {
+    for (const bool simulated : {false, true}) {
+      SCOPED_TRACE(std::string(arg) + (simulated ? " simulated" : ""));
+      std::vector<std::string> args = {simulated ? "aiocheck-sim" : "aiocheck", arg};
+      std::vector<char*> argv;
+      argv.reserve(args.size() + 1);
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      FullDisk full;
+      std::ostream out(&full);
+      std::ostringstream err;
+      CheckOptions o;
+      const auto status = ParseCommandLine(2, argv.data(), simulated, o, out, err);
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(err.str(), args[0] + ": write error on standard output\n");
+    }
+  }
 }
 
 }  // namespace

@@ -178,12 +178,20 @@ class AiocheckRuns(unittest.TestCase):
                 self.assertIn(text, result.stdout + result.stderr)
                 self.assertEqual("verdict: " in result.stdout, checked)
 
-    def test_report_that_cannot_be_written_is_no_verdict(self):
-        with open("/dev/full", "w") as full:
-            result = subprocess.run([SIM], stdout=full, stderr=subprocess.PIPE, text=True,
-                                    timeout=30, stdin=subprocess.DEVNULL)
-        self.assertEqual(result.returncode, 2, result.stderr)
-        self.assertIn("the report cannot be written to standard output", result.stderr)
+    def test_output_that_cannot_be_written_is_no_verdict(self):
+        # Status 1 is kept for a failed check: the help, the version or the
+        # report lost on a full disk end with 2.
+        cases = [
+            ([], "the report cannot be written to standard output"),
+            (["--help"], "aiocheck-sim: write error on standard output"),
+            (["-V"], "aiocheck-sim: write error on standard output"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                result = subprocess.run([SIM, *args], stdout=full, stderr=subprocess.PIPE,
+                                        text=True, timeout=30, stdin=subprocess.DEVNULL)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr)
 
     def test_progress_bar_only_on_a_terminal(self):
         master, slave = pty.openpty()
