@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"input_open",
                   [](sim::CardSetup& c) { c.faults.input_open = {3}; },
                   {5},
-                  {{5, "input 3 open"}}},
+                  {{5, "input 3 moves by"}}},
         FaultCase{"inputs_shorted",
                   [](sim::CardSetup& c) {
                     c.faults.inputs_shorted = {{2, 7}};

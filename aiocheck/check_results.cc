@@ -180,10 +180,11 @@ std::string DescribeInput(const InputFault& f) {
     case InputFault::Kind::kShorted:
       return Format("inputs %d and %d shorted (both %.3f V, expected %.3f V and %.3f V)", f.input,
                     f.other, f.volts, f.expected, f.other_expected);
-    case InputFault::Kind::kOpen:
+    case InputFault::Kind::kMoving:
       break;
   }
-  return Format("input %d open (wanders by %.3f V between reads)", f.input, f.wander_volts);
+  return Format("input %d moves by %.3f V between reads (open input or a changing signal)", f.input,
+                f.wander_volts);
 }
 
 void JudgeInputs(CheckResults& r) {

@@ -8,9 +8,9 @@ namespace {
 
 constexpr double kVoltsPerCode = 5.0 / kCodes;
 // Reads far apart that differ by more than this many codes (and many times
-// the noise) come from an input that floats.
-constexpr double kOpenCodes = 8;
-constexpr double kOpenNoiseFactor = 8;
+// the noise) come from an input that floats or carries a changing signal.
+constexpr double kMovingCodes = 8;
+constexpr double kMovingNoiseFactor = 8;
 // Two inputs that read within this many codes (or a few times the noise)
 // read alike.
 constexpr double kAlikeCodes = 2;
@@ -18,6 +18,10 @@ constexpr double kAlikeNoiseFactor = 4;
 
 bool AtRail(double code) {
   return code < 0.5 || code > kCodes - 1.5;
+}
+
+bool Within(double volts, double expected, double tolerance) {
+  return std::abs(volts - expected) <= tolerance;
 }
 
 double GroupMean(const std::array<uint16_t, kReadsPerGroup>& reads) {
@@ -64,7 +68,7 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
                           int dac_input) {
   InputResult result;
   result.noise_codes = NoiseCodes(m);
-  std::array<bool, kInputs> open{};
+  std::array<bool, kInputs> moving{};
   for (int i = 0; i < kInputs; ++i) {
     double sum = 0;
     for (const auto& reads : m.inputs[i]) sum += GroupMean(reads);
@@ -72,9 +76,9 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
     result.volts[i] = CodeToVolts(result.mean_codes[i], unipolar);
     if (i + 1 == dac_input) continue;
     const double wander = Wander(m.inputs[i]);
-    if (wander > std::max(kOpenCodes, kOpenNoiseFactor * result.noise_codes)) {
-      open[i] = true;
-      InputFault fault{InputFault::Kind::kOpen, i + 1};
+    if (wander > std::max(kMovingCodes, kMovingNoiseFactor * result.noise_codes)) {
+      moving[i] = true;
+      InputFault fault{InputFault::Kind::kMoving, i + 1};
       fault.volts = result.volts[i];
       fault.wander_volts = wander * kVoltsPerCode;
       result.faults.push_back(fault);
@@ -87,11 +91,17 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
     std::array<bool, kInputs> shorted{};
     for (int i = 0; i < kInputs; ++i) {
       for (int j = i + 1; j < kInputs; ++j) {
-        if (i + 1 == dac_input || j + 1 == dac_input || open[i] || open[j]) continue;
+        if (i + 1 == dac_input || j + 1 == dac_input || moving[i] || moving[j]) continue;
         // Readings at an end of the range are alike whatever the inputs carry.
         if (AtRail(result.mean_codes[i]) || AtRail(result.mean_codes[j])) continue;
         if (std::abs(result.mean_codes[i] - result.mean_codes[j]) > alike) continue;
         if (std::abs(expected[i] - expected[j]) <= 2 * expect.tolerance) continue;
+        // A short pulls both inputs off their own voltages; one that reads
+        // its own merely happens to read like a pair that is shorted.
+        if (Within(result.volts[i], expected[i], expect.tolerance) ||
+            Within(result.volts[j], expected[j], expect.tolerance)) {
+          continue;
+        }
         shorted[i] = shorted[j] = true;
         InputFault fault{
             InputFault::Kind::kShorted, i + 1, j + 1, result.volts[i], expected[i], expected[j]};
@@ -99,8 +109,8 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
       }
     }
     for (int i = 0; i < kInputs; ++i) {
-      if (i + 1 == dac_input || open[i] || shorted[i]) continue;
-      if (std::abs(result.volts[i] - expected[i]) <= expect.tolerance) continue;
+      if (i + 1 == dac_input || moving[i] || shorted[i]) continue;
+      if (Within(result.volts[i], expected[i], expect.tolerance)) continue;
       InputFault fault{InputFault::Kind::kOutOfTolerance, i + 1};
       fault.volts = result.volts[i];
       fault.expected = expected[i];

@@ -1,7 +1,8 @@
 // Judging the sixteen inputs: each against the voltage the test plug puts on
 // it, pairs that read alike though their voltages differ (a short between
-// multiplexer inputs), and inputs whose reading wanders between reads taken
-// far apart (an open input).
+// multiplexer inputs), and inputs whose reading moves between reads taken
+// far apart (an open input, or one that carries a changing signal: a few
+// reads cannot tell a slow wander from a wave between its peaks).
 #pragma once
 
 #include <array>
@@ -13,14 +14,14 @@
 namespace aiocheck {
 
 struct InputFault {
-  enum class Kind { kOutOfTolerance, kShorted, kOpen };
+  enum class Kind { kOutOfTolerance, kShorted, kMoving };
   Kind kind;
   int input;      // 1..16
   int other = 0;  // kShorted: the input it reads like
   double volts = 0;
   double expected = 0;        // kOutOfTolerance, kShorted: the input's
   double other_expected = 0;  // kShorted
-  double wander_volts = 0;    // kOpen: largest difference between reads
+  double wander_volts = 0;    // kMoving: largest difference between reads
 };
 
 struct InputResult {

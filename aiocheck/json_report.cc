@@ -111,8 +111,8 @@ json Inputs(const CheckResults& r) {
         fault["expected"] = f.expected;
         fault["other_expected"] = f.other_expected;
         break;
-      case InputFault::Kind::kOpen:
-        fault["kind"] = "open";
+      case InputFault::Kind::kMoving:
+        fault["kind"] = "moving";
         fault["wander_volts"] = f.wander_volts;
         break;
     }
