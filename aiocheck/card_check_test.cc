@@ -256,6 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](sim::CardSetup& c) { c.faults.input_open = {3}; },
                   {5},
                   {{5, "input 3 moves by"}}},
+        // A wave where the plug should hold a voltage: the reading moves as
+        // an open input's would, and the report does not claim which it is.
+        FaultCase{"wave_on_an_input",
+                  [](sim::CardSetup& c) {
+                    c.signals[1] = {sim::SignalShape::kSine, 1.0, 2.5, 0.5};
+                  },
+                  {5},
+                  {{5, "input 2 moves by"}, {5, "(open input or a changing signal)"}}},
         FaultCase{"inputs_shorted",
                   [](sim::CardSetup& c) {
                     c.faults.inputs_shorted = {{2, 7}};
