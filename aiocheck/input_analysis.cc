@@ -44,20 +44,28 @@ double Wander(const std::array<std::array<uint16_t, kReadsPerGroup>, kInputGroup
 }  // namespace
 
 double NoiseCodes(const Measurements& m, int groups) {
-  // Pooled over the inputs away from the rails (a clipped reading has no
-  // noise to show); reads in a row are too close in time for a floating
-  // input to move between them.
-  double squares = 0;
-  int freedom = 0;
+  // Each input's reads in a row, pooled over its groups away from the rails
+  // (a clipped reading has no noise to show); reads in a row are too close in
+  // time for a floating input to move between them. The median over the
+  // inputs, so a changing signal on a few inputs does not count as noise.
+  std::array<double, kInputs> noise{};
+  int counted = 0;
   for (const auto& input : m.inputs) {
+    double squares = 0;
+    int freedom = 0;
     for (int g = 0; g < groups; ++g) {
       const double mean = GroupMean(input[g]);
       if (AtRail(mean)) continue;
       for (const uint16_t r : input[g]) squares += (r - mean) * (r - mean);
       freedom += kReadsPerGroup - 1;
     }
+    if (freedom > 0) noise[counted++] = std::sqrt(squares / freedom);
   }
-  return freedom == 0 ? 0 : std::sqrt(squares / freedom);
+  if (counted == 0) return 0;
+  const auto middle = noise.begin() + counted / 2;
+  std::nth_element(noise.begin(), middle, noise.begin() + counted);
+  if (counted % 2 == 1) return *middle;
+  return (*middle + *std::max_element(noise.begin(), middle)) / 2;
 }
 
 double CodeToVolts(double code, bool unipolar) {

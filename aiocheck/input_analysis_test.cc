@@ -109,5 +109,20 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"flicker_of_a_few_codes_is_no_movement", {{5, {1.998, 2.002, 2.0}}}, {}}),
     [](const ::testing::TestParamInfo<InputCase>& test) { return std::string(test.param.name); });
 
+// The noise that sets the conversions a code: a changing signal on a few
+// inputs moves between the reads in a row, but is no noise of the converter.
+TEST(NoiseCodes, SignalsOnAFewInputsDoNotCountAsNoise) {
+  Measurements m;
+  for (auto& input : m.inputs) {
+    for (auto& group : input) group = {2000, 2001, 2000, 2001};
+  }
+  const double flicker = std::sqrt(1.0 / 3.0);  // half a code off the mean, 3 degrees of freedom
+  EXPECT_NEAR(NoiseCodes(m), flicker, 1e-9);
+  for (int i = 0; i < 4; ++i) {
+    for (auto& group : m.inputs[i]) group = {1000, 1400, 1800, 2200};
+  }
+  EXPECT_NEAR(NoiseCodes(m), flicker, 1e-9);
+}
+
 }  // namespace
 }  // namespace aiocheck
