@@ -10,8 +10,8 @@
 // printable key.
 //
 // Input: byte 0 bit 0 = the terminal sends UTF-8; then chunks, each a header
-// byte (bits 0..4 the length, bit 6: the Esc delay passes after it and the
-// slow reader takes its keys) and that many bytes.
+// byte (bits 0..4 the length, bit 6: the Esc delay passes after it, every
+// decoder is flushed and the slow reader takes its keys) and that many bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +97,14 @@ class Grammar {
 
   explicit Grammar(bool utf8) : utf8_(utf8) {}
   bool in_ss3() const { return at_ == At::kSs3; }
+
+  // The Esc delay passed: a lone Esc is the Esc key (true), an unfinished
+  // sequence is dropped; what comes next is text again.
+  bool Flush() {
+    const bool lone_esc = at_ == At::kEscape;
+    at_ = At::kText;
+    return lone_esc;
+  }
 
   Role Step(uint8_t b) {
     switch (at_) {
@@ -223,6 +231,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     slow.Feed(chunk, slow_queue);
     if (header & 0x40) {
+      const Keys expected = grammar.Flush() ? Keys{27} : Keys{};
+      single.Flush(single_queue);
+      Check(!single.pending(), "still pending after the Esc delay");
+      const Keys keys = Drain(single_queue, utf8);
+      Check(keys == expected, "the Esc delay gave other than a lone Esc's key");
+      Append(single_keys, keys);
+      chunked.Flush(chunked_queue);
+      Append(chunked_keys, Drain(chunked_queue, utf8));
       slow.Flush(slow_queue);
       Check(!slow.pending(), "still pending after the Esc delay");
       Drain(slow_queue, utf8);
