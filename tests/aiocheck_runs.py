@@ -132,14 +132,20 @@ class AiocheckRuns(unittest.TestCase):
     def test_signal_leaves_the_outputs_at_zero(self):
         # Into the D/A sweep (the digital walk is over by then) and into the
         # conversion-time window; signals a shell or a timer sends as well.
-        for delay, signal_number in ((0.12, signal.SIGTERM), (0.6, signal.SIGINT),
-                                     (0.12, signal.SIGUSR1), (0.6, signal.SIGALRM),
-                                     (0.12, signal.SIGRTMIN + 2)):
+        # The delays count from the first port access in the log, so a slow
+        # start is not taken for the signal's moment.
+        for delay, signal_number in ((0.1, signal.SIGTERM), (0.55, signal.SIGINT),
+                                     (0.1, signal.SIGUSR1), (0.55, signal.SIGALRM),
+                                     (0.1, signal.SIGRTMIN + 2)):
             with self.subTest(delay=delay, signal=int(signal_number)):
                 log = self.path(f"log-{int(signal_number)}")
                 process = subprocess.Popen([SIM, "--port-log", log], stdin=subprocess.DEVNULL,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                            text=True)
+                deadline = time.monotonic() + 20
+                while not os.path.exists(log) or os.path.getsize(log) == 0:
+                    self.assertLess(time.monotonic(), deadline, "no port access logged")
+                    time.sleep(0.002)
                 time.sleep(delay)
                 process.send_signal(signal_number)
                 out, err = process.communicate(timeout=30)
