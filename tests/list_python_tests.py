@@ -11,9 +11,9 @@ import unittest
 def cases(path):
     sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
     name = os.path.splitext(os.path.basename(path))[0]
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     pending = [unittest.defaultTestLoader.loadTestsFromModule(module)]
     while pending:
         suite = pending.pop(0)
