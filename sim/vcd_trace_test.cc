@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/card_on_bus.h"
 #include "testing/config_lines.h"
 #include "testing/temp_dir.h"
 
@@ -272,25 +273,6 @@ std::vector<int> WireSeries(const Dump& dump, const std::string& name) {
   return levels;
 }
 
-// One conversion as the test program makes it: three multiplexer writes,
-// then twelve trials of high part, low part and comparator read.
-void Convert(platform::Ports& ports, uint16_t base, uint8_t channel) {
-  const uint8_t mux = static_cast<uint8_t>(channel << 4);
-  for (int i = 0; i < 3; ++i) ports.Out(base + 2, mux);
-  uint16_t result = 0;
-  for (uint16_t bit = 0x800; bit != 0; bit >>= 1) {
-    const uint16_t trial = result | bit;
-    ports.Out(base + 2, static_cast<uint8_t>(mux | (trial >> 8)));
-    ports.Out(base + 1, static_cast<uint8_t>(trial));
-    if ((ports.In(base + 1) & 0x01) == 0) result = trial;
-  }
-}
-
-void WriteDacCode(platform::Ports& ports, uint16_t base, uint16_t code) {
-  ports.Out(base + 3, code & 0x3F);
-  ports.Out(base + 3, ((code >> 6) & 0x3F) | 0x40);
-}
-
 std::vector<std::string> CardVariables(const std::string& card, bool memory, bool registers) {
   std::vector<std::string> names;
   if (memory) {
@@ -346,7 +328,7 @@ TEST_F(VcdTraceTest, DeclaresTheChosenGroups) {
 // next to the memory wires, which do not move.
 TEST_F(VcdTraceTest, RegistersShowAConversionsSteps) {
   Start(BenchSetup::Default(), {true, true});
-  Convert(bench_->ports(), 0x200, 12);
+  ConvertOn(bench_->ports(), 12, 0x200);
   const Dump dump = Finish();
   EXPECT_EQ(RealSeries(dump, "card1_mux_channel"), (std::vector<double>{0, 12}));
   EXPECT_EQ(
@@ -381,7 +363,7 @@ TEST_F(VcdTraceTest, RegistersShowTheDacCodeAndItsVolts) {
     BenchSetup setup = BenchSetup::Default();
     setup.cards[0].range = c.range;
     Start(setup, {false, true});
-    WriteDacCode(bench_->ports(), 0x200, c.code);
+    WriteDacOn(bench_->ports(), c.code, 0x200);
     const Dump dump = Finish();
     EXPECT_EQ(RealSeries(dump, "card1_dac_code"), c.codes);
     const std::vector<double> volts = RealSeries(dump, "card1_dac_volts");
