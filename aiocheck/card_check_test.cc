@@ -16,7 +16,7 @@
 #include "aiocheck/expect_file.h"
 #include "platform/ports.h"
 #include "platform/virtual_clock.h"
-#include "sim/bench.h"
+#include "sim/model/bench.h"
 #include "testing/eeprom_trace.h"
 #include "testing/recording_ports.h"
 #include "testing/temp_dir.h"

@@ -1,7 +1,7 @@
 // aiocheck on the real ISA bus: the ports are granted only after the command
 // line and the expectations are read, and given back before the report.
 #include "aiocheck/check_run.h"
-#include "platform/linux_ports.h"
+#include "port_grant/linux_ports.h"
 
 int main(int argc, char** argv) {
   aiocheck::CheckOptions options;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "aiocheck/check_run.h"
-#include "sim/sim_main.h"
+#include "sim/entry/sim_main.h"
 
 namespace {
 

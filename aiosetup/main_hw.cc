@@ -1,8 +1,8 @@
 // aiosetup on the real ISA bus and the terminal.
 #include "aiosetup/setup_dialog.h"
 #include "platform/command_line.h"
-#include "platform/linux_ports.h"
-#include "platform/terminal_console.h"
+#include "port_grant/linux_ports.h"
+#include "terminal/terminal_console.h"
 
 int main(int argc, char** argv) {
   // Before the ports are asked for: --help needs no privilege.

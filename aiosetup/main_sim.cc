@@ -1,6 +1,6 @@
 // aiosetup on the simulated bench.
 #include "aiosetup/setup_dialog.h"
-#include "sim/sim_main.h"
+#include "sim/entry/sim_main.h"
 
 int main(int argc, char** argv) {
   return sim::RunSimulated(argc, argv,

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "aiosetup/address_scan.h"
-#include "sim/bench.h"
+#include "sim/model/bench.h"
 #include "testing/eeprom_trace.h"
 
 namespace aiosetup {

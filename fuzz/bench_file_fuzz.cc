@@ -30,9 +30,9 @@
 #include <string_view>
 
 #include "platform/virtual_clock.h"
-#include "sim/bench.h"
-#include "sim/bench_file.h"
-#include "sim/bench_text.h"
+#include "sim/model/bench.h"
+#include "sim/bench_file/bench_file.h"
+#include "sim/bench_file/bench_text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sim/config_eeprom.h"
+#include "sim/model/config_eeprom.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/bench_file.h"
+#include "sim/bench_file/bench_file.h"
 #include "testing/temp_dir.h"
 
 namespace sim {

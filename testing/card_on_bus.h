@@ -7,8 +7,8 @@
 
 #include "platform/ports.h"
 #include "platform/virtual_clock.h"
-#include "sim/isa_bus.h"
-#include "sim/veltrix_card.h"
+#include "sim/model/isa_bus.h"
+#include "sim/model/veltrix_card.h"
 
 namespace sim {
 

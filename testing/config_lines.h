@@ -7,7 +7,7 @@
 
 #include "platform/ports.h"
 #include "platform/virtual_clock.h"
-#include "sim/veltrix_card_registers.h"
+#include "sim/model/veltrix_card_registers.h"
 
 namespace sim {
 

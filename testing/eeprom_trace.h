@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "aiosetup/address_scan.h"
-#include "sim/veltrix_card_registers.h"
+#include "sim/model/veltrix_card_registers.h"
 #include "testing/recording_ports.h"
 #include "testing/test_screen.h"
 

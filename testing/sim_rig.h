@@ -5,7 +5,7 @@
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/virtual_clock.h"
-#include "sim/bench.h"
+#include "sim/model/bench.h"
 #include "testing/test_screen.h"
 
 namespace sim {

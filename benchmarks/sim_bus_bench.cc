@@ -1,0 +1,90 @@
+// The cost of a port access on the simulated card, against a port layer that
+// does nothing: one conversion's 39 accesses (3 channel writes, then 12 times
+// write +2, write +1, read +1) through the program's PortOut and PortIn.
+#include <benchmark/benchmark.h>
+
+#include "platform/ports.h"
+#include "platform/virtual_clock.h"
+#include "sim/model/bench.h"
+
+namespace {
+
+constexpr int kAccessesPerConversion = 39;
+
+struct NullPorts : platform::Ports {
+  void Out(uint16_t, uint8_t) override {}
+  uint8_t In(uint16_t) override { return 0; }
+  uint16_t TickCount() override { return 0; }
+};
+
+uint16_t Convert(uint16_t base, uint8_t channel) {
+  const uint8_t mux = static_cast<uint8_t>(channel << 4);
+  for (int i = 0; i < 3; ++i) PortOut(base + 2, mux);
+  uint16_t result = 0;
+  for (uint16_t bit = 0x800; bit != 0; bit >>= 1) {
+    const uint16_t trial = result | bit;
+    PortOut(base + 2, static_cast<uint8_t>(mux | (trial >> 8)));
+    PortOut(base + 1, static_cast<uint8_t>(trial));
+    if ((PortIn(base + 1) & 0x01) == 0) result = trial;
+  }
+  return result;
+}
+
+void RunConversions(benchmark::State& state, platform::Ports& ports) {
+  platform::InstallPorts(&ports);
+  uint8_t channel = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Convert(0x200, channel));
+    channel = (channel + 1) & 0x0F;
+  }
+  platform::InstallPorts(nullptr);
+  state.counters["per_access"] =
+      benchmark::Counter(kAccessesPerConversion, benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+
+void BM_BarePorts(benchmark::State& state) {
+  NullPorts ports;
+  RunConversions(state, ports);
+}
+BENCHMARK(BM_BarePorts);
+
+// No bus timing: a zero cycle on the wall clock reads no clock at all.
+void BM_SimulatedCard(benchmark::State& state) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  setup.cycle_ns = 0;
+  sim::Bench bench(setup);
+  RunConversions(state, bench.ports());
+}
+BENCHMARK(BM_SimulatedCard);
+
+// As the tests run it: each access advances a virtual clock by 1000 ns.
+void BM_SimulatedCardVirtualClock(benchmark::State& state) {
+  platform::VirtualClock clock;
+  sim::Bench bench(sim::BenchSetup::Default(), clock);
+  RunConversions(state, bench.ports());
+}
+BENCHMARK(BM_SimulatedCardVirtualClock);
+
+// A card with every fault, three signal inputs and noise, on the virtual
+// clock: the track-and-hold computes its sample at each channel write.
+void BM_FaultyCardVirtualClock(benchmark::State& state) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  sim::CardSetup& card = setup.cards[0];
+  card.faults.digital_output_stuck = {{3, 1}};
+  card.faults.dac_bit_stuck = {{5, 0}};
+  card.faults.input_open = {5};
+  card.faults.inputs_shorted = {{1, 2}};
+  card.faults.comparator_offset_lsb = 3;
+  card.faults.trial_bit_stuck = {{10, 0}};
+  card.signals[6] = {sim::SignalShape::kSine, 1, 2.5, 50};
+  card.signals[7] = {sim::SignalShape::kTriangle, 1, 2.5, 5};
+  card.signals[8] = {sim::SignalShape::kSquare, 1, 2.5, 7};
+  card.noise_lsb = 1.5;
+  platform::VirtualClock clock;
+  sim::Bench bench(setup, clock);
+  RunConversions(state, bench.ports());
+}
+BENCHMARK(BM_FaultyCardVirtualClock);
+
+}  // namespace

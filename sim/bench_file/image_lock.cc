@@ -1,0 +1,98 @@
+#include "sim/bench_file/image_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "sim/bench_file/bench_text.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t kMaxShownName = 64;
+
+// "process 4242 (aiosetup-sim)", or without the name where it cannot be read.
+std::string Holder(pid_t pid) {
+  std::string holder = "process " + std::to_string(pid);
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  if (std::getline(comm, name) && !name.empty()) holder += " (" + name + ")";
+  return holder;
+}
+
+// Who holds a lock that conflicts with wanted; empty if nobody (any more)
+// or the kernel cannot say (a holder in another pid namespace).
+std::string ConflictingHolder(int fd, short wanted) {
+  struct flock query {};
+  query.l_type = wanted;
+  query.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &query) != 0 || query.l_type == F_UNLCK || query.l_pid <= 0) return "";
+  return Holder(query.l_pid);
+}
+
+}  // namespace
+
+ImageLock::~ImageLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ImageLock& ImageLock::operator=(ImageLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::filesystem::path ImageLock::LockPath(const std::filesystem::path& image) {
+  std::filesystem::path lock = image;
+  lock += ".lock";
+  return lock;
+}
+
+bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::string* failure) {
+  const std::filesystem::path path = LockPath(image);
+  const bool exclusive = use == ImageUse::kWrite;
+  // A planted link or FIFO in its place is refused, never followed or waited on.
+  const int fd = ::open(
+      path.c_str(),
+      (exclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+      0666);
+  const std::string name = ShownText(path.filename().string(), kMaxShownName);
+  if (fd < 0) {
+    const int error = errno;
+    *failure = "cannot be locked: " +
+               (error == ELOOP ? name + " is a symbolic link" : std::string(std::strerror(error)));
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *failure = "cannot be locked: " + name + " is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  struct flock lock {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;  // the whole file
+  if (::fcntl(fd, F_SETLK, &lock) != 0) {
+    const int error = errno;
+    if (error == EAGAIN || error == EACCES) {
+      const std::string holder = ConflictingHolder(fd, lock.l_type);
+      *failure = "is in use by " + (holder.empty() ? std::string("another run") : holder);
+    } else {
+      *failure = std::string("cannot be locked: ") + std::strerror(error);
+    }
+    ::close(fd);
+    return false;
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  return true;
+}
+
+}  // namespace sim

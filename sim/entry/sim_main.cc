@@ -1,0 +1,201 @@
+#include "sim/entry/sim_main.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ports.h"
+#include "terminal/terminal_console.h"
+#include "terminal/terminal_signals.h"
+#include "sim/model/bench.h"
+#include "sim/bench_file/bench_file.h"
+#include "sim/recording/port_log.h"
+#include "sim/recording/vcd_trace.h"
+
+namespace sim {
+namespace {
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// One setting of the bench: the option when it was given, else its variable.
+struct Setting {
+  Setting(const std::optional<std::string>& option, const char* option_name, const char* variable)
+      : value(option ? *option : Variable(variable)), source(option ? option_name : variable) {}
+  std::string value;
+  const char* source;  // named in a message about it
+};
+
+// One line on stderr for a log that cannot be written or was cut at its
+// limit; false then.
+template <typename Log>
+bool Whole(const Setting& setting, const Log& log, uint64_t limit) {
+  if (!log.ok()) {
+    std::cerr << setting.source << ": " << setting.value << " cannot be written: " << log.error()
+              << "\n";
+    return false;
+  }
+  if (log.cut()) {
+    std::cerr << setting.source << ": " << setting.value << " was cut at its limit of " << limit
+              << " bytes ([logs] limit_bytes)\n";
+    return false;
+  }
+  return true;
+}
+
+// The bench of one run with its files. The terminal ends the program on a
+// signal by unwinding to RunOnTerminal, so the logs are flushed as the run
+// returns (or as the session goes, should anything else unwind past it).
+class Session {
+ public:
+  explicit Session(const SimOptions& options)
+      : bench_setting_(options.bench, "--bench", "VELTRIX_SIM_BENCH"),
+        port_log_setting_(options.port_log, "--port-log", "VELTRIX_SIM_PORTLOG"),
+        vcd_setting_(options.vcd, "--vcd", "VELTRIX_SIM_VCD") {}
+  // False after one line on stderr.
+  bool Open(ImageUse images);
+  // The run's status, or 1 when an image or a log could not be written.
+  int Finish(int status);
+  ~Session() { Flush(); }
+
+  Bench& bench() { return *bench_; }
+  // Flushes the logs and reports what could not be written; once.
+  bool Flush();
+
+ private:
+  bool OpenLogs();
+  // Lets the terminal's emergency exit write out the logs, or no more.
+  void KeepForEmergency(bool keep);
+
+  Setting bench_setting_;
+  Setting port_log_setting_;
+  Setting vcd_setting_;
+  std::string bench_name_;
+  BenchFile file_;
+  std::unique_ptr<Bench> bench_;
+  std::unique_ptr<PortLog> port_log_;
+  std::unique_ptr<VcdTrace> trace_;
+  std::string save_failure_;
+  bool flushed_ = false;
+};
+
+bool Session::OpenLogs() {
+  if (!port_log_setting_.value.empty()) {
+    port_log_ = std::make_unique<PortLog>(port_log_setting_.value);
+    port_log_->Limit(file_.log_limit_bytes);
+    if (!Whole(port_log_setting_, *port_log_, file_.log_limit_bytes)) return false;
+    bench_->bus().AddObserver(*port_log_);
+  }
+  if (!vcd_setting_.value.empty()) {
+    trace_ = std::make_unique<VcdTrace>(vcd_setting_.value, *bench_, file_.trace_signals);
+    trace_->Limit(file_.log_limit_bytes);
+    if (!Whole(vcd_setting_, *trace_, file_.log_limit_bytes)) return false;
+    bench_->bus().AddObserver(*trace_);
+  }
+  return true;
+}
+
+bool Session::Open(ImageUse images) {
+  bench_name_ = bench_setting_.value;
+  if (bench_name_.empty()) {
+    file_.setup = BenchSetup::Default();
+  } else {
+    try {
+      file_ = LoadBenchFile(bench_name_, images);
+    } catch (const BenchFileError& error) {
+      std::cerr << error.what() << "\n";
+      return false;
+    }
+  }
+  bench_ = std::make_unique<Bench>(file_.setup);
+  SaveImagesOnChange(*bench_, file_, &save_failure_);
+  if (OpenLogs()) {
+    KeepForEmergency(true);
+    return true;
+  }
+  flushed_ = true;  // reported; the run does not start
+  return false;
+}
+
+bool Session::Flush() {
+  if (flushed_ || !bench_) return true;
+  flushed_ = true;
+  KeepForEmergency(false);
+  bool ok = save_failure_.empty();
+  if (!ok) std::cerr << bench_name_ << ": " << save_failure_ << "\n";
+  if (port_log_) {
+    bench_->bus().RemoveObserver(*port_log_);
+    port_log_->Flush();
+    ok = Whole(port_log_setting_, *port_log_, file_.log_limit_bytes) && ok;
+  }
+  if (trace_) {
+    bench_->bus().RemoveObserver(*trace_);
+    trace_->Close(bench_->bus().AccessNs());
+    ok = Whole(vcd_setting_, *trace_, file_.log_limit_bytes) && ok;
+  }
+  return ok;
+}
+
+// The logs of the running session, for the terminal's emergency exit (a
+// second signal while the first waits, a crash): their buffers are written
+// out with fcntl() and write() alone, whatever the program was doing, and
+// without waiting on a log's reader (that may be what the program waits on).
+PortLog* volatile emergency_port_log = nullptr;
+VcdTrace* volatile emergency_trace = nullptr;
+
+void FlushLogsNow() {
+  if (PortLog* log = emergency_port_log) log->FlushWithoutWaiting();
+  if (VcdTrace* trace = emergency_trace) trace->FlushWithoutWaiting();
+}
+
+void Session::KeepForEmergency(bool keep) {
+  emergency_port_log = keep ? port_log_.get() : nullptr;
+  emergency_trace = keep ? trace_.get() : nullptr;
+  platform::terminal_signals::SetEmergencyFlush(keep ? FlushLogsNow : nullptr);
+}
+
+int Session::Finish(int status) {
+  return Flush() ? status : 1;
+}
+
+}  // namespace
+
+int RunSimulated(int argc, char* const argv[], const platform::ProgramId& id, ImageUse images,
+                 int (*program)()) {
+  SimOptions options;
+  const platform::ValueOption table[] = {
+      {"bench", "FILE", "the bench to build (as VELTRIX_SIM_BENCH)", &options.bench},
+      {"port-log", "FILE", "log every port access to FILE (as VELTRIX_SIM_PORTLOG)",
+       &options.port_log},
+      {"vcd", "FILE", "trace the cards' lines to FILE (as VELTRIX_SIM_VCD)", &options.vcd},
+  };
+  const std::string summary = std::string(id.summary) + ", on a simulated bench";
+  const platform::ProgramId sim_id{id.name, summary, id.program_version};
+  if (const auto status = platform::ParseCommandLine(argc, argv, sim_id, table)) return *status;
+  return RunSimulated(program, images, options);
+}
+
+int RunSimulated(int (*program)(), ImageUse images, const SimOptions& options) {
+  Session session(options);
+  if (!session.Open(images)) return 1;
+  platform::InstallPorts(&session.bench().ports());
+  const int status = platform::RunOnTerminal(program);
+  platform::InstallPorts(nullptr);  // the bench goes with this frame
+  return session.Finish(status);
+}
+
+int RunSimulatedWithoutTerminal(int (*program)(), const SimOptions& options, int error_status) {
+  Session session(options);
+  if (!session.Open(ImageUse::kRead)) return error_status;
+  platform::InstallPorts(&session.bench().ports());
+  const int status = program();
+  platform::InstallPorts(nullptr);
+  return session.Flush() ? status : error_status;
+}
+
+}  // namespace sim

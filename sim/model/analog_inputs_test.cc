@@ -1,0 +1,220 @@
+// Living inputs: signal shapes, the open input's wandering, and what the
+// converter makes of them through its track-and-hold, noise, offset and ties.
+#include "sim/model/analog_inputs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/model/floating_input.h"
+#include "sim/model/input_signal.h"
+#include "testing/card_on_bus.h"
+
+namespace sim {
+namespace {
+
+constexpr uint64_t kSecondNs = 1'000'000'000;
+
+TEST(InputSignalTest, ShapesShareTheirPeakAndPhase) {
+  struct Case {
+    SignalShape shape;
+    double period_fraction;
+    double volts;
+  };
+  // volts 1, offset 2.5, 0.5 Hz: a period of 2 s.
+  const Case cases[] = {
+      {SignalShape::kSine, 0, 2.5},         {SignalShape::kSine, 0.25, 3.5},
+      {SignalShape::kSine, 0.5, 2.5},       {SignalShape::kSine, 0.75, 1.5},
+      {SignalShape::kSine, 1.0 / 12, 3.0},  // sin 30 degrees
+      {SignalShape::kTriangle, 0, 2.5},     {SignalShape::kTriangle, 0.125, 3.0},
+      {SignalShape::kTriangle, 0.25, 3.5},  {SignalShape::kTriangle, 0.5, 2.5},
+      {SignalShape::kTriangle, 0.625, 2.0}, {SignalShape::kTriangle, 0.75, 1.5},
+      {SignalShape::kTriangle, 0.875, 2.0}, {SignalShape::kSquare, 0, 3.5},
+      {SignalShape::kSquare, 0.25, 3.5},    {SignalShape::kSquare, 0.499, 3.5},
+      {SignalShape::kSquare, 0.5, 1.5},     {SignalShape::kSquare, 0.999, 1.5},
+      {SignalShape::kSquare, 1.0, 3.5},
+  };
+  for (const Case& c : cases) {
+    const InputSignal signal{c.shape, 1.0, 2.5, 0.5};
+    const auto t_ns = static_cast<uint64_t>(std::llround(c.period_fraction * 2 * kSecondNs));
+    EXPECT_NEAR(signal.VoltsAt(t_ns), c.volts, 1e-9)
+        << static_cast<int>(c.shape) << " at " << c.period_fraction;
+    // Every later period repeats it.
+    EXPECT_NEAR(signal.VoltsAt(t_ns + 7 * 2 * kSecondNs), c.volts, 1e-9);
+  }
+}
+
+// A day into a run the phase is as exact as at its start.
+TEST(InputSignalTest, KeepsItsPhaseOnALongRun) {
+  const InputSignal sine{SignalShape::kSine, 1.0, 2.5, 50};
+  const uint64_t day = 86'400 * kSecondNs;
+  EXPECT_NEAR(sine.VoltsAt(day + 5'000'000), 3.5, 1e-6);  // a quarter of 20 ms
+  EXPECT_NEAR(sine.VoltsAt(day + 15'000'000), 1.5, 1e-6);
+}
+
+// Looked at every millisecond for a minute: stays in the range, never moves
+// faster than 1.5 V a second, and covers at least 0.5 V for every second.
+TEST(FloatingInputTest, WandersAtHalfAVoltASecondOrMoreWithinTheRange) {
+  constexpr double kCodesPerVolt = 4096 / 5.0;
+  for (const uint64_t seed : {0u, 1u, 12345u}) {
+    SCOPED_TRACE(seed);
+    FloatingInput input(seed);
+    double last = input.CodeAt(0);
+    double travelled = 0;
+    double lowest = last, highest = last;
+    constexpr uint64_t kStepNs = 1'000'000;
+    constexpr int kSteps = 60'000;
+    for (int i = 1; i <= kSteps; ++i) {
+      const double code = input.CodeAt(i * kStepNs);
+      ASSERT_GE(code, 0);
+      ASSERT_LE(code, 4095);
+      ASSERT_LE(std::abs(code - last), 1.5 * kCodesPerVolt * 1e-3 + 1e-9) << i;
+      travelled += std::abs(code - last);
+      lowest = std::min(lowest, code);
+      highest = std::max(highest, code);
+      last = code;
+    }
+    // Turns at a stretch's end or the range's may cost a step's worth each.
+    EXPECT_GE(travelled, 0.5 * kCodesPerVolt * 60 * 0.99);
+    EXPECT_GT(highest - lowest, 0.5 * kCodesPerVolt);
+  }
+}
+
+// The same seed, the same path, however often it is looked at; another seed,
+// another path.
+TEST(FloatingInputTest, PathDependsOnTheSeedAndTheTimeOnly) {
+  FloatingInput often(7), seldom(7), other(8);
+  for (uint64_t t = 0; t <= 10 * kSecondNs; t += 1'000'000) often.CodeAt(t);
+  EXPECT_EQ(often.CodeAt(10 * kSecondNs), seldom.CodeAt(10 * kSecondNs));
+  EXPECT_NE(other.CodeAt(10 * kSecondNs), seldom.CodeAt(10 * kSecondNs));
+}
+
+CardSetup WithSignal(int input, const InputSignal& signal) {
+  CardSetup setup = CardSetup::Default();
+  setup.signals[static_cast<size_t>(input - 1)] = signal;
+  return setup;
+}
+
+// The input is taken when its channel is written and held through the twelve
+// steps: a square wave of about one conversion's period reads as one of its
+// two levels only, never as a code between.
+TEST(ConverterHoldTest, SignalChangingDuringAConversionReadsOneLevel) {
+  CardOnBus rig(WithSignal(1, {SignalShape::kSquare, 2.0, 2.5, 23'000}), 1000);
+  std::set<uint16_t> seen;
+  for (int i = 0; i < 500; ++i) seen.insert(rig.Convert(0));
+  EXPECT_EQ(seen, (std::set<uint16_t>{VeltrixCard::VoltsToCode(0.5, InputRange::kUnipolar),
+                                      VeltrixCard::VoltsToCode(4.5, InputRange::kUnipolar)}));
+}
+
+// A sine seen at the bus time of its sample; the clock moves 1 us an access.
+TEST(ConverterHoldTest, SineReadsItsValueAtTheSampleTime) {
+  const InputSignal sine{SignalShape::kSine, 1.0, 2.5, 0.5};
+  CardOnBus rig(WithSignal(3, sine), 1000);
+  for (const uint64_t at_ms : {0u, 250u, 500u, 1000u, 1500u, 1700u}) {
+    rig.clock.now_ns = at_ms * 1'000'000;
+    const uint64_t start = rig.clock.now_ns;
+    const uint16_t code = rig.Convert(2);
+    // Sampled at one of the conversion's first four accesses.
+    const double lo = std::min(sine.VoltsAt(start), sine.VoltsAt(start + 4000));
+    const double hi = std::max(sine.VoltsAt(start), sine.VoltsAt(start + 4000));
+    EXPECT_GE(code, VeltrixCard::VoltsToCode(lo, InputRange::kUnipolar)) << at_ms;
+    EXPECT_LE(code, VeltrixCard::VoltsToCode(hi, InputRange::kUnipolar)) << at_ms;
+  }
+}
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (const double x : v) sum += x;
+  return sum / static_cast<double>(v.size());
+}
+
+double Deviation(const std::vector<double>& v) {
+  const double mean = Mean(v);
+  double sum = 0;
+  for (const double x : v) sum += (x - mean) * (x - mean);
+  return std::sqrt(sum / static_cast<double>(v.size() - 1));
+}
+
+std::vector<double> Readings(const CardSetup& setup, int count) {
+  CardOnBus rig(setup, 1000);
+  std::vector<double> codes;
+  codes.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) codes.push_back(rig.Convert(5));  // input 6, 2.5 V
+  return codes;
+}
+
+TEST(ConverterNoiseTest, GaussianOfTheGivenDeviationRepeatableBySeed) {
+  for (const double lsb : {0.7, 3.0, 20.0}) {
+    SCOPED_TRACE(lsb);
+    CardSetup setup = CardSetup::Default();
+    setup.noise_lsb = lsb;
+    setup.seed = 99;
+    const std::vector<double> codes = Readings(setup, 4000);
+    EXPECT_NEAR(Mean(codes), 2048, 0.1 * lsb + 0.05);
+    // Rounding to whole codes adds 1/12 of a code squared.
+    EXPECT_NEAR(Deviation(codes), std::sqrt(lsb * lsb + 1.0 / 12), 0.05 * lsb);
+    EXPECT_EQ(Readings(setup, 50), std::vector<double>(codes.begin(), codes.begin() + 50));
+    setup.seed = 100;
+    EXPECT_NE(Readings(setup, 50), std::vector<double>(codes.begin(), codes.begin() + 50));
+  }
+}
+
+TEST(ConverterFaultsTest, OffsetTiesAndOpenInputs) {
+  struct Case {
+    std::string name;
+    CardFaults faults;
+    int input;
+    uint16_t dac;
+    uint16_t code;
+  };
+  std::vector<Case> cases(6);
+  cases[0] = {"offset up", {}, 2, 0, 410 + 25};
+  cases[0].faults.comparator_offset_lsb = 25;
+  cases[1] = {"offset down clips at 0", {}, 1, 0, 0};
+  cases[1].faults.comparator_offset_lsb = -25;
+  cases[2] = {"offset up clips at the top", {}, 15, 0, 4095};  // 4.75 V is 3891
+  cases[2].faults.comparator_offset_lsb = 300;
+  cases[3] = {"tied inputs read their mean", {}, 3, 0, 1024};
+  cases[3].faults.inputs_shorted = {{3, 4}};  // 1.0 V and 1.5 V
+  cases[4] = {"tied to the D/A output", {}, 1, 3000, 1500};
+  cases[4].faults.inputs_shorted = {{16, 1}};  // D/A and 0 V
+  cases[5] = {"three in a chain", {}, 9, 0, 3686};
+  cases[5].faults.inputs_shorted = {{9, 10}, {10, 11}};  // 4, 4.5 and 5 V
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardSetup setup = CardSetup::Default();
+    setup.faults = c.faults;
+    CardOnBus rig(setup, 1000);
+    rig.WriteDac(c.dac);
+    EXPECT_EQ(rig.Convert(static_cast<uint8_t>(c.input - 1)), c.code);
+  }
+}
+
+// An open input floats: not its bench voltage, not the D/A output wired to
+// it, and it moves; its neighbours keep theirs.
+TEST(ConverterFaultsTest, OpenInputWanders) {
+  CardSetup setup = CardSetup::Default();
+  setup.faults.input_open = {16, 6};
+  setup.seed = 5;
+  CardOnBus rig(setup, 1000);
+  rig.WriteDac(1234);
+  for (const int input : {6, 16}) {
+    SCOPED_TRACE(input);
+    std::set<uint16_t> seen;
+    for (int step = 0; step < 20; ++step) {
+      rig.clock.now_ns = step * 100'000'000ull;
+      seen.insert(rig.Convert(static_cast<uint8_t>(input - 1)));
+      EXPECT_EQ(rig.Convert(6), 2458);  // input 7 keeps its 3 V
+    }
+    // Two seconds at 0.5 V a second or more: well over 0.1 V between the
+    // lowest and the highest reading.
+    EXPECT_GT(*seen.rbegin() - *seen.begin(), 82);
+  }
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,30 @@
+#include "sim/model/bench.h"
+
+namespace sim {
+namespace {
+
+std::vector<std::unique_ptr<VeltrixCard>> MakeCards(const BenchSetup& setup, IsaBus& bus) {
+  std::vector<std::unique_ptr<VeltrixCard>> cards;
+  for (const CardSetup& card : setup.cards)
+    cards.push_back(std::make_unique<VeltrixCard>(card, bus));
+  return cards;
+}
+
+}  // namespace
+
+BenchSetup BenchSetup::Default() {
+  BenchSetup setup;
+  setup.cards.push_back(CardSetup::Default());
+  return setup;
+}
+
+Bench::Bench(const BenchSetup& setup, platform::VirtualClock& clock)
+    : bus_(std::make_unique<IsaBus>(setup.cycle_ns, clock)), cards_(MakeCards(setup, *bus_)) {}
+
+Bench::Bench(const BenchSetup& setup)
+    : bus_(std::make_unique<IsaBus>(setup.cycle_ns)), cards_(MakeCards(setup, *bus_)) {}
+
+// The cards detach from the bus before it goes (members go in reverse order).
+Bench::~Bench() = default;
+
+}  // namespace sim

@@ -1,0 +1,339 @@
+#include "terminal/terminal_console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "terminal/drawing_ports.h"
+#include "platform/end_deferral.h"
+#include "platform/key_codes.h"
+#include "platform/monotonic_time.h"
+#include "terminal/terminal_signals.h"
+
+namespace platform {
+namespace {
+
+// This many key polls between two reads of the terminal, with nothing drawn,
+// are a program that only waits for a key.
+constexpr uint64_t kSpinPolls = 1000;
+// Such a program then waits in the kernel this long per poll,
+constexpr int64_t kIdleWaitNs = 10'000'000;
+// until it takes longer than this between two polls: it is working again.
+constexpr int64_t kIdleGapNs = 100'000;
+// The most key polls or tick reads between two clock reads: bounds the delay
+// when a loop's pace drops without a key read or a pause in between.
+constexpr int64_t kMaxClockStride = 64;
+// Ctrl+L: the whole screen again, as full-screen programs do; no key.
+constexpr uint8_t kRedrawKey = 12;
+
+// Sleeps the whole span, whatever signals interrupt it.
+void SleepNs(int64_t ns) {
+  const int64_t end = NowNs() + ns;
+  for (int64_t left = ns; left > 0; left = end - NowNs()) {
+    timespec span{static_cast<time_t>(left / 1'000'000'000),
+                  static_cast<long>(left % 1'000'000'000)};
+    nanosleep(&span, nullptr);
+  }
+}
+
+}  // namespace
+
+int RunOnTerminal(int (*program)()) {
+  const char* name = program_invocation_short_name;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: needs a terminal on standard input and output\n", name);
+    return 1;
+  }
+  TerminalConsole console;
+  if (!console.Open(name)) return 1;
+  InstallConsole(&console);
+  Ports* const ports = InstalledPorts();
+  std::optional<DrawingPorts> drawing;
+  if (ports != nullptr) InstallPorts(&drawing.emplace(*ports, console));
+  int status;
+  bool by_signal = false;
+  try {
+    status = program();
+  } catch (const TerminalConsole::Ended& ended) {
+    status = ended.status;
+    by_signal = true;
+  }
+  // A signal noted during the program's last steps (the last EEPROM write
+  // runs to its end) still gives its status.
+  if (const int signo = terminal_signals::Termination()) {
+    status = 128 + signo;
+    by_signal = true;
+  }
+  InstallPorts(ports);
+  InstallConsole(nullptr);
+  console.Close(by_signal);
+  return status;
+}
+
+TerminalConsole::~TerminalConsole() {
+  Close();
+}
+
+bool TerminalConsole::Open(const char* program_name) {
+  // Only the character set follows the locale; number formats stay as the
+  // programs write them.
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (tcgetattr(STDIN_FILENO, &saved_mode_) != 0) {
+    std::fprintf(stderr, "%s: cannot read the terminal's modes: %s\n", program_name,
+                 std::strerror(errno));
+    return false;
+  }
+  terminal_signals::Install(STDOUT_FILENO, STDIN_FILENO, saved_mode_, "");
+  std::string error;
+  if (!curses_.Open(utf8, &error)) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
+    terminal_signals::Uninstall();
+    std::fprintf(stderr, "%s: %s\n", program_name, error.c_str());
+    return false;
+  }
+  terminal_signals::SetReset(curses_.reset_string());
+  terminal_signals::SetLastRow(curses_.LastRowMove());
+  SetInputMode();
+  input_.emplace(STDIN_FILENO, utf8);
+  line_.Open(STDOUT_FILENO);
+  open_ = true;
+  return true;
+}
+
+// Keys come unechoed, byte by byte and unchanged (no CR to LF, no flow
+// control, no literal-next). Ctrl+C still raises SIGINT; the quit and
+// suspend characters are switched off, so Ctrl+\ and Ctrl+Z are just keys.
+// Output modes stay as curses set them.
+void TerminalConsole::SetInputMode() {
+  termios mode;
+  if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  mode.c_lflag |= ISIG;
+  mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+  mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+  tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  curses_.RecordProgramMode();
+}
+
+void TerminalConsole::Close(bool to_last_row) {
+  if (!open_) return;
+  open_ = false;
+  curses_.Close(screen(), to_last_row);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
+  terminal_signals::Uninstall();
+}
+
+bool TerminalConsole::KeyAvailable() {
+  if (terminal_signals::AnyPending()) HandleSignals();
+  if (!input_->keys().empty()) {
+    Present(true, NowNs());
+    return true;
+  }
+  if (idle_) return WaitIdle();
+  ++polls_since_read_;
+  if (--clock_countdown_ > 0) return false;
+  const int64_t now = ReadClock();
+  if (now >= next_poll_ns_) return PollInput(now);
+  Present(false, now);
+  return false;
+}
+
+// The clock, and the number of calls until it is read again: as many as took
+// about kClockCheckNs at the pace of the calls since the last read.
+int64_t TerminalConsole::ReadClock() {
+  const int64_t now = NowNs();
+  const int64_t gap = std::max<int64_t>(now - last_clock_ns_, 1);
+  clock_stride_ = std::clamp<int64_t>(clock_stride_ * kClockCheckNs / gap, 1, kMaxClockStride);
+  clock_countdown_ = clock_stride_;
+  last_clock_ns_ = now;
+  return now;
+}
+
+// After a key read or a pause the caller's pace is unknown: the next call
+// reads the clock.
+void TerminalConsole::RestartClockChecks(int64_t now_ns) {
+  clock_countdown_ = 0;
+  clock_stride_ = 1;
+  last_clock_ns_ = now_ns;
+}
+
+bool TerminalConsole::PollInput(int64_t now_ns) {
+  const uint64_t generation = screen().generation();
+  const bool spinning = polls_since_read_ >= kSpinPolls && generation == generation_at_read_;
+  polls_since_read_ = 0;
+  generation_at_read_ = generation;
+  next_poll_ns_ = now_ns + kPollNs;
+  input_->Poll();
+  CheckInputLost();
+  SiftKeys();
+  const bool key = !input_->keys().empty();
+  Present(key, now_ns);
+  if (key || !spinning) return key;
+  idle_ = true;
+  idle_since_ns_ = now_ns;
+  return WaitIdle();
+}
+
+bool TerminalConsole::WaitIdle() {
+  const int64_t now = NowNs();
+  if (screen().generation() != generation_at_read_ || now - idle_since_ns_ > kIdleGapNs) {
+    idle_ = false;
+    return false;
+  }
+  Present(true, now);
+  const int64_t frame_wait = FrameWaitNs(now);
+  input_->Wait(frame_wait < 0 ? kIdleWaitNs : std::min(kIdleWaitNs, frame_wait));
+  if (terminal_signals::AnyPending()) HandleSignals();
+  CheckInputLost();
+  SiftKeys();
+  idle_since_ns_ = NowNs();
+  return !input_->keys().empty();
+}
+
+uint8_t TerminalConsole::ReadKey() {
+  for (;;) {
+    if (terminal_signals::AnyPending()) HandleSignals();
+    if (!input_->keys().empty()) return TakeKey();
+    const int64_t now = NowNs();
+    Present(true, now);
+    input_->Wait(FrameWaitNs(now));
+    CheckInputLost();
+    SiftKeys();
+  }
+}
+
+// The program answers the key it takes: that frame is due at once.
+uint8_t TerminalConsole::TakeKey() {
+  next_frame_ns_ = 0;
+  RestartClockChecks(NowNs());
+  const uint8_t key = input_->keys().Pop();
+  scan_code_next_ = !scan_code_next_ && key == kExtendedPrefix;
+  return key;
+}
+
+// Keys typed while the size notice hides the screen are dropped whole (a key
+// without a character code with its scan code): the operator cannot see
+// what they would do. Ctrl+L never reaches the program; it redraws.
+void TerminalConsole::SiftKeys() {
+  KeyQueue& keys = input_->keys();
+  if (keys.empty()) return;
+  const bool blind = curses_.too_small();
+  bool redraw = false;
+  // The first byte may be the scan code of a key whose 0 the program took.
+  bool scan_code = scan_code_next_;
+  bool keep_scan_code = true;
+  for (size_t n = keys.size(); n > 0; --n) {
+    const uint8_t key = keys.Pop();
+    if (scan_code) {
+      scan_code = false;
+      if (keep_scan_code) keys.Push(key);
+    } else if (key == kExtendedPrefix) {
+      scan_code = true;
+      keep_scan_code = !blind;
+      if (keep_scan_code) keys.Push(key);
+    } else if (key == kRedrawKey) {
+      redraw = true;
+    } else if (!blind) {
+      keys.Push(key);
+    }
+  }
+  if (redraw) {
+    curses_.Redraw();
+    Present(true, NowNs());
+  }
+}
+
+void TerminalConsole::SleepMs(uint16_t ms) {
+  int64_t now = NowNs();
+  RestartClockChecks(now);
+  // cppcheck-suppress [redundantInitialization,redundantAssignment] ; misreads int64_t{ms}
+  const int64_t end = now + int64_t{ms} * 1'000'000;
+  // A short pause inside a drawing loop is no reason for an extra frame.
+  Present(end - now >= kFrameNs, now);
+  // A signal ends a pause at once, but one inside an EndDeferral (the write
+  // cycle of a memory write) runs to its end; a lost terminal ends the
+  // program at its next key poll or key wait.
+  for (;;) {
+    if (terminal_signals::AnyPending()) {
+      EndOnTermination();
+      HandleResize();
+    }
+    now = NowNs();
+    if (now >= end) return;
+    if (terminal_signals::Termination() != 0 || input_->lost()) {
+      SleepNs(end - now);
+    } else {
+      const int64_t frame_wait = FrameWaitNs(now);
+      input_->Wait(frame_wait < 0 ? end - now : std::min(end - now, frame_wait));
+      SiftKeys();
+    }
+    Present(false, NowNs());
+  }
+}
+
+void TerminalConsole::DrawIfDue() {
+  if (--clock_countdown_ > 0) return;
+  Present(false, ReadClock());
+}
+
+void TerminalConsole::HandleSignals() {
+  if (int signo = terminal_signals::Termination()) throw Ended{128 + signo};
+  HandleResize();
+}
+
+void TerminalConsole::EndOnTermination() {
+  if (EndDeferral::Active()) return;
+  if (int signo = terminal_signals::Termination()) throw Ended{128 + signo};
+}
+
+void TerminalConsole::HandleResize() {
+  if (terminal_signals::TakeResize()) {
+    // Keys typed before the terminal grew were typed blind.
+    if (curses_.too_small()) {
+      input_->Poll();
+      SiftKeys();
+    }
+    curses_.Resize();
+    terminal_signals::SetLastRow(curses_.LastRowMove());
+    Present(true, NowNs());
+  }
+}
+
+void TerminalConsole::CheckInputLost() {
+  if (input_->lost()) throw Ended{128 + SIGHUP};
+}
+
+// On a slow line a frame waits until the one before it has left; what it
+// then sends is the screen as it is by then.
+void TerminalConsole::Present(bool force, int64_t now_ns) {
+  if (!force && now_ns < next_frame_ns_) return;
+  if (screen().generation() == shown_generation_ && !curses_.stale()) {
+    frame_waiting_ = false;
+    return;
+  }
+  frame_waiting_ = !line_.Ready(now_ns);
+  if (frame_waiting_) return;
+  line_.Sent(curses_.Draw(screen()), now_ns);
+  shown_generation_ = screen().generation();
+  next_frame_ns_ = now_ns + kFrameNs;
+}
+
+// How long a wait may last so that a frame held back for the line still
+// goes out: -1 when none is.
+int64_t TerminalConsole::FrameWaitNs(int64_t now_ns) const {
+  return frame_waiting_ ? std::max(line_.WaitNs(now_ns), kPollNs) : -1;
+}
+
+}  // namespace platform
