@@ -1,6 +1,7 @@
 // aiosetup on the real ISA bus and the terminal.
 #include "aiosetup/setup_dialog.h"
 #include "platform/command_line.h"
+#include "platform/exit_status.h"
 #include "port_grant/linux_ports.h"
 #include "terminal/terminal_console.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   if (const auto status = platform::ParseCommandLine(
           argc, argv, {"aiosetup", aiosetup::kSummary, aiosetup::kBannerVersion}))
     return *status;
-  if (!platform::AcquirePortAccess("aiosetup")) return 1;
+  if (!platform::AcquirePortAccess("aiosetup"))
+    return platform::exit_status::terminal_program::kFailed;
   return platform::RunOnTerminal(aiosetup::Main);
 }

@@ -1,6 +1,7 @@
 // aiotest on the real ISA bus and the terminal.
 #include "aiotest/startup_menu.h"
 #include "platform/command_line.h"
+#include "platform/exit_status.h"
 #include "port_grant/linux_ports.h"
 #include "terminal/terminal_console.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   if (const auto status = platform::ParseCommandLine(
           argc, argv, {"aiotest", aiotest::kSummary, aiotest::kBannerVersion}))
     return *status;
-  if (!platform::AcquirePortAccess("aiotest")) return 1;
+  if (!platform::AcquirePortAccess("aiotest"))
+    return platform::exit_status::terminal_program::kFailed;
   return platform::RunOnTerminal(aiotest::Main);
 }

@@ -30,9 +30,9 @@
 #include <string_view>
 
 #include "platform/virtual_clock.h"
-#include "sim/model/bench.h"
 #include "sim/bench_file/bench_file.h"
-#include "sim/bench_file/bench_text.h"
+#include "sim/model/bench.h"
+#include "toml_file/guarded_read.h"
 
 namespace {
 
@@ -91,9 +91,9 @@ bool NamesOnlyInside(const toml::node& node) {
 }
 
 bool StaysInside(std::string_view text) {
-  if (text.size() > sim::kMaxBenchBytes) return true;  // refused unparsed, before any image
+  if (text.size() > toml_file::kMaxFileBytes) return true;  // refused unparsed, before any image
   try {
-    sim::CheckNesting(text, "bench.toml");
+    toml_file::CheckNesting(toml_file::Reporter("bench.toml"), text);
     return NamesOnlyInside(toml::parse(text));
   } catch (const sim::BenchFileError&) {
     return true;  // the loader refuses it the same way, before any image
@@ -103,7 +103,7 @@ bool StaysInside(std::string_view text) {
 }
 
 // Past the bench file's limit, so both sides of it are reached.
-constexpr size_t kMaxExpanded = sim::kMaxBenchBytes + 64 * 1024;
+constexpr size_t kMaxExpanded = toml_file::kMaxFileBytes + 64 * 1024;
 // What the loader's longest message may hold beyond the file's name: a key
 // and a text, each shown cut, and the words around them.
 constexpr size_t kMaxMessageTail = 1024;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "platform/exit_status.h"
 
 namespace platform {
 namespace {
 
-constexpr int kUsageStatus = 2;
 // getopt_long's values for the value options: their index from here on.
 constexpr int kFirstValueOption = 256;
 
@@ -27,7 +27,7 @@ std::optional<int> Refuse(std::ostream& err, const ProgramId& program,
                           std::span<const ValueOption> options, const std::string& why) {
   err << program.name << ": " << why << "\n";
   WriteUsage(err, program, options);
-  return kUsageStatus;
+  return exit_status::kUsage;
 }
 
 // The option getopt_long returned as c.
@@ -44,7 +44,7 @@ int Written(std::ostream& out, std::ostream& err, const ProgramId& program) {
   out.flush();
   if (out) return 0;
   err << program.name << ": write error on standard output\n";
-  return 1;
+  return exit_status::terminal_program::kFailed;
 }
 
 }  // namespace

@@ -12,10 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "terminal/drawing_ports.h"
 #include "platform/end_deferral.h"
+#include "platform/exit_status.h"
 #include "platform/key_codes.h"
 #include "platform/monotonic_time.h"
+#include "terminal/drawing_ports.h"
 #include "terminal/terminal_signals.h"
 
 namespace platform {
@@ -50,10 +51,10 @@ int RunOnTerminal(int (*program)()) {
   const char* name = program_invocation_short_name;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s: needs a terminal on standard input and output\n", name);
-    return 1;
+    return exit_status::terminal_program::kFailed;
   }
   TerminalConsole console;
-  if (!console.Open(name)) return 1;
+  if (!console.Open(name)) return exit_status::terminal_program::kFailed;
   InstallConsole(&console);
   Ports* const ports = InstalledPorts();
   std::optional<DrawingPorts> drawing;
@@ -69,7 +70,7 @@ int RunOnTerminal(int (*program)()) {
   // A signal noted during the program's last steps (the last EEPROM write
   // runs to its end) still gives its status.
   if (const int signo = terminal_signals::Termination()) {
-    status = 128 + signo;
+    status = exit_status::SignalStatus(signo);
     by_signal = true;
   }
   InstallPorts(ports);
@@ -289,13 +290,13 @@ void TerminalConsole::DrawIfDue() {
 }
 
 void TerminalConsole::HandleSignals() {
-  if (int signo = terminal_signals::Termination()) throw Ended{128 + signo};
+  if (int signo = terminal_signals::Termination()) throw Ended{exit_status::SignalStatus(signo)};
   HandleResize();
 }
 
 void TerminalConsole::EndOnTermination() {
   if (EndDeferral::Active()) return;
-  if (int signo = terminal_signals::Termination()) throw Ended{128 + signo};
+  if (int signo = terminal_signals::Termination()) throw Ended{exit_status::SignalStatus(signo)};
 }
 
 void TerminalConsole::HandleResize() {
@@ -312,7 +313,7 @@ void TerminalConsole::HandleResize() {
 }
 
 void TerminalConsole::CheckInputLost() {
-  if (input_->lost()) throw Ended{128 + SIGHUP};
+  if (input_->lost()) throw Ended{exit_status::SignalStatus(SIGHUP)};
 }
 
 // On a slow line a frame waits until the one before it has left; what it

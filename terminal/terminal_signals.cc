@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/exit_status.h"
 #include "platform/termination_signals.h"
 
 namespace platform::terminal_signals {
@@ -66,7 +67,7 @@ void RestoreTerminal() {
 void OnTermination(int signo) {
   if (termination != 0) {
     RestoreTerminal();  // the first one went unanswered
-    _exit(128 + signo);
+    _exit(exit_status::SignalStatus(signo));
   }
   termination = signo;
   any_pending = 1;

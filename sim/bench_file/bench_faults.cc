@@ -8,6 +8,16 @@
 namespace sim {
 namespace {
 
+using toml_file::Entry;
+using toml_file::Hex;
+using toml_file::InFileOrder;
+using toml_file::LineOf;
+using toml_file::Number;
+using toml_file::Quoted;
+using toml_file::Reporter;
+using toml_file::TypeName;
+using toml_file::Values;
+
 constexpr int kDigitalLines = 8;
 constexpr int kCodeBits = 12;
 constexpr int kInputs = 16;

@@ -7,21 +7,21 @@
 
 #include <string>
 
-#include "sim/bench_file/bench_toml.h"
 #include "sim/model/card_faults.h"
 #include "sim/model/input_signal.h"
+#include "toml_file/toml_values.h"
 
 namespace sim {
 
 // card[n].faults: a table of the fault keys.
-CardFaults ReadFaults(const Values& faults);
+CardFaults ReadFaults(const toml_file::Values& faults);
 
 // card[n].inputs[i] given as { sine = { volts = 1, offset = 2.5, hz = 0.5 } }
 // (or triangle, square); it must stay within low..high volts.
-InputSignal ReadSignal(const Reporter& reporter, const toml::node& element, const std::string& key,
-                       double low, double high);
+InputSignal ReadSignal(const toml_file::Reporter& reporter, const toml::node& element,
+                       const std::string& key, double low, double high);
 
 // card[n].noise_lsb: the standard deviation of the converter's noise in codes.
-double ReadNoise(const Values& noise);
+double ReadNoise(const toml_file::Values& noise);
 
 }  // namespace sim

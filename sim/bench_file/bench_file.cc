@@ -10,15 +10,28 @@
 #include <limits>
 #include <optional>
 
+#include "platform/shown_text.h"
 #include "sim/bench_file/bench_faults.h"
-#include "sim/bench_file/bench_text.h"
-#include "sim/bench_file/bench_toml.h"
 #include "sim/bench_file/eeprom_image.h"
 #include "sim/bench_file/image_lock.h"
 #include "sim/model/seeded_random.h"
+#include "toml_file/guarded_read.h"
+#include "toml_file/toml_values.h"
 
 namespace sim {
 namespace {
+
+using platform::kMaxShownValue;
+using platform::ShownText;
+using toml_file::Entry;
+using toml_file::Hex;
+using toml_file::InFileOrder;
+using toml_file::LineOf;
+using toml_file::Number;
+using toml_file::Quoted;
+using toml_file::Reporter;
+using toml_file::TypeName;
+using toml_file::Values;
 
 namespace fs = std::filesystem;
 
@@ -260,16 +273,6 @@ std::vector<CardEntry> Cards(const Reporter& reporter, const toml::node& cards, 
   return entries;
 }
 
-toml::table Parse(const Reporter& reporter, const std::string& text, const std::string& path) {
-  try {
-    return toml::parse(std::string_view(text), std::string_view(path));
-  } catch (const toml::parse_error& error) {
-    std::string description(error.description());
-    std::replace(description.begin(), description.end(), '\n', ' ');
-    reporter.Fail(error.source().begin.line, "not TOML", description);
-  }
-}
-
 // Where a card answers at power-up, as the card decides it.
 uint16_t PowerUpAddress(const CardSetup& setup) {
   return card::PowerUpAddress(setup.eeprom[card::kAddressLocation], setup.jumper);
@@ -364,9 +367,7 @@ void CheckAddresses(const Reporter& reporter, const std::vector<CardEntry>& card
 
 BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
   const Reporter reporter(path);
-  const std::string text = ReadBenchText(path);
-  CheckNesting(text, path);
-  const toml::table document = Parse(reporter, text, path);
+  const toml::table document = toml_file::ReadFile(reporter, "bench file");
   BenchFile file;
   file.use = use;
   file.setup.cards.clear();

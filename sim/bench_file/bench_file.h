@@ -41,23 +41,20 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "sim/model/bench.h"
 #include "sim/bench_file/image_lock.h"
+#include "sim/model/bench.h"
 #include "sim/recording/log_file.h"
 #include "sim/recording/vcd_trace.h"
+#include "toml_file/file_error.h"
 
 namespace sim {
 
 // A bench that cannot be used. what() is one line naming the file, the line
 // and the key: "bench.toml:7: card[2].address: 0x3f9 is not a multiple of 8".
-class BenchFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using BenchFileError = toml_file::FileError;
 
 struct BenchFile {
   BenchSetup setup;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "sim/bench_file/bench_text.h"
+#include "platform/shown_text.h"
 
 namespace sim {
 namespace {
@@ -63,7 +63,7 @@ bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::stri
       path.c_str(),
       (exclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
       0666);
-  const std::string name = ShownText(path.filename().string(), kMaxShownName);
+  const std::string name = platform::ShownText(path.filename().string(), kMaxShownName);
   if (fd < 0) {
     const int error = errno;
     *failure = "cannot be locked: " +

@@ -7,13 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/exit_status.h"
 #include "platform/ports.h"
-#include "terminal/terminal_console.h"
-#include "terminal/terminal_signals.h"
-#include "sim/model/bench.h"
 #include "sim/bench_file/bench_file.h"
+#include "sim/model/bench.h"
 #include "sim/recording/port_log.h"
 #include "sim/recording/vcd_trace.h"
+#include "terminal/terminal_console.h"
+#include "terminal/terminal_signals.h"
 
 namespace sim {
 namespace {
@@ -160,7 +161,7 @@ void Session::KeepForEmergency(bool keep) {
 }
 
 int Session::Finish(int status) {
-  return Flush() ? status : 1;
+  return Flush() ? status : platform::exit_status::terminal_program::kFailed;
 }
 
 }  // namespace
@@ -168,12 +169,7 @@ int Session::Finish(int status) {
 int RunSimulated(int argc, char* const argv[], const platform::ProgramId& id, ImageUse images,
                  int (*program)()) {
   SimOptions options;
-  const platform::ValueOption table[] = {
-      {"bench", "FILE", "the bench to build (as VELTRIX_SIM_BENCH)", &options.bench},
-      {"port-log", "FILE", "log every port access to FILE (as VELTRIX_SIM_PORTLOG)",
-       &options.port_log},
-      {"vcd", "FILE", "trace the cards' lines to FILE (as VELTRIX_SIM_VCD)", &options.vcd},
-  };
+  const auto table = BenchOptionRows(options);
   const std::string summary = std::string(id.summary) + ", on a simulated bench";
   const platform::ProgramId sim_id{id.name, summary, id.program_version};
   if (const auto status = platform::ParseCommandLine(argc, argv, sim_id, table)) return *status;
@@ -182,7 +178,7 @@ int RunSimulated(int argc, char* const argv[], const platform::ProgramId& id, Im
 
 int RunSimulated(int (*program)(), ImageUse images, const SimOptions& options) {
   Session session(options);
-  if (!session.Open(images)) return 1;
+  if (!session.Open(images)) return platform::exit_status::terminal_program::kFailed;
   platform::InstallPorts(&session.bench().ports());
   const int status = platform::RunOnTerminal(program);
   platform::InstallPorts(nullptr);  // the bench goes with this frame

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/exit_status.h"
 #include "platform/ports.h"
 #include "sim/entry/sim_main.h"
 #include "tests/tools/port_instruction.h"
@@ -146,7 +147,7 @@ int Trace() {
       return 1;
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    if (WIFSIGNALED(status)) return platform::exit_status::SignalStatus(WTERMSIG(status));
     const int signo = WSTOPSIG(status);
     if (signo == (SIGTRAP | 0x80)) {
       if (!in_call) {

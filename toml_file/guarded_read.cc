@@ -1,21 +1,17 @@
-#include "sim/bench_file/bench_text.h"
+#include "toml_file/guarded_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "sim/bench_file/bench_file.h"
-
-namespace sim {
+namespace toml_file {
 namespace {
-
-[[noreturn]] void Fail(const std::string& path, const std::string& what) {
-  throw BenchFileError(path + ": " + what);
-}
 
 const char* KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -25,9 +21,9 @@ const char* KindOf(mode_t mode) {
   return "no regular file";
 }
 
-std::string TooLong(uint64_t size) {
-  return "is " + std::to_string(size) + " bytes long; a bench file is at most " +
-         std::to_string(kMaxBenchBytes);
+std::string TooLong(uint64_t size, std::string_view kind) {
+  return "is " + std::to_string(size) + " bytes long; a " + std::string(kind) + " is at most " +
+         std::to_string(kMaxFileBytes);
 }
 
 // Follows the text's structure as far as nesting goes: strings and comments
@@ -36,7 +32,7 @@ std::string TooLong(uint64_t size) {
 // stop at an error anyway, any count is harmless.
 class NestingScan {
  public:
-  NestingScan(std::string_view text, const std::string& path) : text_(text), path_(path) {}
+  NestingScan(std::string_view text, const Reporter& reporter) : text_(text), reporter_(reporter) {}
 
   void Run() {
     while (at_ < text_.size()) Step(text_[at_]);
@@ -159,13 +155,13 @@ class NestingScan {
   }
 
   [[noreturn]] void TooDeep() const {
-    throw BenchFileError(path_ + ":" + std::to_string(line_) + ": nests more than " +
-                         std::to_string(kMaxNesting) +
-                         " levels deep (table header, dotted key, arrays and inline tables)");
+    reporter_.FailLine(line_, "nests more than " + std::to_string(kMaxNesting) +
+                                  " levels deep (table header, dotted key, arrays and inline "
+                                  "tables)");
   }
 
   std::string_view text_;
-  const std::string& path_;
+  const Reporter& reporter_;
   size_t at_ = 0;
   uint32_t line_ = 1;
   bool in_key_ = true;
@@ -179,11 +175,11 @@ class NestingScan {
 
 }  // namespace
 
-std::string ReadBenchText(const std::string& path) {
+std::string ReadText(const Reporter& reporter, std::string_view kind) {
   // Non-blocking, so that a FIFO is found out by fstat instead of waiting
   // in open() for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) Fail(path, std::string("cannot be read: ") + std::strerror(errno));
+  const int fd = ::open(reporter.file().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) reporter.FailFile(std::string("cannot be read: ") + std::strerror(errno));
   struct stat info {};
   std::string failure;
   if (::fstat(fd, &info) != 0) {
@@ -191,49 +187,44 @@ std::string ReadBenchText(const std::string& path) {
   } else if (S_ISDIR(info.st_mode)) {
     failure = std::string("cannot be read: ") + std::strerror(EISDIR);
   } else if (!S_ISREG(info.st_mode)) {
-    failure = std::string("is ") + KindOf(info.st_mode) + ", not a bench file";
-  } else if (static_cast<uint64_t>(info.st_size) > kMaxBenchBytes) {
-    failure = TooLong(static_cast<uint64_t>(info.st_size));
+    failure = std::string("is ") + KindOf(info.st_mode) + ", not a " + std::string(kind);
+  } else if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
+    failure = TooLong(static_cast<uint64_t>(info.st_size), kind);
   }
   std::string text;
   while (failure.empty()) {
-    // One byte more than a bench may hold tells a file that grew since fstat.
+    // One byte more than the file may hold tells a file that grew since fstat.
     char chunk[16 * 1024];
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failure = std::string("cannot be read: ") + std::strerror(errno);
     if (n <= 0) break;
     text.append(chunk, static_cast<size_t>(n));
-    if (text.size() > kMaxBenchBytes) failure = TooLong(text.size()) + " or more";
+    if (text.size() > kMaxFileBytes) failure = TooLong(text.size(), kind) + " or more";
   }
   ::close(fd);
-  if (!failure.empty()) Fail(path, failure);
+  if (!failure.empty()) reporter.FailFile(failure);
   return text;
 }
 
-void CheckNesting(std::string_view text, const std::string& path) {
-  NestingScan(text, path).Run();
+void CheckNesting(const Reporter& reporter, std::string_view text) {
+  NestingScan(text, reporter).Run();
 }
 
-std::string ShownText(std::string_view s, size_t limit) {
-  size_t cut = s.size();
-  if (cut > limit) {
-    cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+toml::table Parse(const Reporter& reporter, std::string_view text) {
+  try {
+    return toml::parse(text, std::string_view(reporter.file()));
+  } catch (const toml::parse_error& error) {
+    std::string description(error.description());
+    std::replace(description.begin(), description.end(), '\n', ' ');
+    reporter.Fail(error.source().begin.line, "not TOML", description);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char c : s.substr(0, cut)) {
-    if (c < 0x20 || c == 0x7F) {
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 0xF];
-    } else {
-      text += static_cast<char>(c);
-    }
-  }
-  if (cut < s.size()) text += "...";
-  return text;
 }
 
-}  // namespace sim
+toml::table ReadFile(const Reporter& reporter, std::string_view kind) {
+  const std::string text = ReadText(reporter, kind);
+  CheckNesting(reporter, text);
+  return Parse(reporter, text);
+}
+
+}  // namespace toml_file

@@ -1,6 +1,6 @@
-// What the bench file's readers share: the one-line message of a fault
-// ("<file>:<line>: <key>: <what>"), how values and types are named in it, and
-// a table's keys in file order.
+// Reading a parsed TOML file's values: how values and types are named in a
+// message (toml_file/file_error.h), a table's keys in file order, and one
+// key's value checked against what it must be.
 #pragma once
 
 #include <toml++/toml.h>
@@ -11,19 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace sim {
+#include "toml_file/file_error.h"
 
-// Messages: "<file>:<line>: <key>: <what>", or "<file>: <what>"; they throw
-// BenchFileError.
-class Reporter {
- public:
-  explicit Reporter(std::string file) : file_(std::move(file)) {}
-  [[noreturn]] void Fail(uint32_t line, const std::string& key, const std::string& what) const;
-  [[noreturn]] void FailFile(const std::string& what) const;
-
- private:
-  std::string file_;
-};
+namespace toml_file {
 
 uint32_t LineOf(const toml::node& node);
 // "an integer", "a string", "an empty string", ...
@@ -31,10 +21,8 @@ std::string TypeName(const toml::node& node);
 std::string Hex(int64_t v);
 // The shortest text that reads back as v.
 std::string Number(double v);
-// The most of a value from the file that a message shows.
-inline constexpr size_t kMaxShownValue = 48;
 // A string as the message shows it: quoted, control bytes escaped, cut
-// after kMaxShownValue bytes.
+// after platform::kMaxShownValue bytes.
 std::string Quoted(std::string_view s);
 
 // A table's keys in the order the file gives them (toml++ keeps them sorted),
@@ -71,4 +59,4 @@ class Values {
   std::string key_;
 };
 
-}  // namespace sim
+}  // namespace toml_file

@@ -1,12 +1,10 @@
-#include "sim/bench_file/bench_text.h"
+#include "toml_file/guarded_read.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "sim/bench_file/bench_file.h"
-
-namespace sim {
+namespace toml_file {
 namespace {
 
 std::string Repeated(std::string_view piece, size_t n) {
@@ -18,8 +16,8 @@ std::string Repeated(std::string_view piece, size_t n) {
 // The message of CheckNesting for text, or "" when it lets the text pass.
 std::string NestingError(const std::string& text) {
   try {
-    CheckNesting(text, "b.toml");
-  } catch (const BenchFileError& error) {
+    CheckNesting(Reporter("b.toml"), text);
+  } catch (const FileError& error) {
     return error.what();
   }
   return "";
@@ -31,7 +29,7 @@ const std::string kTooDeep =
 // Nesting is counted over the table header, the dotted key under it and the
 // open arrays and inline tables of its value; 32 levels pass, 33 do not.
 // Brackets, braces and dots inside strings and comments are no nesting.
-TEST(BenchNesting, CountsHeaderKeyArraysAndInlineTables) {
+TEST(TomlNesting, CountsHeaderKeyArraysAndInlineTables) {
   struct Case {
     std::string name;
     std::string text;
@@ -79,24 +77,5 @@ TEST(BenchNesting, CountsHeaderKeyArraysAndInlineTables) {
   for (const Case& c : cases) EXPECT_EQ(NestingError(c.text), c.error) << c.name;
 }
 
-TEST(BenchShownText, OneLineOfBoundedLength) {
-  struct Case {
-    std::string name;
-    std::string text;
-    size_t limit;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"plain", "card.bin", 48, "card.bin"},
-      {"control bytes escaped", std::string("a\nb\0c\x7f", 6), 48, "a\\x0ab\\x00c\\x7f"},
-      {"exactly at the limit", "abcd", 4, "abcd"},
-      {"cut after the limit", "abcdef", 4, "abcd..."},
-      {"never inside a character", "ab\u00b5\u00b5", 3, "ab..."},
-      {"a character that fits", "ab\u00b5\u00b5", 4, "ab\u00b5..."},
-      {"a megabyte", std::string(1 << 20, 'x'), 48, std::string(48, 'x') + "..."},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ShownText(c.text, c.limit), c.shown) << c.name;
-}
-
 }  // namespace
-}  // namespace sim
+}  // namespace toml_file

@@ -1,33 +1,12 @@
-#include "sim/bench_file/bench_toml.h"
+#include "toml_file/toml_values.h"
 
 #include <algorithm>
 #include <charconv>
 #include <sstream>
 
-#include "sim/bench_file/bench_file.h"
-#include "sim/bench_file/bench_text.h"
+#include "platform/shown_text.h"
 
-namespace sim {
-namespace {
-
-// Text from the file with its control bytes escaped: a quoted key or a file
-// name may hold a line feed, and a message stays one line, of a length that
-// a terminal shows whatever the file holds.
-constexpr size_t kMaxShownText = 400;
-std::string Escaped(std::string_view s) {
-  return ShownText(s, kMaxShownText);
-}
-
-}  // namespace
-
-void Reporter::Fail(uint32_t line, const std::string& key, const std::string& what) const {
-  throw BenchFileError(file_ + ":" + std::to_string(line) + ": " + Escaped(key) + ": " +
-                       Escaped(what));
-}
-
-void Reporter::FailFile(const std::string& what) const {
-  throw BenchFileError(file_ + ": " + Escaped(what));
-}
+namespace toml_file {
 
 uint32_t LineOf(const toml::node& node) {
   return node.source().begin.line;
@@ -73,7 +52,7 @@ std::string Number(double v) {
 }
 
 std::string Quoted(std::string_view s) {
-  return "\"" + ShownText(s, kMaxShownValue) + "\"";
+  return "\"" + platform::ShownText(s, platform::kMaxShownValue) + "\"";
 }
 
 std::vector<Entry> InFileOrder(const toml::table& table) {
@@ -108,4 +87,4 @@ const std::string& Values::String(const std::string& what) const {
   return v->get();
 }
 
-}  // namespace sim
+}  // namespace toml_file

@@ -1,0 +1,39 @@
+// The programs' exit statuses, in one place: the README and the manual pages
+// promise them, and the same number means different things to the terminal
+// programs and to the card check, so each program family names its own.
+#pragma once
+
+namespace platform::exit_status {
+
+// Every program: it did what it was asked.
+inline constexpr int kSuccess = 0;
+// Every program: a command line that was refused (with the usage on stderr).
+inline constexpr int kUsage = 2;
+
+// Every program: ended by signal n, as a shell reports a process the signal
+// killed (Ctrl+C, SIGINT, gives 130).
+constexpr int SignalStatus(int signal) {
+  return 128 + signal;
+}
+
+// aiotest and aiosetup, on the ports or on the simulated bench.
+namespace terminal_program {
+// The program could not run or not finish cleanly: the ports were refused,
+// there was no usable terminal, the bench, an image or a log failed, or the
+// help text could not be written. Never a judgement of the card.
+inline constexpr int kFailed = 1;
+}  // namespace terminal_program
+
+// aiocheck, on the ports or on the simulated bench.
+namespace card_check {
+inline constexpr int kPass = 0;
+// A check failed: the card's fault, and only that.
+inline constexpr int kFail = 1;
+// The check could not be made or reported: a usage, --expect or bench error,
+// or a report that could not be written.
+inline constexpr int kError = 2;
+// The ports were refused: a missing grant is never taken for a failed card.
+inline constexpr int kNoPorts = 3;
+}  // namespace card_check
+
+}  // namespace platform::exit_status
