@@ -7,8 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "aiosetup/address_scan.h"
-#include "aiotest/card_addresses.h"
+#include "card/card_addresses.h"
 #include "platform/command_line.h"
 
 namespace aiocheck {
@@ -93,10 +92,10 @@ std::string Judge(const Given& g, CheckOptions& parsed) {
 }  // namespace
 
 bool IsCardAddress(uint16_t address) {
-  const bool slot = std::any_of(aiosetup::AddressSlots.begin(), aiosetup::AddressSlots.end(),
+  const bool slot = std::any_of(card::AddressSlots.begin(), card::AddressSlots.end(),
                                 [address](const auto& s) { return s.address == address; });
-  return slot || std::find(std::begin(aiotest::kCardAddresses), std::end(aiotest::kCardAddresses),
-                           address) != std::end(aiotest::kCardAddresses);
+  return slot || std::find(std::begin(card::kCardAddresses), std::end(card::kCardAddresses),
+                           address) != std::end(card::kCardAddresses);
 }
 
 std::optional<int> ParseCommandLine(int argc, char** argv, bool simulated, CheckOptions& options,

@@ -7,12 +7,12 @@
 #include <iostream>
 #include <memory>
 
-#include "aiocheck/card_checks.h"
-#include "aiocheck/check_report.h"
-#include "aiocheck/check_results.h"
 #include "aiocheck/check_signals.h"
 #include "aiocheck/json_report.h"
-#include "aiocheck/transfer_plot.h"
+#include "aiocheck/judging.h"
+#include "aiocheck/measuring.h"
+#include "aiocheck/plot_report.h"
+#include "aiocheck/text_report.h"
 
 namespace aiocheck {
 namespace {

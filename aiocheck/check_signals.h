@@ -1,7 +1,7 @@
 // The signals that end a check run early. The handler only notes the
-// signal; the measuring loops look at the note between accesses (the
-// conversion-time window through the port layer's busy hook), set the
-// outputs to 0 and end with 128 + the signal.
+// signal; the measuring looks at the note between its phases and at every
+// code of the sweep (the conversion-time window at each read of the tick
+// count), sets the outputs to 0 and ends with 128 + the signal.
 #pragma once
 
 namespace aiocheck {

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "aiocheck/measurements.h"
+
 namespace aiocheck {
 namespace {
-
-constexpr int kMaxConversionsPerCode = 64;
 
 // A number as the file would give it: 65, 0.01, -2.5, not 65.000000.
 std::string Shown(double value) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "aiocheck/check_results.h"
+#include "aiocheck/judging.h"
 
 namespace aiocheck {
 

@@ -5,10 +5,14 @@
 #include <array>
 #include <cstdint>
 
+#include "card/card_registers.h"
+
 namespace aiocheck {
 
-inline constexpr int kCodes = 4096;
-inline constexpr int kInputs = 16;
+using card::kCodes;
+using card::kInputs;
+// The most conversions a code the sweep takes, however noisy the card.
+inline constexpr int kMaxConversionsPerCode = 64;
 // Each input is read in groups of conversions taken at moments far apart
 // (before the sweep, after it, after the conversion-time window), so an
 // input that floats shows as groups that disagree.

@@ -17,9 +17,8 @@ constexpr double kExplainedShare = 0.97;
 // Other inputs' distinct readings needed before they decide between a trial
 // fault and the D/A fault whose sweep looks the same.
 constexpr size_t kDecidingReadings = 4;
-// Conversions a code at most, and the number of codes a sound card may miss
-// by chance in the sweep that the noise asks for.
-constexpr int kMaxConversionsPerCode = 64;
+// The number of codes a sound card may miss by chance in the sweep that the
+// noise asks for.
 constexpr double kChanceMissingCodes = 0.01;
 // The largest comparator offset, in codes, taken as an offset rather than
 // looked for among the held bits.

@@ -1,6 +1,8 @@
 #include "aiosetup/address_scan.h"
 
-#include "aiosetup/eeprom_link.h"
+#include "card/card_addresses.h"
+#include "card/card_base.h"
+#include "card/eeprom_read.h"
 #include "platform/console.h"
 
 namespace aiosetup {
@@ -19,7 +21,7 @@ constexpr uint8_t kCodeHighest = 0x6C;
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 uint8_t ReadAndPause(uint16_t location) {
-  const uint8_t v = EepromRead(location);
+  const uint8_t v = card::EepromRead(location);
   SleepMs(kReadPauseMs);
   return v;
 }
@@ -36,14 +38,14 @@ void WriteSerial() {
   }
 }
 
-void WriteSlotStart(int key, const AddressSlot& slot) {
+void WriteSlotStart(int key, const card::AddressSlot& slot) {
   WriteInt(key, 3);
   WriteText("  ");
   WriteText(slot.label);
 }
 
 // The card at 0x200 holds the code v of another address.
-void WriteJumperMessage(const AddressSlot& slot, uint8_t v) {
+void WriteJumperMessage(const card::AddressSlot& slot, uint8_t v) {
   MoveCursor(1, kJumperRow);
   WriteText("Jumper set!, Board adress = ");
   WriteText(slot.label);
@@ -58,19 +60,19 @@ void WriteJumperMessage(const AddressSlot& slot, uint8_t v) {
 }
 
 void ScanSlot(int key) {
-  const AddressSlot& slot = AddressSlots[key];
+  const card::AddressSlot& slot = card::AddressSlots[key];
   const int row = key + kFirstMapRow;
   MoveCursor(1, row);
-  CardBase = slot.address;
-  SelectCardPorts();
+  card::CardBase = slot.address;
+  card::SelectCardPorts();
   const uint8_t v = ReadAndPause(0);
-  if (v == AddressCode(slot.address)) {
+  if (v == card::AddressCode(slot.address)) {
     SetForeground(LIGHT_GREEN);
     WriteSlotStart(key, slot);
     WriteText("  ** VALID **    ");
     WriteSerial();
     SetForeground(LIGHT_GREY);
-  } else if (slot.address == JUMPER_ADDRESS && v >= kCodeLowest && v <= kCodeHighest) {
+  } else if (slot.address == card::JUMPER_ADDRESS && v >= kCodeLowest && v <= kCodeHighest) {
     WriteJumperMessage(slot, v);
     MoveCursor(1, row);
     WriteSlotStart(key, slot);
@@ -93,7 +95,7 @@ std::array<char, 2> HexByte(uint8_t b) {
 
 void ScanAddressMap() {
   SetForeground(LIGHT_GREY);
-  for (int key = 0; key < kSlotCount; ++key) ScanSlot(key);
+  for (int key = 0; key < card::kSlotCount; ++key) ScanSlot(key);
 }
 
 }  // namespace aiosetup

@@ -8,7 +8,9 @@
 #include <set>
 #include <string>
 
-#include "aiosetup/eeprom_link.h"
+#include "card/card_addresses.h"
+#include "card/card_base.h"
+#include "card/eeprom_read.h"
 #include "testing/eeprom_trace.h"
 #include "testing/recording_ports.h"
 #include "testing/sim_rig.h"
@@ -43,7 +45,7 @@ class ScanTest : public ::testing::Test {
     rig_ = std::make_unique<sim::TestRig>(setup);
     recording_ = std::make_unique<sim::RecordingPorts>(&rig_->bench.ports());
     platform::InstallPorts(recording_.get());
-    ControlShadow = 0x80;
+    card::ControlShadow = 0x80;
     SetForeground(13);
     for (int row = kFirstRow; row <= 23; ++row) {
       MoveCursor(1, row);
@@ -83,8 +85,8 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
 
   std::vector<std::string> expected;
   std::set<uint16_t> ports;
-  for (int key = 0; key < kSlotCount; ++key) {
-    const uint16_t a = AddressSlots[key].address;
+  for (int key = 0; key < card::kSlotCount; ++key) {
+    const uint16_t a = card::AddressSlots[key].address;
     const std::string control = "0x" + trace::Hex(a + 3u) + " READ ";
     expected.push_back(control + "0");
     if (c.serial_read_at.count(key)) {
@@ -101,7 +103,7 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
       0x81, 0x85, 0x87, 0x85, 0x85, 0x87, 0x85, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x81, 0x83,
       0x81, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x83, 0x81,
       0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x83, 0x81, 0x80};
-  for (const AddressSlot& slot : AddressSlots) {
+  for (const card::AddressSlot& slot : card::AddressSlots) {
     const std::vector<uint8_t> written = recording_->WritesTo(slot.address + 3);
     ASSERT_GE(written.size(), read_zero.size()) << slot.label;
     EXPECT_THAT(std::vector<uint8_t>(written.begin(), written.begin() + 45),
@@ -118,9 +120,9 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
   EXPECT_EQ(rig_->clock.now_ns - start_ns,
             c.pause_ms * 1'000'000 + recording_->accesses().size() * c.setup.cycle_ns);
 
-  EXPECT_EQ(CardBase, 0x360);
-  EXPECT_EQ(ControlPort, 0x363);
-  EXPECT_EQ(StatusPort, 0x361);
+  EXPECT_EQ(card::CardBase, 0x360);
+  EXPECT_EQ(card::ControlPort, 0x363);
+  EXPECT_EQ(card::StatusPort, 0x361);
   EXPECT_EQ(Screen().screen().foreground(), 7);
 }
 
@@ -155,7 +157,7 @@ TEST_F(ScanTest, ValidRowsInGreenAndNotActiveRowsClearedBehind) {
   }
   for (int key : {1, 2, 7, 8, 11, 13, 15}) {
     const int row = key + kFirstRow;
-    const std::string label(AddressSlots[key].label);
+    const std::string label(card::AddressSlots[key].label);
     EXPECT_EQ(Screen().Row(row),
               (key < 10 ? "  " : " ") + std::to_string(key) + "  " + label + "  not active");
     EXPECT_TRUE(RowColour(row, 1, 22, 7)) << row;

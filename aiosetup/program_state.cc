@@ -1,11 +1,7 @@
 #include "aiosetup/program_state.h"
 
-#include "aiosetup/eeprom_link.h"
-
 namespace aiosetup {
 
-uint16_t CardBase = 0;
-uint8_t ControlShadow = CONFIG_SELECT;
 uint16_t OldAddress = 0;
 uint16_t NewAddress = 0;
 int16_t Key = 0;

@@ -1,14 +1,16 @@
 #include "aiosetup/setup_dialog.h"
 
 #include "aiosetup/address_scan.h"
-#include "aiosetup/eeprom_link.h"
+#include "card/card_addresses.h"
+#include "card/card_base.h"
+#include "card/eeprom_write.h"
 #include "platform/console.h"
 
 namespace aiosetup {
 
 namespace {
 
-constexpr uint8_t kPassControlByte = CONFIG_SELECT;
+constexpr uint8_t kPassControlByte = card::CONFIG_SELECT;
 constexpr uint16_t kAfterWriteMs = 20;
 constexpr uint16_t kAfterCheckMs = 10;
 constexpr uint16_t kAfterEraseMs = 100;
@@ -54,14 +56,14 @@ void ReadKeyEntry() {
 }
 
 bool IsSlotKey() {
-  return Key >= 0 && Key < kSlotCount;
+  return Key >= 0 && Key < card::kSlotCount;
 }
 
 // The header, the map and the old-key prompt of one pass.
 void StartPass() {
   MoveCursor(kPromptX, 3);
   ClearToEol();
-  ControlShadow = kPassControlByte;
+  card::ControlShadow = kPassControlByte;
   SetForeground(LIGHT_GREY);
   MoveCursor(2, 4);
   WriteText("KEY -- ADRESS MAP ---  --- S/N --- ");
@@ -82,9 +84,9 @@ bool TakeOldKey() {
     if (Key == EXIT_KEY) return false;
     if (IsSlotKey()) break;
   }
-  OldAddress = AddressSlots[Key].address;
+  OldAddress = card::AddressSlots[Key].address;
   MoveCursor(kLabelX, 2);
-  WriteText(AddressSlots[Key].label);
+  WriteText(card::AddressSlots[Key].label);
   return true;
 }
 
@@ -93,24 +95,24 @@ void ShowAddressList() {
   WriteText("SET NEW CARD ADRESS  : ");
   NewLine();
   WriteKeyPrompt();
-  for (int n = 0; n < kSlotCount; ++n) {
+  for (int n = 0; n < card::kSlotCount; ++n) {
     MoveCursor(kPromptX, n + kFirstListRow);
-    WriteText(AddressSlots[n].label);
+    WriteText(card::AddressSlots[n].label);
     WriteText("   ");
     WriteInt(n, 0);
   }
 }
 
 void SelectCardAt(uint16_t address) {
-  CardBase = address;
-  SelectCardPorts();
+  card::CardBase = address;
+  card::SelectCardPorts();
 }
 
 // Erases the card at OldAddress; it then answers at ERASED_ADDRESS.
 void EraseCard() {
   SelectCardAt(OldAddress);
-  EepromEraseAll();
-  SendReload();
+  card::EepromEraseAll();
+  card::SendReload();
   SleepMs(kAfterEraseMs);
   ScanAddressMap();
   OldAddress = ERASED_ADDRESS;
@@ -128,19 +130,19 @@ bool TakeNewKey() {
     if (IsSlotKey()) break;
   }
   MoveCursor(kLabelX, 3);
-  WriteText(AddressSlots[Key].label);
+  WriteText(card::AddressSlots[Key].label);
   SetForeground(LIGHT_GREY);
-  for (int row = kFirstListRow; row < kFirstListRow + kSlotCount; ++row) {
+  for (int row = kFirstListRow; row < kFirstListRow + card::kSlotCount; ++row) {
     MoveCursor(kListClearX, row);
     ClearToEol();
   }
-  NewAddress = AddressSlots[Key].address;
+  NewAddress = card::AddressSlots[Key].address;
   SetForeground(LIGHT_GREEN);
   return true;
 }
 
 void WriteNewCode() {
-  EepromWrite(0, AddressCode(NewAddress));
+  card::EepromWrite(0, card::AddressCode(NewAddress));
   SleepMs(kAfterWriteMs);
 }
 
@@ -149,11 +151,11 @@ void WriteNewCode() {
 bool WriteAndCheck() {
   SelectCardAt(OldAddress);
   WriteNewCode();
-  if (EepromRead(0) != AddressCode(NewAddress)) return false;
-  SendReload();
+  if (card::EepromRead(0) != card::AddressCode(NewAddress)) return false;
+  card::SendReload();
   MoveCursor(2, 21);
   WriteText("ADDRESS SET O.K. on ");
-  WriteText(AddressSlots[Key].label);
+  WriteText(card::AddressSlots[Key].label);
   ScanAddressMap();
   MoveCursor(1, 24);
   return true;
@@ -163,11 +165,11 @@ bool WriteAndCheck() {
 bool RecoverThrough(uint16_t address) {
   SelectCardAt(address);
   WriteNewCode();
-  SendReload();
+  card::SendReload();
   SelectCardAt(NewAddress);
-  const uint8_t stored = EepromRead(0);
+  const uint8_t stored = card::EepromRead(0);
   SleepMs(kAfterCheckMs);
-  return stored == AddressCode(NewAddress);
+  return stored == card::AddressCode(NewAddress);
 }
 
 // True when one of the two recovery attempts read back; the map is redrawn.
@@ -176,7 +178,7 @@ bool Recover() {
     ScanAddressMap();
     return true;
   }
-  if (RecoverThrough(JUMPER_ADDRESS)) {
+  if (RecoverThrough(card::JUMPER_ADDRESS)) {
     ScanAddressMap();
     MoveCursor(2, 24);
     ClearToEol();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "aiosetup/address_scan.h"
+#include "card/card_addresses.h"
 #include "sim/model/bench.h"
 #include "testing/eeprom_trace.h"
 
@@ -160,16 +160,16 @@ TEST_P(WriteAtOnceTest, ReportsSuccessAndShowsTheCardAtItsNewAddress) {
   const AtOnceCase& c = GetParam();
   SetUpBench(Cards({CardAt(c.card)}));
   ASSERT_EQ(Run(c.keys), 0);
-  const uint8_t code = AddressCode(c.new_address);
+  const uint8_t code = card::AddressCode(c.new_address);
   EXPECT_THAT(Operations(),
               ElementsAreArray(
                   Cat({{"scan"}, Write(c.card, code), Check(c.card), Reload(c.card), {"scan"}})));
   EXPECT_EQ(CardNo(0).address(), c.new_address);
   EXPECT_EQ(Screen().Row(21), std::string(" ADDRESS SET O.K. on ") + c.label);
   int key = 0;
-  while (AddressSlots[key].address != c.new_address) ++key;
+  while (card::AddressSlots[key].address != c.new_address) ++key;
   EXPECT_EQ(Text(1, key + 5, 32), (key < 10 ? "  " : " ") + std::to_string(key) + "  " +
-                                      std::string(AddressSlots[key].label) +
+                                      std::string(card::AddressSlots[key].label) +
                                       "  ** VALID **    VX0001");
   ExpectCursor(1, 24);
 }
@@ -327,7 +327,7 @@ TEST_P(RecoveryTest, EndsWithoutMessageOnceTheCardAnswersAtItsNewAddress) {
   ASSERT_EQ(Run(c.keys), 0);
   EXPECT_THAT(Operations(), ElementsAreArray(Cat({{"scan"}, c.ops})));
   EXPECT_EQ(CardNo(0).address(), c.card_at);
-  EXPECT_EQ(CardNo(0).eeprom()[0], AddressCode(c.card_at));
+  EXPECT_EQ(CardNo(0).eeprom()[0], card::AddressCode(c.card_at));
   EXPECT_TRUE(Blank(1, 21)) << "no message";
   ExpectCursor(23, 20);  // behind the last row of the map
 }

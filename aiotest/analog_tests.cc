@@ -1,17 +1,15 @@
 #include "aiotest/analog_tests.h"
 
-#include "aiotest/card_registers.h"
 #include "aiotest/program_state.h"
 #include "aiotest/stop_hint.h"
+#include "card/card_registers.h"
+#include "card/conversion_window.h"
 #include "platform/console.h"
-#include "platform/ports.h"
 
 namespace aiotest {
 namespace {
 
 constexpr uint8_t kMicroSign = 230;
-// The window runs from the first tick edge to the edge 18 ticks later.
-constexpr uint16_t kWindowEndTicks = 19;
 
 // The voltage of a code in the range UnipolarMode selects; code - 2048 is
 // taken as a signed 16-bit value.
@@ -27,7 +25,7 @@ void MeasureChannel(uint8_t channel) {
     WriteText("Kanal:");
     WriteInt(channel, 3);
     NewLine();
-    const uint16_t code = ConvertChannel(channel - 1);
+    const uint16_t code = card::ConvertChannel(channel - 1);
     MoveCursor(25, 14);
     WriteText("N =");
     WriteInt(code, 5);
@@ -63,7 +61,7 @@ void SweepAllChannels() {
   uint8_t channel = 1;
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
-      const uint16_t code = ConvertChannel(channel - 1);
+      const uint16_t code = card::ConvertChannel(channel - 1);
       MoveCursor(20 * c + 1, 13 + r);
       WriteText("Kan. ");
       WriteInt(channel, 2);
@@ -103,32 +101,16 @@ void TestAllChannels() {
   }
 }
 
-uint32_t CountConversionsInWindow() {
-  // 32 bits: a fast bus cannot wrap it within the window.
-  uint32_t counter = 0;
-  const uint16_t start = TickCount();
-  while (TickCount() == start) {
-  }
-  // Ends once 19 ticks have passed since start, counted modulo 65536, so a
-  // count that jumps over the target cannot hold the loop; a jump back
-  // before start reads as a huge distance and ends the window at once.
-  do {
-    ConvertChannel(0);
-    ++counter;
-  } while (static_cast<uint16_t>(TickCount() - start) < kWindowEndTicks);
-  return counter;
-}
-
 void TestConversionTime() {
   SetForeground(LIGHT_GREEN);
   MoveCursor(50, 8);
   WriteText("Merim dobu prevodu..");
   SetForeground(LIGHT_GREY);
-  const uint32_t counter = CountConversionsInWindow();
+  const uint32_t counter = card::CountConversionsInWindow();
   SetForeground(LIGHT_MAGENTA);
   MoveCursor(10, 22);
   WriteText("Doba jednoho prevodu je: ");
-  WriteFixed(WindowMicroseconds / counter, 4, 0);
+  WriteFixed(card::WindowMicroseconds / counter, 4, 0);
   WriteChar(kMicroSign);
   WriteText("sec");
   SetForeground(LIGHT_GREY);

@@ -9,19 +9,15 @@ namespace aiotest {
 // Volts per code in both ranges: 5 V / 4096 to three significant digits;
 // the shown voltages follow this figure, not the exact one.
 inline constexpr double VoltsPerCode = 0.00122;
-// The counting window of 18 ticks, taken as 0.99 s.
-inline constexpr double WindowMicroseconds = 990000;
 
 // Asks for a channel 1..16 and measures it every 20 ms until a key; asks
 // again until 0. Each stop key goes to MenuKey.
 void TestOneChannel();
 // Measures all sixteen channels into a 4 x 4 grid until a key (to MenuKey).
 void TestAllChannels();
-// The conversions of channel 1 that fit into the window: from a tick edge
-// until 19 ticks after the tick seen before it (at least one). No output.
-uint32_t CountConversionsInWindow();
-// Counts conversions of channel 1 over 18 timer ticks and shows the time of
-// one conversion in microseconds.
+// Counts conversions of channel 1 over 18 timer ticks
+// (card/conversion_window.h) and shows the time of one conversion in
+// microseconds.
 void TestConversionTime();
 
 }  // namespace aiotest

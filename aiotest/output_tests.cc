@@ -2,21 +2,16 @@
 
 #include <cstdint>
 
-#include "aiotest/card_registers.h"
 #include "aiotest/program_state.h"
 #include "aiotest/stop_hint.h"
+#include "card/card_registers.h"
 #include "platform/console.h"
 
 namespace aiotest {
-namespace {
-
-constexpr uint16_t kCodeCount = 4096;
-
-}  // namespace
 
 void IoLinesPass(uint8_t& count) {
-  WriteDigital(count);
-  const uint8_t read_back = ReadDigital();
+  card::WriteDigital(count);
+  const uint8_t read_back = card::ReadDigital();
   MoveCursor(10, 18);
   WriteText("Testovani HW Output/Input linek ");
   WriteInt(count, 3);
@@ -51,21 +46,21 @@ void EnterDacData() {
     ClearToEol();
     // Compared as typed: 65536 is refused like 4096, never taken as its low bits.
     code = ReadLineInt();
-  } while (code < 0 || code >= kCodeCount);
-  WriteDac(static_cast<uint16_t>(code));
+  } while (code < 0 || code >= card::kCodes);
+  card::WriteDac(static_cast<uint16_t>(code));
 }
 
 void RampDac() {
   // A key is looked at only between whole passes, so the ramp always ends
   // on 4095.
   do {
-    for (uint16_t code = 0; code < kCodeCount; ++code) WriteDac(code);
+    for (uint16_t code = 0; code < card::kCodes; ++code) card::WriteDac(code);
   } while (!KeyAvailable());
 }
 
 void RampTrialCode() {
   do {
-    for (uint16_t code = 0; code < kCodeCount; ++code) WriteTrialCode(code);
+    for (uint16_t code = 0; code < card::kCodes; ++code) card::WriteTrialCode(code);
   } while (!KeyAvailable());
 }
 

@@ -2,7 +2,6 @@
 
 namespace aiotest {
 
-uint16_t CardBase = 0;
 bool UnipolarMode = true;
 uint8_t MenuKey = 0;
 

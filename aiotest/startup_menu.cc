@@ -1,11 +1,11 @@
 #include "aiotest/startup_menu.h"
 
 #include "aiotest/analog_tests.h"
-#include "aiotest/card_addresses.h"
-#include "aiotest/card_registers.h"
 #include "aiotest/output_tests.h"
 #include "aiotest/program_state.h"
 #include "build_settings.h"
+#include "card/card_addresses.h"
+#include "card/card_registers.h"
 #include "platform/console.h"
 
 namespace aiotest {
@@ -59,9 +59,9 @@ int AskCardIndex() {
   MoveCursor(50, 5);
   WriteText("Adresa karty 0..7 : ");
   NewLine();
-  for (int k = 0; k < kCardCount; ++k) {
+  for (int k = 0; k < card::kCardCount; ++k) {
     MoveCursor(50, 6 + k);
-    WriteText(kCardLabels[k]);
+    WriteText(card::kCardLabels[k]);
     WriteText("   ");
     WriteInt(k, 0);
   }
@@ -83,7 +83,7 @@ void ShowCard(int index) {
   WriteText("Adresa karty: ");
   ClearToEol();
   SetForeground(WHITE);
-  WriteText(kCardLabels[index]);
+  WriteText(card::kCardLabels[index]);
 }
 
 void AskPolarity() {
@@ -164,8 +164,8 @@ void RunStartupDialog() {
   ClearScreen();
   DrawBanner();
   const int index = AskCardIndex();
-  SelectCard(kCardAddresses[index]);
-  WriteDigital(0);
+  card::SelectCard(card::kCardAddresses[index]);
+  card::WriteDigital(0);
   ShowCard(index);
   AskPolarity();
   SetForeground(LIGHT_GREY);

@@ -42,7 +42,7 @@ TEST_F(StartupMenuTest, PolarityPromptFollowsTheChosenAddress) {
   screen_.Type("7x3\r ");
   EXPECT_THROW(Main(), KeyScriptEnded);
 
-  EXPECT_EQ(CardBase, 0x3F8);
+  EXPECT_EQ(card::CardBase, 0x3F8);
   EXPECT_THAT(ports_.accesses(), ElementsAre(Out(0x3F8, 0)));
   // The list and the echo are gone; the choice stands in its place.
   for (int row = 6; row <= 13; ++row) EXPECT_EQ(screen_.Row(row), "") << row;
@@ -80,7 +80,7 @@ TEST_F(StartupMenuTest, EveryAddressKeyWritesItsOwnPortFirst) {
     EXPECT_THROW(Main(), KeyScriptEnded);
     ASSERT_FALSE(ports_.accesses().empty());
     EXPECT_EQ(ports_.accesses().front(), Out(c.port, 0));
-    EXPECT_EQ(CardBase, c.port);
+    EXPECT_EQ(card::CardBase, c.port);
     EXPECT_TRUE(Cells(64, 5, c.label, 15, 0));
   }
 }
@@ -105,7 +105,7 @@ TEST_F(StartupMenuTest, StartupShowsTheHeaderBesideTheMenu) {
 
     EXPECT_EQ(UnipolarMode, c.unipolar);
     EXPECT_EQ(MenuKey, c.keys[1]);
-    EXPECT_EQ(CardBase, 0x230);
+    EXPECT_EQ(card::CardBase, 0x230);
     EXPECT_THAT(ports_.accesses(), ElementsAre(Out(0x230, 0)));
     EXPECT_EQ(screen_.Row(3), std::string(38, ' ') + "Polarita : " + c.word);
     EXPECT_TRUE(Cells(50, 3, c.word, 10, 0));
@@ -242,7 +242,7 @@ TEST_F(StartupMenuTest, ResetAsksAgainAndZeroesOnlyTheNewCard) {
   screen_.Type("3b51u");
   EXPECT_THROW(Main(), KeyScriptEnded);
   EXPECT_THAT(ports_.accesses(), ElementsAre(Out(0x230, 0), Out(0x210, 0)));
-  EXPECT_EQ(CardBase, 0x210);
+  EXPECT_EQ(card::CardBase, 0x210);
   EXPECT_TRUE(UnipolarMode);
   EXPECT_TRUE(Cells(50, 3, "Unipolarni", 10, 0));
   EXPECT_TRUE(Cells(64, 5, "210H", 15, 0));

@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "aiotest/analog_tests.h"
-#include "aiotest/card_registers.h"
 #include "aiotest/output_tests.h"
 #include "aiotest/program_state.h"
 #include "benchmarks/pseudo_terminal.h"
+#include "card/card_registers.h"
 #include "platform/console.h"
 #include "platform/monotonic_time.h"
 #include "platform/ports.h"
-#include "terminal/terminal_console.h"
 #include "sim/model/bench.h"
+#include "terminal/terminal_console.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ int ShownMicroseconds() {
 }
 
 int ConversionTimeItem() {
-  aiotest::SelectCard(0x200);
+  card::SelectCard(0x200);
   aiotest::UnipolarMode = true;
   aiotest::TestConversionTime();
   shown_us = ShownMicroseconds();
@@ -88,7 +88,7 @@ int ConversionTimeItem() {
 
 // The I/O line item's loop with its key poll, until the stamps are full.
 int IoLinesItem() {
-  aiotest::SelectCard(0x200);
+  card::SelectCard(0x200);
   uint8_t count = 0;
   SetForeground(LIGHT_BLUE);
   do {

@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "aiotest/card_registers.h"
 #include "aiotest/output_tests.h"
 #include "benchmarks/pseudo_terminal.h"
+#include "card/card_registers.h"
 #include "platform/console.h"
 #include "platform/ports.h"
-#include "terminal/terminal_console.h"
 #include "platform/virtual_clock.h"
 #include "sim/model/bench.h"
+#include "terminal/terminal_console.h"
 #include "testing/test_screen.h"
 
 namespace {
@@ -40,7 +40,7 @@ void BM_IoLinesOnTestScreen(benchmark::State& state) {
   sim::Bench bench(NoBusTiming(), clock);
   platform::InstallConsole(&screen);
   platform::InstallPorts(&bench.ports());
-  aiotest::SelectCard(0x200);
+  card::SelectCard(0x200);
   uint8_t count = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(IoLinesStep(count));
@@ -65,7 +65,7 @@ void BM_IoLinesOnTerminal(benchmark::State& state) {
     }
     platform::InstallConsole(&console);
     platform::InstallPorts(&bench.ports());
-    aiotest::SelectCard(0x200);
+    card::SelectCard(0x200);
     uint8_t count = 0;
     // The count includes the terminal's set-up and the first full frame,
     // under 1 KB in a run of two seconds.

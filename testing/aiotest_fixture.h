@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "aiotest/card_registers.h"
 #include "aiotest/program_state.h"
+#include "card/card_registers.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/virtual_clock.h"
@@ -29,7 +29,7 @@ class ProgramTest : public ::testing::Test {
     ports_.on_read = [this](uint16_t port) { return Answer(port); };
     // A new tick at every look, so that a wait on the tick count always ends.
     ports_.on_tick = [this] { return ticks_++; };
-    SelectCard(0x230);
+    card::SelectCard(0x230);
     UnipolarMode = true;
     MenuKey = 0;
   }
@@ -82,11 +82,12 @@ class ProgramTest : public ::testing::Test {
 
   uint8_t Answer(uint16_t port) {
     clock_.Advance(read_ns_);
-    if (port == CardBase + REG_DIGITAL) return LastWrite(port);
-    if (port == CardBase + REG_TRIAL_LOW) {
+    using card::CardBase;
+    if (port == CardBase + card::REG_DIGITAL) return LastWrite(port);
+    if (port == CardBase + card::REG_TRIAL_LOW) {
       ++comparator_reads_;
-      const uint8_t high = LastWrite(CardBase + REG_TRIAL_HIGH);
-      const uint16_t trial = ((high & 0x0F) << 8) | LastWrite(CardBase + REG_TRIAL_LOW);
+      const uint8_t high = LastWrite(CardBase + card::REG_TRIAL_HIGH);
+      const uint16_t trial = ((high & 0x0F) << 8) | LastWrite(CardBase + card::REG_TRIAL_LOW);
       return trial > input_codes_[high >> 4] ? 1 : 0;
     }
     return 0xFF;

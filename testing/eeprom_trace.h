@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "aiosetup/address_scan.h"
+#include "card/card_addresses.h"
 #include "sim/model/veltrix_card_registers.h"
 #include "testing/recording_ports.h"
 #include "testing/test_screen.h"
@@ -144,7 +144,7 @@ inline size_t ScanLength(const std::vector<std::string>& ops, size_t i) {
     i += 2;
     return true;
   };
-  for (const AddressSlot& slot : AddressSlots) {
+  for (const card::AddressSlot& slot : card::AddressSlots) {
     const std::string where = "0x" + Hex(slot.address + 3u) + " READ ";
     if (!take(where + "0")) return 0;
     if (take(where + "1")) {

@@ -24,7 +24,7 @@ fail() {
 }
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: installs a package, needs root"; exit 77; }
-for tool in cmake cpack dpkg-deb dpkg-parsechangelog lintian getcap setcap groff readelf useradd flock; do
+for tool in cmake cpack dpkg-deb dpkg-parsechangelog lintian getcap setcap groff readelf nm useradd flock; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/run-tests installs it)"; exit 1; }
 done
 
@@ -172,6 +172,11 @@ for program in "${programs[@]}" "${sims[@]}"; do
   grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
   grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$program calls no checked (fortified) function"
 done
+
+# The check that writes nothing to a card's memory carries no code that could
+# (the shipped files are stripped; the tree's are the same code with symbols).
+"$here/memory_symbols_test.sh" read-only "$scratch/first/aiocheck/aiocheck" \
+  "$scratch/first/aiocheck/aiocheck-sim" || fail "aiocheck carries the memory's programming code"
 
 # Installed: the real-port programs belong to root and the group, 0750, with
 # the capability (or the postinst said why the file system cannot hold it).

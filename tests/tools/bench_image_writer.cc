@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "aiosetup/eeprom_link.h"
+#include "card/card_base.h"
+#include "card/eeprom_write.h"
 #include "sim/bench_file/bench_file.h"
 #include "testing/sim_rig.h"
 
@@ -23,11 +24,11 @@ int main(int argc, char** argv) {
     sim::SaveImagesOnChange(rig.bench, file, &failure);
     const uint8_t values[2] = {static_cast<uint8_t>(std::stoi(argv[2], nullptr, 0)),
                                static_cast<uint8_t>(std::stoi(argv[3], nullptr, 0))};
-    aiosetup::CardBase = rig.bench.card(0).address();
-    aiosetup::ControlShadow = 0x80;
-    aiosetup::SelectCardPorts();
+    card::CardBase = rig.bench.card(0).address();
+    card::ControlShadow = 0x80;
+    card::SelectCardPorts();
     for (unsigned long n = 0;; ++n) {
-      aiosetup::EepromWrite(0, values[n % 2]);
+      card::EepromWrite(0, values[n % 2]);
       if (!failure.empty()) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;

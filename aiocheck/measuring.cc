@@ -1,4 +1,4 @@
-#include "aiocheck/card_checks.h"
+#include "aiocheck/measuring.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,9 +6,9 @@
 #include "aiocheck/check_signals.h"
 #include "aiocheck/input_analysis.h"
 #include "aiocheck/transfer_analysis.h"
-#include "aiosetup/eeprom_link.h"
-#include "aiotest/analog_tests.h"
-#include "aiotest/card_registers.h"
+#include "card/card_registers.h"
+#include "card/conversion_window.h"
+#include "card/eeprom_read.h"
 #include "platform/ports.h"
 
 namespace aiocheck {
@@ -22,61 +22,47 @@ constexpr size_t kConfirmedCodes = 64;
 constexpr int kConfirmSpan = 2;
 constexpr int kConfirmConversions = 16;
 
-// One comparator read of channel at a trial code, as one step of a
-// conversion makes it after the multiplexer's three settling writes.
-bool ComparatorAbove(uint8_t channel, uint16_t trial) {
-  const uint16_t high_port = aiotest::CardBase + aiotest::REG_TRIAL_HIGH;
-  const uint16_t low_port = aiotest::CardBase + aiotest::REG_TRIAL_LOW;
-  const uint8_t mux = static_cast<uint8_t>(channel << 4);
-  PortOut(high_port, mux);
-  PortOut(high_port, mux);
-  PortOut(high_port, mux);
-  PortOut(high_port, static_cast<uint8_t>(mux | (trial >> 8)));
-  PortOut(low_port, static_cast<uint8_t>(trial & 0xFF));
-  return (PortIn(low_port) & 1) != 0;
-}
-
 void ProbeCard(bool digital_loopback, Measurements& m) {
   for (uint8_t channel = 0; channel < kInputs; ++channel) {
-    if (!ComparatorAbove(channel, 0)) m.comparator_low_seen = true;
-    if (ComparatorAbove(channel, kTopCode)) m.comparator_high_seen = true;
+    if (!card::ComparatorAbove(channel, 0)) m.comparator_low_seen = true;
+    if (card::ComparatorAbove(channel, kTopCode)) m.comparator_high_seen = true;
   }
   if (digital_loopback) {
-    aiotest::WriteDigital(0x00);
-    m.digital_after_00 = aiotest::ReadDigital();
-    aiotest::WriteDigital(0xFF);
-    m.digital_after_ff = aiotest::ReadDigital();
-    aiotest::WriteDigital(0x00);
+    card::WriteDigital(0x00);
+    m.digital_after_00 = card::ReadDigital();
+    card::WriteDigital(0xFF);
+    m.digital_after_ff = card::ReadDigital();
+    card::WriteDigital(0x00);
   }
   m.card_answers = m.comparator_low_seen && m.comparator_high_seen;
 }
 
 void ReadMemory(uint16_t address, Measurements& m) {
-  aiosetup::CardBase = address;
-  aiosetup::SelectCardPorts();
-  aiosetup::ControlShadow = aiosetup::CONFIG_SELECT;
+  card::SelectCard(address);
+  card::SelectCardPorts();
+  card::ControlShadow = card::CONFIG_SELECT;
   for (int location = 0; location < kMemoryLocations; ++location) {
-    m.memory[location] = aiosetup::EepromRead(static_cast<uint16_t>(location));
+    m.memory[location] = card::EepromRead(static_cast<uint16_t>(location));
   }
 }
 
 void WalkDigital(Measurements& m) {
   int i = 0;
   const auto pattern = [&](uint8_t value) {
-    aiotest::WriteDigital(value);
-    m.digital[i++] = {value, aiotest::ReadDigital()};
+    card::WriteDigital(value);
+    m.digital[i++] = {value, card::ReadDigital()};
   };
   for (int bit = 0; bit < 8; ++bit) pattern(static_cast<uint8_t>(1u << bit));
   for (int bit = 0; bit < 8; ++bit) pattern(static_cast<uint8_t>(~(1u << bit)));
   for (const uint8_t value : {0x00, 0xFF, 0x55, 0xAA}) pattern(value);
-  aiotest::WriteDigital(0);
+  card::WriteDigital(0);
 }
 
 void ReadInputs(int group, Measurements& m) {
   for (uint8_t channel = 0; channel < kInputs; ++channel) {
     ThrowIfStopped();
     for (int read = 0; read < kReadsPerGroup; ++read) {
-      m.inputs[channel][group][read] = aiotest::ConvertChannel(channel);
+      m.inputs[channel][group][read] = card::ConvertChannel(channel);
     }
   }
 }
@@ -87,17 +73,17 @@ void Sweep(uint8_t channel, int conversions, Measurements& m,
   m.histogram.fill(0);
   for (int code = 0; code < kCodes; ++code) {
     ThrowIfStopped();
-    aiotest::WriteDac(static_cast<uint16_t>(code));
+    card::WriteDac(static_cast<uint16_t>(code));
     uint32_t sum = 0;
     for (int i = 0; i < conversions; ++i) {
-      const uint16_t reading = aiotest::ConvertChannel(channel);
+      const uint16_t reading = card::ConvertChannel(channel);
       sum += reading;
       ++m.histogram[reading];
     }
     m.sweep[code] = static_cast<double>(sum) / conversions;
     if (progress && (code + 1) % (kCodes / kProgressSteps) == 0) progress(code + 1, kCodes);
   }
-  aiotest::WriteDac(0);
+  card::WriteDac(0);
 }
 
 // A few codes the sweep never read may be noise's doing: the D/A codes
@@ -118,11 +104,11 @@ void ConfirmMissingCodes(uint8_t channel, Measurements& m) {
   for (const int c : missing) {
     ThrowIfStopped();
     for (int d = std::max(0, c - kConfirmSpan); d <= std::min(kCodes - 1, c + kConfirmSpan); ++d) {
-      aiotest::WriteDac(static_cast<uint16_t>(d));
-      for (int i = 0; i < kConfirmConversions; ++i) ++m.histogram[aiotest::ConvertChannel(channel)];
+      card::WriteDac(static_cast<uint16_t>(d));
+      for (int i = 0; i < kConfirmConversions; ++i) ++m.histogram[card::ConvertChannel(channel)];
     }
   }
-  aiotest::WriteDac(0);
+  card::WriteDac(0);
 }
 
 // The installed ports, with a look for a stop signal at every read of the
@@ -174,7 +160,7 @@ void Measure(const CheckOptions& options, int conversions_per_code, Measurements
   ReadInputs(1, m);
   {
     const StoppableScope stoppable;
-    m.window_conversions = aiotest::CountConversionsInWindow();
+    m.window_conversions = card::CountConversionsInWindow();
   }
   ReadInputs(2, m);
 }
@@ -182,9 +168,9 @@ void Measure(const CheckOptions& options, int conversions_per_code, Measurements
 }  // namespace
 
 void SetOutputsToZero(uint16_t address) {
-  aiotest::SelectCard(address);
-  aiotest::WriteDac(0);
-  aiotest::WriteDigital(0);
+  card::SelectCard(address);
+  card::WriteDac(0);
+  card::WriteDigital(0);
 }
 
 void MeasureCard(const CheckOptions& options, int conversions_per_code, Measurements& m,

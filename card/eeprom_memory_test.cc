@@ -3,10 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "aiosetup/eeprom_link.h"
+#include "card/card_base.h"
+#include "card/eeprom_write.h"
 #include "testing/sim_rig.h"
 
-namespace aiosetup {
+namespace card {
 namespace {
 
 using ::testing::Each;
@@ -149,4 +150,4 @@ INSTANTIATE_TEST_SUITE_P(Reload, ReloadTest,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
-}  // namespace aiosetup
+}  // namespace card

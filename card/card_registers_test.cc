@@ -1,4 +1,4 @@
-#include "aiotest/card_registers.h"
+#include "card/card_registers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include "platform/ports.h"
 #include "testing/recording_ports.h"
 
-namespace aiotest {
+namespace card {
 namespace {
 
 using sim::In;
@@ -204,4 +204,4 @@ TEST_F(CardRegistersTest, SelectCardTouchesNoPortAndMovesEveryLaterAccess) {
 }
 
 }  // namespace
-}  // namespace aiotest
+}  // namespace card

@@ -1,7 +1,7 @@
-// The port work of a check run: every access to the card goes through the
-// test program's register operations and the setup program's memory read,
-// so aiocheck drives the card exactly as they do. Only READ instructions are
-// sent to the configuration memory.
+// The measuring of a check run, its only port work: every access to the
+// card is one of the card layer's operations (card/), the same the other
+// programs make. The configuration memory is read with READ instructions
+// only; the program links no code that could write or erase it.
 #pragma once
 
 #include "aiocheck/check_options.h"

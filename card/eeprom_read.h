@@ -1,17 +1,20 @@
-// The serial link to the card's configuration EEPROM, a 93Cxx (Microwire)
-// part of 64 locations of 8 bits. The program drives the memory's lines bit by
-// bit: chip select, clock and data in are bits of the control byte written to
-// CardBase+3 (always with bit 7, configuration select, set), data out is bit 1
-// of the status byte read from CardBase+1. Every line change is one port
+// The reading half of the serial link to the card's configuration memory, a
+// 93Cxx (Microwire) part of 64 locations of 8 bits: the lines, the control
+// byte's program-wide copy, the bit-level steps, the READ instruction and the
+// reload. The programming half (card/eeprom_write.h) is built on these
+// steps; nothing here writes or erases the memory.
+//
+// The program drives the memory's lines bit by bit: chip select, clock and
+// data in are bits of the control byte written to CardBase + REG_DAC (always
+// with bit 7, configuration select, set), data out is bit 1 of the status
+// byte read from CardBase + REG_TRIAL_LOW. Every line change is one port
 // write, every data sample one port read; the card counts the writes, so the
 // exact byte sequence of each operation is its contract.
 #pragma once
 
 #include <cstdint>
 
-#include "aiosetup/program_state.h"
-
-namespace aiosetup {
+namespace card {
 
 // Control byte bits (written to ControlPort).
 inline constexpr uint8_t EEPROM_CS = 0x01;      // chip select, 1 = selected
@@ -24,11 +27,14 @@ inline constexpr uint8_t EEPROM_DO = 0x02;
 // The byte that makes the card take its address from location 0.
 inline constexpr uint8_t RELOAD_CODE = CONFIG_SELECT | CONFIG_RELOAD;
 
-// The waits, in milliseconds.
-inline constexpr uint16_t kWriteCycleMs = 100;  // self-timed write or erase
+// The reload's wait, in milliseconds.
 inline constexpr uint16_t kReloadMs = 200;
 
-// CardBase + 3 and CardBase + 1, set by SelectCardPorts.
+// The control byte as last composed. It belongs to no card: a program sets
+// it to CONFIG_SELECT before it starts on the memory, and between
+// operations it holds 0x80, or 0x84 after a read of an odd location.
+extern uint8_t ControlShadow;
+// CardBase + REG_DAC and CardBase + REG_TRIAL_LOW, set by SelectCardPorts.
 extern uint16_t ControlPort;
 extern uint16_t StatusPort;
 
@@ -37,13 +43,6 @@ void SelectCardPorts();
 
 // One READ instruction (45 writes, 8 reads); bits 5..0 of location are sent.
 uint8_t EepromRead(uint16_t location);
-// EWEN, WRITE of value, the 100 ms write cycle, EWDS (101 writes); bits 5..0
-// of location are sent. Nothing is read back.
-// A termination signal waits for the end of the whole sequence, as it does
-// for EepromEraseAll (platform/end_deferral.h).
-void EepromWrite(uint16_t location, uint8_t value);
-// EWEN, ERAL, the 100 ms erase cycle, EWDS (72 writes): every location 0xFF.
-void EepromEraseAll();
 // Writes RELOAD_CODE and waits 200 ms; ControlShadow is left as it was, so the
 // next write of any step takes the reload bit off the port again.
 void SendReload();
@@ -53,13 +52,15 @@ void SendReload();
 void EepromClockPulse();  // SK up, SK down (2 writes)
 void EepromSelect();      // CS up (1 write)
 void EepromDeselect();    // CS down (1 write)
+// A run of equal bits, the one form every instruction's bits take: DI to
+// level, one write, then clocks clock pulses (1 + 2 * clocks writes, also
+// when DI already had the level).
+void EepromBitRun(bool level, int clocks);
 // DI up, one clock; then DI cleared in ControlShadow only: the next write sets
 // DI explicitly (3 writes).
 void EepromStartBit();
 void EepromReadOpcode();  // bits 1, 0 (6 writes)
-// Bits 0, 1; then DI cleared in ControlShadow only (6 writes).
-void EepromWriteOpcode();
-void EepromWriteEnable();   // EWEN (24 writes)
-void EepromWriteDisable();  // EWDS (22 writes)
+// Address bits 5..0 of location, A5 first, one bit run each (18 writes).
+void EepromSendAddress(uint16_t location);
 
-}  // namespace aiosetup
+}  // namespace card

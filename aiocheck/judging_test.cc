@@ -1,51 +1,17 @@
-// The whole check in-process against the simulated bench on a virtual clock:
-// what it reports for healthy and broken benches, and what it leaves on the
-// bus.
+// The judgement of whole check runs against the simulated bench: what the
+// rows say for healthy and broken benches.
+#include "aiocheck/judging.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "aiocheck/card_checks.h"
-#include "aiocheck/check_results.h"
-#include "aiocheck/check_run.h"
-#include "aiocheck/check_signals.h"
-#include "aiocheck/expect_file.h"
-#include "platform/ports.h"
-#include "platform/virtual_clock.h"
-#include "sim/model/bench.h"
-#include "testing/eeprom_trace.h"
-#include "testing/recording_ports.h"
-#include "testing/temp_dir.h"
+#include "aiocheck/test_bench_run.h"
 
 namespace aiocheck {
 namespace {
-
-Expectations ShippedExpectations() {
-  return LoadExpectFile(VELTRIX_SOURCE_DIR "/aiocheck/examples/default-bench.toml");
-}
-
-// The bench on a virtual clock, recorded, installed as the ports.
-struct BenchRun {
-  explicit BenchRun(const sim::BenchSetup& setup) : bench(setup, clock), recorder(&bench.ports()) {
-    platform::InstallPorts(&recorder);
-  }
-  ~BenchRun() { platform::InstallPorts(nullptr); }
-
-  CheckResults Check(const CheckOptions& options, const Expectations& expect) {
-    Measurements m;
-    MeasureCard(options, expect.conversions_per_code, m);
-    return JudgeCard(options, expect, m);
-  }
-  sim::VeltrixCard& card() { return bench.card(0); }
-
-  platform::VirtualClock clock;
-  sim::Bench bench;
-  sim::RecordingPorts recorder;
-};
 
 const CheckRow& Row(const CheckResults& r, int number) {
   return r.rows.at(number - 1);
@@ -59,7 +25,7 @@ std::string Report(const CheckResults& r) {
   return text;
 }
 
-TEST(CardCheck, HealthyBenchPassesEveryCheckAgainstTheShippedExpectations) {
+TEST(Judging, HealthyBenchPassesEveryCheckAgainstTheShippedExpectations) {
   BenchRun run(sim::BenchSetup::Default());
   const CheckResults r = run.Check({}, ShippedExpectations());
   ASSERT_EQ(r.rows.size(), 6u);
@@ -76,7 +42,7 @@ TEST(CardCheck, HealthyBenchPassesEveryCheckAgainstTheShippedExpectations) {
   EXPECT_NEAR(r.inputs.volts[12], 1.234, 0.002);
 }
 
-TEST(CardCheck, BipolarBenchPassesAndReadsSignedVolts) {
+TEST(Judging, BipolarBenchPassesAndReadsSignedVolts) {
   sim::BenchSetup setup = sim::BenchSetup::Default();
   sim::CardSetup& card = setup.cards[0];
   card.range = sim::InputRange::kBipolar;
@@ -309,131 +275,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {{4, "conversions a code (noise"}}}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return std::string(test.param.name); });
-
-TEST(CardCheck, ReadsTheMemoryOnlyAndLeavesTheOutputsAtZero) {
-  BenchRun run(sim::BenchSetup::Default());
-  run.Check({}, ShippedExpectations());
-  // The configuration lines: writes to the D/A register with bit 7 set.
-  std::vector<sim::PortAccess> lines;
-  for (const sim::PortAccess& a : run.recorder.accesses()) {
-    if (a.is_write && a.port == 0x203 && (a.value & 0x80)) lines.push_back(a);
-  }
-  const std::vector<std::string> ops = aiosetup::trace::DecodeInstructions(lines);
-  const std::vector<std::string> reads = {"0x203 READ 0", "0x203 READ 1", "0x203 READ 2",
-                                          "0x203 READ 3", "0x203 READ 4", "0x203 READ 5",
-                                          "0x203 READ 6"};
-  EXPECT_EQ(ops, reads);
-  EXPECT_EQ(run.card().dac_code(), 0);
-  EXPECT_EQ(run.card().digital_outputs(), 0);
-  // The last writes to the D/A and the digital outputs are zeros.
-  const std::vector<uint8_t> dac = run.recorder.WritesTo(0x203);
-  ASSERT_GE(dac.size(), 2u);
-  EXPECT_EQ(dac[dac.size() - 2], 0x00);
-  EXPECT_EQ(dac.back(), 0x40);
-  EXPECT_EQ(run.recorder.WritesTo(0x200).back(), 0x00);
-}
-
-// Counts the accesses made after the grant is given back.
-class AfterRelease final : public platform::Ports {
- public:
-  explicit AfterRelease(platform::Ports& inner) : inner_(inner) {}
-  void Out(uint16_t port, uint8_t value) override {
-    accesses_after += released;
-    inner_.Out(port, value);
-  }
-  uint8_t In(uint16_t port) override {
-    accesses_after += released;
-    return inner_.In(port);
-  }
-  uint16_t TickCount() override {
-    accesses_after += released;
-    return inner_.TickCount();
-  }
-  static inline int releases = 0;
-  static inline bool released = false;
-  static inline int accesses_after = 0;
-  static inline std::string json_path;
-
- private:
-  platform::Ports& inner_;
-};
-
-TEST(CardCheck, GivesThePortsBackOnceBeforeItReportsAndTouchesNoneAfter) {
-  BenchRun run(sim::BenchSetup::Default());
-  AfterRelease counting(run.recorder);
-  platform::InstallPorts(&counting);
-  AfterRelease::releases = 0;
-  AfterRelease::released = false;
-  AfterRelease::accesses_after = 0;
-  sim::TestTempDir dir;
-  CheckOptions options;
-  options.json_path = (dir / "report.json").string();
-  AfterRelease::json_path = options.json_path;
-  options.plot_path = (dir / "plot.svg").string();
-  ::testing::internal::CaptureStdout();
-  const int status = RunCheck(options, ShippedExpectations(), "aiocheck", [] {
-    ++AfterRelease::releases;
-    // Nothing of the report may be out yet.
-    EXPECT_FALSE(std::filesystem::exists(AfterRelease::json_path));
-    AfterRelease::released = true;
-  });
-  const std::string report = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 0) << report;
-  EXPECT_EQ(AfterRelease::releases, 1);
-  EXPECT_EQ(AfterRelease::accesses_after, 0);
-  EXPECT_NE(report.find("verdict: PASS"), std::string::npos) << report;
-  EXPECT_TRUE(std::filesystem::exists(options.json_path));
-  EXPECT_EQ(run.card().dac_code(), 0);
-}
-
-// Notes a signal once the bus has seen a number of accesses, as a signal
-// arriving at that moment of the run would.
-class SignalAt final : public platform::Ports {
- public:
-  SignalAt(platform::Ports& inner, uint64_t at) : inner_(inner), at_(at) {}
-  void Out(uint16_t port, uint8_t value) override {
-    Count();
-    inner_.Out(port, value);
-  }
-  uint8_t In(uint16_t port) override {
-    Count();
-    return inner_.In(port);
-  }
-  uint16_t TickCount() override { return inner_.TickCount(); }
-
- private:
-  void Count() {
-    if (++accesses_ == at_) NoteStopSignal(SIGTERM);
-  }
-  platform::Ports& inner_;
-  uint64_t at_;
-  uint64_t accesses_ = 0;
-};
-
-class StopSignalCases : public ::testing::TestWithParam<uint64_t> {};
-
-TEST_P(StopSignalCases, SetsTheOutputsToZeroAndEnds) {
-  BenchRun run(sim::BenchSetup::Default());
-  SignalAt signal(run.recorder, GetParam());
-  platform::InstallPorts(&signal);
-  Measurements m;
-  int stopped_by = 0;
-  try {
-    MeasureCard({}, 1, m);
-  } catch (const Stopped& stopped) {
-    stopped_by = stopped.signal;
-  }
-  NoteStopSignal(0);
-  EXPECT_EQ(stopped_by, SIGTERM);
-  EXPECT_EQ(run.card().dac_code(), 0);
-  EXPECT_EQ(run.card().digital_outputs(), 0);
-  EXPECT_EQ(run.recorder.WritesTo(0x203).back(), 0x40);
-  EXPECT_EQ(run.recorder.WritesTo(0x200).back(), 0x00);
-}
-
-// In the digital walk (outputs set), in the D/A sweep (output high), in the
-// conversion-time window.
-INSTANTIATE_TEST_SUITE_P(Moments, StopSignalCases, ::testing::Values(500u, 150000u, 400000u));
 
 }  // namespace
 }  // namespace aiocheck

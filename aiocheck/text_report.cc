@@ -1,4 +1,4 @@
-#include "aiocheck/check_report.h"
+#include "aiocheck/text_report.h"
 
 #include <iomanip>
 #include <ostream>

@@ -1,7 +1,7 @@
 // The EEPROM link byte by byte on a recording port layer: every byte written
 // to the control port, every sample of the status port and where the waits
 // fall between them.
-#include "aiosetup/eeprom_link.h"
+#include "card/eeprom_write.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,11 +9,12 @@
 #include <functional>
 #include <vector>
 
+#include "card/card_base.h"
 #include "testing/eeprom_trace.h"
 #include "testing/recording_ports.h"
 #include "testing/test_screen.h"
 
-namespace aiosetup {
+namespace card {
 namespace {
 
 using ::testing::ElementsAre;
@@ -42,8 +43,8 @@ constexpr uint16_t kBase = 0x200;
 constexpr uint16_t kControl = kBase + 3;
 constexpr uint16_t kStatus = kBase + 1;
 
-using trace::Wait;
-using trace::WaitLog;
+using aiosetup::trace::Wait;
+using aiosetup::trace::WaitLog;
 
 // The card at 0x200 on a recording port layer, ControlShadow at 0x80.
 class LinkTest : public ::testing::Test {
@@ -230,7 +231,7 @@ TEST_F(LinkTest, WriteSendsInstructionAndDataAndWaitsWithTheMemorySelected) {
   EXPECT_EQ(ControlShadow, 0x80);
   for (const sim::PortAccess& a : ports_.accesses()) EXPECT_TRUE(a.is_write) << a;
   // Read back as the memory takes the bits on its rising clock edges.
-  EXPECT_THAT(trace::Operations(ports_.accesses()),
+  EXPECT_THAT(aiosetup::trace::Operations(ports_.accesses()),
               ElementsAre("0x203 EWEN", "0x203 WRITE 0 6C", "0x203 EWDS"));
 }
 
@@ -260,7 +261,7 @@ TEST_F(LinkTest, EraseAllSendsEralBetweenEnableAndDisable) {
   EXPECT_THAT(Written(), ElementsAreArray(expected));
   EXPECT_EQ(Written().size(), 72u);
   EXPECT_THAT(screen_.waits, ElementsAre(Wait{kEwen.size() + eral.size() + 1, 100}));
-  EXPECT_THAT(trace::Operations(ports_.accesses()),
+  EXPECT_THAT(aiosetup::trace::Operations(ports_.accesses()),
               ElementsAre("0x203 EWEN", "0x203 ERAL", "0x203 EWDS"));
 }
 
@@ -284,4 +285,4 @@ TEST_F(LinkTest, ReloadAfterAnOddReadStillWritesItsFixedCode) {
 }
 
 }  // namespace
-}  // namespace aiosetup
+}  // namespace card

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "aiocheck/check_results.h"
+#include "aiocheck/judging.h"
 
 namespace aiocheck {
 

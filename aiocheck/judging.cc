@@ -1,21 +1,17 @@
-#include "aiocheck/check_results.h"
+#include "aiocheck/judging.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
-#include "aiosetup/address_scan.h"
+#include "card/card_addresses.h"
+#include "card/card_registers.h"
+#include "card/conversion_window.h"
 
 namespace aiocheck {
 namespace {
 
-// The conversion-time window as the test program takes it: 18 ticks, taken
-// as 0.99 s.
-constexpr double kWindowMicroseconds = 990000;
-// Bus cycles of one conversion: three multiplexer writes, twelve steps of
-// two writes and a read.
-constexpr int kConversionCycles = 39;
 constexpr uint8_t kErasedByte = 0xFF;
 
 template <typename... Args>
@@ -73,13 +69,12 @@ void JudgeMemory(CheckResults& r) {
       std::string_view(reinterpret_cast<const char*>(&m.memory[1]), kMemoryLocations - 1));
   memory.erased =
       std::all_of(m.memory.begin(), m.memory.end(), [](uint8_t b) { return b == kErasedByte; });
-  memory.matches = memory.stored_code == aiosetup::AddressCode(r.options.address);
-  const bool slot_code =
-      std::any_of(aiosetup::AddressSlots.begin(), aiosetup::AddressSlots.end(),
-                  [&](const aiosetup::AddressSlot& s) {
-                    return aiosetup::AddressCode(s.address) == memory.stored_code;
-                  });
-  memory.jumper = !memory.matches && r.options.address == aiosetup::JUMPER_ADDRESS && slot_code;
+  memory.matches = memory.stored_code == card::AddressCode(r.options.address);
+  const bool slot_code = std::any_of(card::AddressSlots.begin(), card::AddressSlots.end(),
+                                     [&](const card::AddressSlot& s) {
+                                       return card::AddressCode(s.address) == memory.stored_code;
+                                     });
+  memory.jumper = !memory.matches && r.options.address == card::JUMPER_ADDRESS && slot_code;
   std::string evidence =
       Format("stored address code 0x%02X (%s), serial \"%s\"", memory.stored_code,
              Hex(memory.stored_address).c_str(), memory.serial.c_str());
@@ -216,17 +211,17 @@ void JudgeInputs(CheckResults& r) {
 void JudgeTiming(CheckResults& r) {
   TimingResult& t = r.timing;
   t.conversions = r.measurements.window_conversions;
-  t.nominal_microseconds = kConversionCycles * r.expect.limits.bus_cycle_us;
+  t.nominal_microseconds = card::kConversionAccesses * r.expect.limits.bus_cycle_us;
   if (t.conversions != 0) {
-    t.microseconds = kWindowMicroseconds / t.conversions;
+    t.microseconds = card::WindowMicroseconds / t.conversions;
     t.deviation_percent = (t.microseconds / t.nominal_microseconds - 1) * 100;
     t.passed = std::abs(t.deviation_percent) <= r.expect.limits.conversion_time_percent;
   }
   Add(r, 6, "conversion time", t.passed ? CheckStatus::kPass : CheckStatus::kFail,
-      Format("%.1f us a conversion (%u in the window), nominal %.1f us (39 cycles), %+.1f %% "
+      Format("%.1f us a conversion (%u in the window), nominal %.1f us (%d cycles), %+.1f %% "
              "(limit %.0f %%)",
-             t.microseconds, t.conversions, t.nominal_microseconds, t.deviation_percent,
-             r.expect.limits.conversion_time_percent));
+             t.microseconds, t.conversions, t.nominal_microseconds, card::kConversionAccesses,
+             t.deviation_percent, r.expect.limits.conversion_time_percent));
 }
 
 // The other inputs' readings, rounded, for telling a trial fault from a D/A

@@ -1,4 +1,4 @@
-#include "aiocheck/transfer_plot.h"
+#include "aiocheck/plot_report.h"
 
 #include <plplot/plstream.h>
 

@@ -1,0 +1,91 @@
+// The measuring against the simulated bench: what it leaves on the bus and
+// in the card's memory, and how a signal ends it.
+#include "aiocheck/measuring.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "aiocheck/check_signals.h"
+#include "aiocheck/test_bench_run.h"
+#include "testing/eeprom_trace.h"
+
+namespace aiocheck {
+namespace {
+
+TEST(Measuring, ReadsTheMemoryOnlyAndLeavesTheOutputsAtZero) {
+  BenchRun run(sim::BenchSetup::Default());
+  run.Check({}, ShippedExpectations());
+  // The configuration lines: writes to the D/A register with bit 7 set.
+  std::vector<sim::PortAccess> lines;
+  for (const sim::PortAccess& a : run.recorder.accesses()) {
+    if (a.is_write && a.port == 0x203 && (a.value & 0x80)) lines.push_back(a);
+  }
+  const std::vector<std::string> ops = aiosetup::trace::DecodeInstructions(lines);
+  const std::vector<std::string> reads = {"0x203 READ 0", "0x203 READ 1", "0x203 READ 2",
+                                          "0x203 READ 3", "0x203 READ 4", "0x203 READ 5",
+                                          "0x203 READ 6"};
+  EXPECT_EQ(ops, reads);
+  EXPECT_EQ(run.card().dac_code(), 0);
+  EXPECT_EQ(run.card().digital_outputs(), 0);
+  // The last writes to the D/A and the digital outputs are zeros.
+  const std::vector<uint8_t> dac = run.recorder.WritesTo(0x203);
+  ASSERT_GE(dac.size(), 2u);
+  EXPECT_EQ(dac[dac.size() - 2], 0x00);
+  EXPECT_EQ(dac.back(), 0x40);
+  EXPECT_EQ(run.recorder.WritesTo(0x200).back(), 0x00);
+}
+
+// Notes a signal once the bus has seen a number of accesses, as a signal
+// arriving at that moment of the run would.
+class SignalAt final : public platform::Ports {
+ public:
+  SignalAt(platform::Ports& inner, uint64_t at) : inner_(inner), at_(at) {}
+  void Out(uint16_t port, uint8_t value) override {
+    Count();
+    inner_.Out(port, value);
+  }
+  uint8_t In(uint16_t port) override {
+    Count();
+    return inner_.In(port);
+  }
+  uint16_t TickCount() override { return inner_.TickCount(); }
+
+ private:
+  void Count() {
+    if (++accesses_ == at_) NoteStopSignal(SIGTERM);
+  }
+  platform::Ports& inner_;
+  uint64_t at_;
+  uint64_t accesses_ = 0;
+};
+
+class StopSignalCases : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(StopSignalCases, SetsTheOutputsToZeroAndEnds) {
+  BenchRun run(sim::BenchSetup::Default());
+  SignalAt signal(run.recorder, GetParam());
+  platform::InstallPorts(&signal);
+  Measurements m;
+  int stopped_by = 0;
+  try {
+    MeasureCard({}, 1, m);
+  } catch (const Stopped& stopped) {
+    stopped_by = stopped.signal;
+  }
+  NoteStopSignal(0);
+  EXPECT_EQ(stopped_by, SIGTERM);
+  EXPECT_EQ(run.card().dac_code(), 0);
+  EXPECT_EQ(run.card().digital_outputs(), 0);
+  EXPECT_EQ(run.recorder.WritesTo(0x203).back(), 0x40);
+  EXPECT_EQ(run.recorder.WritesTo(0x200).back(), 0x00);
+}
+
+// In the digital walk (outputs set), in the D/A sweep (output high), in the
+// conversion-time window.
+INSTANTIATE_TEST_SUITE_P(Moments, StopSignalCases, ::testing::Values(500u, 150000u, 400000u));
+
+}  // namespace
+}  // namespace aiocheck
