@@ -13,6 +13,7 @@
 #include "platform/shown_text.h"
 #include "sim/bench_file/bench_faults.h"
 #include "sim/bench_file/eeprom_image.h"
+#include "sim/bench_file/image_folder.h"
 #include "sim/bench_file/image_lock.h"
 #include "sim/model/seeded_random.h"
 #include "toml_file/guarded_read.h"
@@ -296,10 +297,13 @@ bool HasControlByte(std::string_view s) {
   });
 }
 
-// Locks the existing images and reads them into the cards; returns which
-// ones are missing. A writer also clears what killed saves left.
+// Locks the images and reads the existing ones into the cards; returns
+// which ones are missing. Whether an image exists is looked at only under
+// its lock: a run that decided before it (and was held up between) would
+// create the image afresh over what a writer saved meanwhile. A writer also
+// clears what killed saves left.
 std::vector<bool> ReadImages(const Reporter& reporter, std::vector<CardEntry>& cards,
-                             BenchFile& file) {
+                             const fs::path& dir, BenchFile& file) {
   std::vector<bool> missing(cards.size(), false);
   for (size_t i = 0; i < cards.size(); ++i) {
     if (file.images[i].empty()) continue;
@@ -318,14 +322,22 @@ std::vector<bool> ReadImages(const Reporter& reporter, std::vector<CardEntry>& c
       }
     }
     std::string failure;
-    std::error_code status_error;
-    const fs::file_status status = fs::symlink_status(file.images[i], status_error);
-    if (status.type() == fs::file_type::symlink) fail("is a symbolic link: name the image itself");
+    // Links are refused before anything is created beside the image.
+    if (!FoldersWithoutLinks(dir, name, &failure)) fail(failure);
+    std::error_code link_error;
+    if (fs::is_symlink(fs::symlink_status(file.images[i], link_error))) {
+      fail("is a symbolic link: name the image itself");
+    }
     if (!ImageWritable(file.images[i], &failure)) fail(failure);
+#ifdef VELTRIX_TEST_HOOKS
+    if (test_hooks::before_image_lock) test_hooks::before_image_lock(file.images[i]);
+#endif
     ImageLock lock;
     if (!lock.Take(file.images[i], file.use, &failure)) fail(failure);
     file.locks.push_back(std::move(lock));
     if (file.use == ImageUse::kWrite) RemoveLeftTemporaries(file.images[i]);
+    std::error_code status_error;
+    const fs::file_status status = fs::symlink_status(file.images[i], status_error);
     missing[i] = status.type() == fs::file_type::not_found;
     if (!missing[i] && !ReadImage(file.images[i], &cards[i].setup.eeprom, &failure)) fail(failure);
   }
@@ -365,6 +377,12 @@ void CheckAddresses(const Reporter& reporter, const std::vector<CardEntry>& card
 
 }  // namespace
 
+#ifdef VELTRIX_TEST_HOOKS
+namespace test_hooks {
+void (*before_image_lock)(const fs::path& image) = nullptr;
+}  // namespace test_hooks
+#endif
+
 BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
   const Reporter reporter(path);
   const toml::table document = toml_file::ReadFile(reporter, "bench file");
@@ -399,7 +417,7 @@ BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
     file.image_names.push_back(card.image_name);
   }
   for (CardEntry& card : cards) card.key_address_code = card.setup.eeprom[card::kAddressLocation];
-  const std::vector<bool> missing = ReadImages(reporter, cards, file);
+  const std::vector<bool> missing = ReadImages(reporter, cards, dir, file);
   CheckAddresses(reporter, cards, missing);
   for (size_t i = 0; i < cards.size(); ++i) {
     std::string failure;

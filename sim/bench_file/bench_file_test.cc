@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/bench_file/eeprom_image.h"
 #include "testing/bench_from_text.h"
 #include "testing/deadline.h"
 
@@ -379,6 +380,38 @@ TEST_F(BenchFileTest, ImagesBehindLinksOrFifosAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "gone.bin"));
 }
 
+// Nor through a link in a folder part of its name: that would put the image
+// and its lock wherever the link points. Nothing is created there.
+TEST_F(BenchFileTest, ImagesBehindLinkedFoldersAreRefused) {
+  const TestTempDir elsewhere;
+  std::filesystem::create_directory(dir_ / "real");
+  std::filesystem::create_directory(dir_ / "real" / "deeper");
+  std::filesystem::create_symlink(elsewhere.path(), dir_ / "sub");
+  std::filesystem::create_symlink(elsewhere.path(), dir_ / "real" / "inner");
+  std::filesystem::create_symlink(dir_ / "real", dir_ / "alias");
+  struct Case {
+    std::string name;
+    std::string message;  // "(loaded)" for none
+  };
+  const Case cases[] = {
+      {"sub/c.bin", "sub/c.bin is behind sub, a symbolic link: name the folder itself"},
+      {"real/inner/c.bin",
+       "real/inner/c.bin is behind real/inner, a symbolic link: name the folder itself"},
+      {"alias/deeper/c.bin",
+       "alias/deeper/c.bin is behind alias, a symbolic link: name the folder itself"},
+      {"real/deeper/../c.bin", "(loaded)"},
+      {"./real/deeper/c.bin", "(loaded)"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = ErrorOf("[[card]]\naddress = 0x310\neeprom = \"" + c.name + "\"\n");
+    EXPECT_EQ(message,
+              c.message == "(loaded)" ? c.message : "bench.toml:3: card[1].eeprom: " + c.message);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "real" / "c.bin"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "real" / "deeper" / "c.bin"));
+}
+
 // Hostile bench files are refused before they are parsed: nothing that is no
 // regular file is read (nor waited on), nothing longer than a mebibyte, and
 // nothing nested deep enough to exhaust the parser's stack.
@@ -501,6 +534,45 @@ TEST_F(BenchFileTest, ImageHeldByAnotherRunIsRefused) {
                                  : "(loaded)");
     holder.Kill();
     EXPECT_NO_THROW(LoadBenchFile(bench, c.second));
+  }
+}
+
+// A run held up after it checked an image's name and before it took the
+// image's lock (stopped, swapped out), while another run creates the image
+// and saves an address change: the held run, once it goes on, finds the
+// change and keeps it, rather than creating the image afresh over it.
+TEST_F(BenchFileTest, RunHeldUpBeforeItsLockKeepsWhatAWriterSavedMeanwhile) {
+  const std::string bench = dir_.Write("bench.toml",
+                                       "[[card]]\naddress = 0x200\nserial = \"VX0001\"\n"
+                                       "eeprom = \"card.bin\"\n")
+                                .string();
+  const EepromImage changed = CardSetup::Image(0x300, "VX0001");
+  // The other run, a process of its own: it holds the image alone while it
+  // saves, which it can only while the held run has no lock yet.
+  static const EepromImage* saved_meanwhile;
+  static int writer_status;
+  saved_meanwhile = &changed;
+  writer_status = -1;
+  test_hooks::before_image_lock = [](const std::filesystem::path& image) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ImageLock lock;
+      std::string failure;
+      if (!lock.Take(image, ImageUse::kWrite, &failure)) ::_exit(1);
+      ::_exit(SaveImage(image, *saved_meanwhile, &failure) ? 0 : 2);
+    }
+    ::waitpid(pid, &writer_status, 0);
+  };
+  struct Unhook {
+    ~Unhook() { test_hooks::before_image_lock = nullptr; }
+  } unhook;
+  for (const ImageUse use : {ImageUse::kRead, ImageUse::kWrite}) {
+    SCOPED_TRACE(use == ImageUse::kRead ? "reader held up" : "writer held up");
+    std::filesystem::remove(dir_ / "card.bin");
+    const BenchFile file = LoadBenchFile(bench, use);
+    ASSERT_TRUE(WIFEXITED(writer_status) && WEXITSTATUS(writer_status) == 0) << writer_status;
+    EXPECT_EQ(Bytes(file.setup.cards[0].eeprom), Bytes(changed));
+    EXPECT_EQ(TestTempDir::Read(dir_ / "card.bin"), std::string(changed.begin(), changed.end()));
   }
 }
 
