@@ -114,6 +114,11 @@ class BenchSimRuns(unittest.TestCase):
         good = self.bench("default.toml")
         lonely = os.path.join(self.dir, "lonely.fifo")  # a log nobody reads: not waited on
         os.mkfifo(lonely)
+        victim = os.path.join(self.dir, "victim")  # what planted links at the logs name
+        with open(victim, "w") as f:
+            f.write("kept")
+        planted = os.path.join(self.dir, "planted.log")
+        os.symlink(victim, planted)
         cases = [
             ({"VELTRIX_SIM_BENCH": bad},
              f"{bad}:6: card[2].address: 0x3f9 is not a multiple of 8\n"),
@@ -126,6 +131,10 @@ class BenchSimRuns(unittest.TestCase):
              f"VELTRIX_SIM_VCD: {self.dir} cannot be written: Is a directory\n"),
             ({"VELTRIX_SIM_PORTLOG": lonely},
              f"VELTRIX_SIM_PORTLOG: {lonely} cannot be written: a FIFO without a reader\n"),
+            ({"VELTRIX_SIM_PORTLOG": planted},
+             f"VELTRIX_SIM_PORTLOG: {planted} cannot be written: a symbolic link\n"),
+            ({"VELTRIX_SIM_BENCH": good, "VELTRIX_SIM_VCD": planted},
+             f"VELTRIX_SIM_VCD: {planted} cannot be written: a symbolic link\n"),
         ]
         for program in (AIOTEST, AIOSETUP):
             for env, message in cases:
@@ -135,6 +144,8 @@ class BenchSimRuns(unittest.TestCase):
                                          text=True, timeout=10)
                     self.assertEqual((run.returncode, run.stderr), (1, message))
                     self.assertEqual(run.stdout, "")
+        with open(victim) as f:
+            self.assertEqual(f.read(), "kept")
         # A good bench gets as far as the terminal check.
         run = subprocess.run([AIOSETUP], env={**os.environ, "VELTRIX_SIM_BENCH": good},
                              stdin=subprocess.DEVNULL, capture_output=True, text=True)

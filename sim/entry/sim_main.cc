@@ -93,9 +93,10 @@ bool Session::OpenLogs() {
     bench_->bus().AddObserver(*port_log_);
   }
   if (!vcd_setting_.value.empty()) {
-    trace_ = std::make_unique<VcdTrace>(vcd_setting_.value, *bench_, file_.trace_signals);
-    trace_->Limit(file_.log_limit_bytes);
-    if (!Whole(vcd_setting_, *trace_, file_.log_limit_bytes)) return false;
+    trace_ = std::make_unique<VcdTrace>(vcd_setting_.value, *bench_, file_.trace_signals,
+                                        file_.log_limit_bytes);
+    // A trace cut inside its header is reported after the run, with the cut.
+    if (!trace_->ok() && !Whole(vcd_setting_, *trace_, file_.log_limit_bytes)) return false;
     bench_->bus().AddObserver(*trace_);
   }
   return true;

@@ -11,9 +11,11 @@ namespace sim {
 
 LogFile::LogFile(const std::string& path) {
   // A FIFO (a live reader) is opened without waiting for its reader: one
-  // without a reader is an error, not a hang before the terminal starts.
-  fd_ =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  // without a reader is an error, not a hang before the terminal starts. A
+  // link at the path is refused: one planted there would have the log
+  // truncate whatever it names, with the rights of whoever runs the bench.
+  fd_ = ::open(path.c_str(),
+               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     errno_ = errno;
     return;
@@ -24,6 +26,7 @@ LogFile::LogFile(const std::string& path) {
 
 std::string LogFile::error() const {
   if (errno_ == ENXIO) return "a FIFO without a reader";
+  if (errno_ == ELOOP) return "a symbolic link";
   return errno_ ? std::strerror(errno_) : "";
 }
 
@@ -57,11 +60,12 @@ void LogFile::Flush() {
     return;
   }
   const uint64_t room = limit_ - cut_line_size_ - std::min(written_, limit_ - cut_line_size_);
-  if (used_ <= room) {
+  if (used_ <= room && !cut_now_) {
     WriteOut(buffer_.data(), used_);
   } else {
     // The whole lines that fit, then the cut line.
-    const void* end = room ? ::memrchr(buffer_.data(), '\n', static_cast<size_t>(room)) : nullptr;
+    const size_t span = static_cast<size_t>(std::min<uint64_t>(room, used_));
+    const void* end = span ? ::memrchr(buffer_.data(), '\n', span) : nullptr;
     const size_t keep =
         end ? static_cast<size_t>(static_cast<const char*>(end) - buffer_.data()) + 1 : 0;
     WriteOut(buffer_.data(), keep);
@@ -69,6 +73,11 @@ void LogFile::Flush() {
     cut_ = true;
   }
   used_ = 0;
+}
+
+void LogFile::Cut() {
+  cut_now_ = true;
+  Flush();
 }
 
 void LogFile::FlushWithoutWaiting() {

@@ -14,7 +14,8 @@ namespace sim {
 
 class LogFile {
  public:
-  // Creates or truncates path; on failure ok() is false.
+  // Creates or truncates path, never through a link at it; on failure ok()
+  // is false.
   explicit LogFile(const std::string& path);
   ~LogFile();  // flushes and closes
   LogFile(const LogFile&) = delete;
@@ -30,6 +31,9 @@ class LogFile {
   // between lines as long as no line straddles two buffers, which records
   // written through Reserve never do.)
   void Limit(uint64_t bytes, std::string_view cut_line);
+  // Ends the file here as the limit would: what is buffered (the whole
+  // lines that fit), then cut_line, and nothing after.
+  void Cut();
   // Whether the limit cut the file.
   bool cut() const { return cut_; }
 
@@ -66,6 +70,7 @@ class LogFile {
   std::array<char, kMaxCutLine + 1> cut_line_{};  // with its line end
   size_t cut_line_size_ = 0;
   bool cut_ = false;
+  bool cut_now_ = false;  // Cut() was called
 };
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,23 @@ TEST(LogFile, NothingAfterTheCut) {
   log.Append("more\n");
   log.Flush();
   EXPECT_EQ(TestTempDir::Read(dir / "x.log"), first);
+}
+
+// A link at the log's path is refused, whether it names a file or nothing:
+// what it names is neither truncated nor created.
+TEST(LogFile, LinkAtItsPathIsRefused) {
+  TestTempDir dir;
+  const auto victim = dir.Write("victim", "kept");
+  std::filesystem::create_symlink(victim, dir / "to-victim.log");
+  std::filesystem::create_symlink(dir / "nothing", dir / "dangling.log");
+  for (const char* name : {"to-victim.log", "dangling.log"}) {
+    SCOPED_TRACE(name);
+    LogFile log((dir / name).string());
+    EXPECT_FALSE(log.ok());
+    EXPECT_EQ(log.error(), "a symbolic link");
+  }
+  EXPECT_EQ(TestTempDir::Read(victim), "kept");
+  EXPECT_FALSE(std::filesystem::exists(dir / "nothing"));
 }
 
 // A FIFO is a log with a live reader: opened without waiting, refused when

@@ -94,27 +94,49 @@ std::vector<std::string> VcdTrace::VariableNames(size_t card_count, TraceSignals
   return names;
 }
 
-void VcdTrace::Limit(uint64_t bytes) {
-  file_.Limit(bytes, "$comment cut: the trace reached its limit of " + std::to_string(bytes) +
-                         " bytes $end");
-}
-
-VcdTrace::VcdTrace(const std::string& path, Bench& bench, TraceSignals signals)
+VcdTrace::VcdTrace(const std::string& path, Bench& bench, TraceSignals signals,
+                   uint64_t limit_bytes)
     : bench_(bench), signals_(signals), file_(path) {
-  Limit(LogFile::kDefaultLimit);
-  std::string header =
+  const std::string cut_line =
+      "$comment cut: the trace reached its limit of " + std::to_string(limit_bytes) + " bytes $end";
+  file_.Limit(limit_bytes, cut_line);
+  const std::string opening =
       "$version VELTRIX simulated bench $end\n"
       "$timescale 1 us $end\n"
       "$scope module bench $end\n";
+  const std::string closing = "$upscope $end\n$enddefinitions $end\n";
   const std::vector<std::string> names = VariableNames(bench.card_count(), signals);
   const size_t memory_variables = signals.memory ? bench.card_count() * kWiresPerCard : 0;
+  std::vector<std::string> declarations;
+  size_t declared = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     const bool real = i >= memory_variables &&
                       (i - memory_variables) % kRegisterVariables < static_cast<size_t>(kFirstWire);
-    header += (real ? "$var real 64 " : "$var wire 1 ") + WireId(i) + " " + names[i] + " $end\n";
+    declarations.push_back((real ? "$var real 64 " : "$var wire 1 ") + WireId(i) + " " + names[i] +
+                           " $end\n");
+    declared += declarations.back().size();
   }
-  header += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
-  file_.Append(header);
+  // The start values take at most this much; a limit that leaves no room
+  // for the whole header and them would cut the header, and a dump whose
+  // header does not end is no dump: the declarations that fit are kept, the
+  // header ends, and the trace ends there.
+  constexpr size_t kMaxStartValue = 40;  // "r<shortest double> <id>\n"
+  const size_t start = std::string_view("#0\n$dumpvars\n$end\n").size();
+  const uint64_t room = limit_bytes - std::min<uint64_t>(limit_bytes, cut_line.size() + 1);
+  if (opening.size() + declared + closing.size() + start + names.size() * kMaxStartValue > room) {
+    std::string header = opening;
+    for (const std::string& declaration : declarations) {
+      if (header.size() + declaration.size() + closing.size() > room) break;
+      header += declaration;
+    }
+    file_.Append(header + closing);
+    file_.Cut();
+    closed_ = true;
+    return;
+  }
+  std::string header = opening;
+  for (const std::string& declaration : declarations) header += declaration;
+  file_.Append(header + closing + "#0\n$dumpvars\n");
   PutStart();
   file_.Append("$end\n");
 }

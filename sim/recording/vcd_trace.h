@@ -38,14 +38,15 @@ struct TraceSignals {
 class VcdTrace : public BusObserver {
  public:
   // Writes the header and the start values. The bench must outlive the
-  // trace.
-  VcdTrace(const std::string& path, Bench& bench, TraceSignals signals = {});
+  // trace. The trace stops at limit_bytes with a last line
+  // "$comment cut: ... $end", which keeps it a valid dump (see LogFile); a
+  // limit too small for the whole header cuts the variables' declarations
+  // instead, and the header still ends.
+  VcdTrace(const std::string& path, Bench& bench, TraceSignals signals = {},
+           uint64_t limit_bytes = LogFile::kDefaultLimit);
 
   bool ok() const { return file_.ok(); }
   std::string error() const { return file_.error(); }
-  // The trace stops at bytes with a last line "$comment cut: ... $end",
-  // which keeps it a valid dump (see LogFile).
-  void Limit(uint64_t bytes);
   bool cut() const { return file_.cut(); }
 
   void OnAccess(bool is_write, uint16_t port, uint8_t value, uint64_t now_ns) override;

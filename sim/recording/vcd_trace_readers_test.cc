@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/virtual_clock.h"
-#include "sim/model/bench.h"
 #include "sim/bench_file/bench_file.h"
+#include "sim/model/bench.h"
 #include "sim/recording/vcd_trace.h"
 #include "testing/config_lines.h"
 #include "testing/temp_dir.h"
@@ -102,6 +102,47 @@ TEST(VcdTraceReaders, SigrokDecodesTheMemoryBesideTheRegisters) {
   EXPECT_EQ(annotations, (std::vector<std::string>{"Read word", "Address: 0x0001", "Data: 0x0056",
                                                    "Read word", "Address: 0x0002", "Data: 0x0058"}))
       << *out;
+}
+
+// A trace cut inside its header (twelve cards, both groups, the smallest
+// limit) is still a dump sigrok-cli reads.
+TEST(VcdTraceReaders, SigrokReadsATraceCutInsideItsHeader) {
+  if (!Installed("sigrok-cli")) GTEST_SKIP() << "no sigrok-cli";
+  TestTempDir dir;
+  const std::string path = (dir / "trace.vcd").string();
+  BenchSetup setup = BenchSetup::Default();
+  for (uint16_t i = 1; i < 12; ++i) {
+    setup.cards.push_back(CardSetup::Default());
+    setup.cards[i].eeprom = CardSetup::Image(static_cast<uint16_t>(0x200 + 8 * i), "VX0002");
+  }
+  platform::VirtualClock clock;
+  Bench bench(setup, clock);
+  VcdTrace trace(path, bench, TraceSignals{true, true}, 4096);
+  bench.bus().AddObserver(trace);
+  TestConfigLines(bench.ports(), 0x210).Read(1);
+  bench.bus().RemoveObserver(trace);
+  trace.Close(clock.now_ns);
+  ASSERT_TRUE(trace.cut());
+  // sigrok lists the channels of a header it read to its end, the wires
+  // (it skips reals); of one that does not end, none.
+  const std::optional<std::string> shown = Shell("sigrok-cli -I vcd -i '" + path + "' --show");
+  ASSERT_TRUE(shown.has_value());
+  std::vector<std::string> channels;
+  std::istringstream lines(*shown);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("- ") && line.ends_with(": logic")) channels.push_back(line.substr(2));
+  }
+  std::vector<std::string> wires;
+  std::istringstream dump(TestTempDir::Read(path));
+  for (std::string line; std::getline(dump, line);) {
+    std::istringstream words(line);
+    std::string var, type, width, id, name;
+    if (words >> var >> type >> width >> id >> name && var == "$var" && type == "wire") {
+      wires.push_back(name + ": logic");
+    }
+  }
+  EXPECT_GT(wires.size(), 48u);  // the memory wires and some register ones
+  EXPECT_EQ(channels, wires) << *shown;
 }
 
 // A dump's variables (name and type, in order) and its value changes

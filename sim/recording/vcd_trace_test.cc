@@ -113,9 +113,10 @@ BenchSetup TwoCards(uint64_t cycle_ns = 1000) {
 
 class VcdTraceTest : public ::testing::Test {
  protected:
-  void Start(const BenchSetup& setup, TraceSignals signals = {}) {
+  void Start(const BenchSetup& setup, TraceSignals signals = {},
+             uint64_t limit_bytes = LogFile::kDefaultLimit) {
     bench_.emplace(setup, clock_);
-    trace_.emplace((dir_ / "trace.vcd").string(), *bench_, signals);
+    trace_.emplace((dir_ / "trace.vcd").string(), *bench_, signals, limit_bytes);
     ASSERT_TRUE(trace_->ok()) << trace_->error();
     bench_->bus().AddObserver(*trace_);
   }
@@ -132,8 +133,7 @@ class VcdTraceTest : public ::testing::Test {
 // A trace at its size limit ends in a comment that says so, and what it
 // holds stays a dump that a viewer reads: the header and whole changes.
 TEST_F(VcdTraceTest, CutAtItsLimitStaysADump) {
-  Start(TwoCards());
-  trace_->Limit(4096);
+  Start(TwoCards(), {}, 4096);
   TestConfigLines lines(bench_->ports(), 0x310);
   for (int i = 0; i < 20; ++i) ASSERT_EQ(lines.Read(1), 'V');
   const Dump dump = Finish();
@@ -144,6 +144,33 @@ TEST_F(VcdTraceTest, CutAtItsLimitStaysADump) {
       << text.substr(text.size() - 100);
   EXPECT_EQ(dump.wires.size(), 8u);
   EXPECT_GT(dump.changes.size(), 100u);
+}
+
+// A limit too small for the whole header (twelve cards, both groups: some
+// 300 declarations) keeps the declarations that fit, still ends the header
+// and then the trace; later accesses add nothing.
+TEST_F(VcdTraceTest, CutInsideItsHeaderStillEndsTheHeader) {
+  BenchSetup setup = BenchSetup::Default();
+  for (uint16_t i = 1; i < 12; ++i) {
+    setup.cards.push_back(CardSetup::Default());
+    setup.cards[i].eeprom = CardSetup::Image(static_cast<uint16_t>(0x200 + 8 * i), "VX0002");
+  }
+  Start(setup, TraceSignals{true, true}, 4096);
+  EXPECT_TRUE(trace_->cut());
+  TestConfigLines lines(bench_->ports(), 0x210);
+  ASSERT_EQ(lines.Read(1), 'V');
+  const Dump dump = Finish();
+  const std::string text = TestTempDir::Read(dir_ / "trace.vcd");
+  EXPECT_LE(text.size(), 4096u);
+  EXPECT_TRUE(
+      text.ends_with("$upscope $end\n$enddefinitions $end\n"
+                     "$comment cut: the trace reached its limit of 4096 bytes $end\n"))
+      << text.substr(text.size() - 200);
+  const std::vector<std::string> all = VcdTrace::VariableNames(12, TraceSignals{true, true});
+  ASSERT_GT(dump.wires.size(), 48u);  // the memory wires fit, registers begin
+  ASSERT_LT(dump.wires.size(), all.size());
+  EXPECT_TRUE(std::equal(dump.wires.begin(), dump.wires.end(), all.begin()));
+  EXPECT_TRUE(dump.changes.empty());
 }
 
 TEST_F(VcdTraceTest, DeclaresFourWiresPerCardWithTheirStartLevels) {
