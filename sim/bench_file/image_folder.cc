@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sim/bench_file/bench_text.h"
-#include "sim/bench_file/bench_toml.h"
+#include "platform/shown_text.h"
 
 namespace sim {
 
@@ -32,7 +31,7 @@ bool FoldersWithoutLinks(const std::filesystem::path& dir, const std::filesystem
     ::close(fd);
     fd = next;
     if (link) {
-      *failure = "is behind " + ShownText(reached, kMaxShownValue) +
+      *failure = "is behind " + platform::ShownText(reached, platform::kMaxShownValue) +
                  ", a symbolic link: name the folder itself";
       return false;
     }
