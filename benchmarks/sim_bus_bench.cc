@@ -66,9 +66,9 @@ void BM_SimulatedCardVirtualClock(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatedCardVirtualClock);
 
-// A card with every fault, three signal inputs and noise, on the virtual
-// clock: the track-and-hold computes its sample at each channel write.
-void BM_FaultyCardVirtualClock(benchmark::State& state) {
+// A card with every fault, three signal inputs and noise: its track-and-hold
+// works out the selected input once a conversion.
+sim::BenchSetup FaultySetup() {
   sim::BenchSetup setup = sim::BenchSetup::Default();
   sim::CardSetup& card = setup.cards[0];
   card.faults.digital_output_stuck = {{3, 1}};
@@ -81,10 +81,26 @@ void BM_FaultyCardVirtualClock(benchmark::State& state) {
   card.signals[7] = {sim::SignalShape::kTriangle, 1, 2.5, 5};
   card.signals[8] = {sim::SignalShape::kSquare, 1, 2.5, 7};
   card.noise_lsb = 1.5;
+  return setup;
+}
+
+// On the virtual clock, as the tests run it.
+void BM_FaultyCardVirtualClock(benchmark::State& state) {
   platform::VirtualClock clock;
-  sim::Bench bench(setup, clock);
+  sim::Bench bench(FaultySetup(), clock);
   RunConversions(state, bench.ports());
 }
 BENCHMARK(BM_FaultyCardVirtualClock);
+
+// On the wall clock the -sim programs use, without bus timing (cycle_ns = 0):
+// each sample reads the monotonic clock for the bus time. Its healthy
+// counterpart is BM_SimulatedCard.
+void BM_FaultyCardWallClock(benchmark::State& state) {
+  sim::BenchSetup setup = FaultySetup();
+  setup.cycle_ns = 0;
+  sim::Bench bench(setup);
+  RunConversions(state, bench.ports());
+}
+BENCHMARK(BM_FaultyCardWallClock);
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "sim/model/floating_input.h"
 #include "sim/model/input_signal.h"
+#include "sim/model/seeded_random.h"
 #include "testing/card_on_bus.h"
 
 namespace sim {
@@ -110,19 +111,37 @@ TEST(ConverterHoldTest, SignalChangingDuringAConversionReadsOneLevel) {
                                       VeltrixCard::VoltsToCode(4.5, InputRange::kUnipolar)}));
 }
 
-// A sine seen at the bus time of its sample; the clock moves 1 us an access.
-TEST(ConverterHoldTest, SineReadsItsValueAtTheSampleTime) {
-  const InputSignal sine{SignalShape::kSine, 1.0, 2.5, 0.5};
-  CardOnBus rig(WithSignal(3, sine), 1000);
-  for (const uint64_t at_ms : {0u, 250u, 500u, 1000u, 1500u, 1700u}) {
-    rig.clock.now_ns = at_ms * 1'000'000;
-    const uint64_t start = rig.clock.now_ns;
-    const uint16_t code = rig.Convert(2);
-    // Sampled at one of the conversion's first four accesses.
-    const double lo = std::min(sine.VoltsAt(start), sine.VoltsAt(start + 4000));
-    const double hi = std::max(sine.VoltsAt(start), sine.VoltsAt(start + 4000));
-    EXPECT_GE(code, VeltrixCard::VoltsToCode(lo, InputRange::kUnipolar)) << at_ms;
-    EXPECT_LE(code, VeltrixCard::VoltsToCode(hi, InputRange::kUnipolar)) << at_ms;
+// The hold closes at the channel write that starts a conversion: the first
+// of its writes when the channel changes, the second (the first settling
+// write that follows a channel write) when it stays. A square wave's edge
+// one microsecond (one access) into the conversion tells the two apart.
+TEST(ConverterHoldTest, SampleIsTakenAtTheChannelWriteThatStartsAConversion) {
+  // 0.5 Hz: the top in even seconds, the bottom in odd ones.
+  CardOnBus rig(WithSignal(3, {SignalShape::kSquare, 1.0, 2.5, 0.5}), 1000);
+  const uint16_t top = VeltrixCard::VoltsToCode(3.5, InputRange::kUnipolar);
+  const uint16_t bottom = VeltrixCard::VoltsToCode(1.5, InputRange::kUnipolar);
+  constexpr uint64_t kEdgeNs = kSecondNs;
+  rig.clock.now_ns = kEdgeNs - 500;
+  EXPECT_EQ(rig.Convert(2), top) << "another channel: sampled at the first write";
+  rig.clock.now_ns = 3 * kSecondNs - 500;
+  EXPECT_EQ(rig.Convert(2), bottom) << "the same channel: sampled at the second write";
+  rig.clock.now_ns = 3 * kSecondNs - 1500;  // the second write lies before the edge
+  EXPECT_EQ(rig.Convert(2), top) << "the same channel: not sampled at a later write";
+}
+
+// One noise draw a conversion: a seed's readings are its first Gaussian
+// draws in order, one each, however the channel changes.
+TEST(ConverterHoldTest, OneNoiseDrawAConversion) {
+  CardSetup setup = CardSetup::Default();
+  setup.noise_lsb = 40;
+  setup.seed = 7;
+  CardOnBus rig(setup, 1000);
+  SeededRandom draws(SeededRandom::Derive(setup.seed, 0));
+  draws.Gaussian();  // the sample the card takes at power-up
+  for (int i = 0; i < 40; ++i) {
+    const uint8_t channel = i % 3 == 0 ? 5 : 6;  // 2.5 V and 3.0 V
+    const double level = (channel == 5 ? 2048 : 2458) + setup.noise_lsb * draws.Gaussian();
+    EXPECT_EQ(rig.Convert(channel), static_cast<uint16_t>(std::floor(level + 0.5))) << i;
   }
 }
 

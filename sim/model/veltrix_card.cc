@@ -110,18 +110,24 @@ void VeltrixCard::Write(uint8_t offset, uint8_t value) {
       break;
     case kRegTrialLow:
       trial_code_ = static_cast<uint16_t>((trial_code_ & 0xF00) | value);
-      trial_low_since_mux_ = true;
+      // A trial step: the next conversion's channel writes take a new sample.
+      channel_written_last_ = false;
+      held_ = false;
       break;
     case kRegTrialHigh: {
       const auto channel = static_cast<uint8_t>(value >> kMuxShift);
       trial_code_ = static_cast<uint16_t>(((value & kTrialHighBits) << 8) | (trial_code_ & 0x0FF));
-      // A new channel, or the channel written again before any trial step
-      // (the conversion's settling writes and its first step), takes a new
-      // sample; the writes of the later steps keep it.
-      const bool sample = channel != mux_channel_ || !trial_low_since_mux_;
+      // The hold closes at the channel write that starts a conversion: one
+      // that selects another channel, or one that follows a channel write
+      // (the settling writes; the first of them looks like a trial step's).
+      // Its sample stands through the conversion's later writes.
+      const bool hold = channel != mux_channel_ || (channel_written_last_ && !held_);
       mux_channel_ = channel;
-      trial_low_since_mux_ = false;
-      if (sample) Sample();
+      channel_written_last_ = true;
+      if (hold) {
+        Sample();
+        held_ = true;
+      }
       break;
     }
     case kRegDac:

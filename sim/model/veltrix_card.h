@@ -123,7 +123,8 @@ class VeltrixCard : public BusDevice {
   uint8_t ReadStatus();
   [[gnu::noinline]] uint8_t SelectedDataOut() const;
   [[gnu::noinline]] uint8_t FaultyDigitalInputs() const;
-  // The track-and-hold takes the selected input.
+  // The track-and-hold takes the selected input: the one clock read and
+  // noise draw of a conversion.
   void Sample();
 
   IsaBus& bus_;
@@ -141,9 +142,12 @@ class VeltrixCard : public BusDevice {
   // What the comparator compares with: the input as last sampled, with the
   // comparator's offset and noise, in codes (may lie outside 0..4095).
   int32_t held_level_ = 0;
-  // A trial-low write since the last multiplexer write: the conversion's
-  // steps have begun, and the hold keeps its sample through them.
-  bool trial_low_since_mux_ = false;
+  // The last write to the trial registers was a channel write (no trial
+  // step since), and a sample was taken since the last trial step: one
+  // sample a conversion, at its hold. At power-up no step has run, so the
+  // first channel write starts a conversion.
+  bool channel_written_last_ = true;
+  bool held_ = false;
   uint16_t address_ = 0;
   uint16_t trial_code_ = 0;
   uint16_t dac_code_ = 0;
