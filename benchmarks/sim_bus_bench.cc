@@ -1,15 +1,14 @@
 // The cost of a port access on the simulated card, against a port layer that
-// does nothing: one conversion's 39 accesses (3 channel writes, then 12 times
-// write +2, write +1, read +1) through the program's PortOut and PortIn.
+// does nothing: the programs' own conversion, 39 accesses (3 channel writes,
+// then 12 times write +2, write +1, read +1) through PortOut and PortIn.
 #include <benchmark/benchmark.h>
 
+#include "card/card_registers.h"
 #include "platform/ports.h"
 #include "platform/virtual_clock.h"
 #include "sim/model/bench.h"
 
 namespace {
-
-constexpr int kAccessesPerConversion = 39;
 
 struct NullPorts : platform::Ports {
   void Out(uint16_t, uint8_t) override {}
@@ -17,30 +16,18 @@ struct NullPorts : platform::Ports {
   uint16_t TickCount() override { return 0; }
 };
 
-uint16_t Convert(uint16_t base, uint8_t channel) {
-  const uint8_t mux = static_cast<uint8_t>(channel << 4);
-  for (int i = 0; i < 3; ++i) PortOut(base + 2, mux);
-  uint16_t result = 0;
-  for (uint16_t bit = 0x800; bit != 0; bit >>= 1) {
-    const uint16_t trial = result | bit;
-    PortOut(base + 2, static_cast<uint8_t>(mux | (trial >> 8)));
-    PortOut(base + 1, static_cast<uint8_t>(trial));
-    if ((PortIn(base + 1) & 0x01) == 0) result = trial;
-  }
-  return result;
-}
-
 void RunConversions(benchmark::State& state, platform::Ports& ports) {
   platform::InstallPorts(&ports);
+  card::SelectCard(0x200);
   uint8_t channel = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Convert(0x200, channel));
+    benchmark::DoNotOptimize(card::ConvertChannel(channel));
     channel = (channel + 1) & 0x0F;
   }
   platform::InstallPorts(nullptr);
   state.counters["per_access"] =
-      benchmark::Counter(kAccessesPerConversion, benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+      benchmark::Counter(card::kConversionAccesses, benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 void BM_BarePorts(benchmark::State& state) {
