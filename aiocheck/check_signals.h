@@ -1,7 +1,8 @@
 // The signals that end a check run early. The handler only notes the
-// signal; the measuring looks at the note between its phases and at every
-// code of the sweep (the conversion-time window at each read of the tick
-// count), sets the outputs to 0 and ends with 128 + the signal.
+// signal; the measuring looks at the note before every port access and
+// every read of the tick count (platform/checked_ports.h), so it stops
+// within one bus cycle, sets the outputs to 0 and ends with 128 + the
+// signal.
 #pragma once
 
 namespace aiocheck {

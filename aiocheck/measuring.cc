@@ -9,6 +9,7 @@
 #include "card/card_registers.h"
 #include "card/conversion_window.h"
 #include "card/eeprom_read.h"
+#include "platform/checked_ports.h"
 #include "platform/ports.h"
 
 namespace aiocheck {
@@ -60,7 +61,6 @@ void WalkDigital(Measurements& m) {
 
 void ReadInputs(int group, Measurements& m) {
   for (uint8_t channel = 0; channel < kInputs; ++channel) {
-    ThrowIfStopped();
     for (int read = 0; read < kReadsPerGroup; ++read) {
       m.inputs[channel][group][read] = card::ConvertChannel(channel);
     }
@@ -72,7 +72,6 @@ void Sweep(uint8_t channel, int conversions, Measurements& m,
   m.conversions_per_code = conversions;
   m.histogram.fill(0);
   for (int code = 0; code < kCodes; ++code) {
-    ThrowIfStopped();
     card::WriteDac(static_cast<uint16_t>(code));
     uint32_t sum = 0;
     for (int i = 0; i < conversions; ++i) {
@@ -102,7 +101,6 @@ void ConfirmMissingCodes(uint8_t channel, Measurements& m) {
   }
   if (missing.empty() || missing.size() > kConfirmedCodes) return;
   for (const int c : missing) {
-    ThrowIfStopped();
     for (int d = std::max(0, c - kConfirmSpan); d <= std::min(kCodes - 1, c + kConfirmSpan); ++d) {
       card::WriteDac(static_cast<uint16_t>(d));
       for (int i = 0; i < kConfirmConversions; ++i) ++m.histogram[card::ConvertChannel(channel)];
@@ -111,26 +109,18 @@ void ConfirmMissingCodes(uint8_t channel, Measurements& m) {
   card::WriteDac(0);
 }
 
-// The installed ports, with a look for a stop signal at every read of the
-// tick count: the conversion-time window has no loop of its own to look in.
-class StoppablePorts final : public platform::Ports {
- public:
-  explicit StoppablePorts(platform::Ports& ports) : ports_(ports) {}
-  void Out(uint16_t port, uint8_t value) override { ports_.Out(port, value); }
-  uint8_t In(uint16_t port) override { return ports_.In(port); }
-  uint16_t TickCount() override {
-    ThrowIfStopped();
-    return ports_.TickCount();
-  }
-
- private:
-  platform::Ports& ports_;
+// A noted stop signal ends the measuring before the next port access.
+struct StopLook {
+  void BeforeAccess() { ThrowIfStopped(); }
+  void AfterTickCount() {}
 };
 
-// Installs StoppablePorts over the installed ports while it lives.
+// Installs the installed ports with the stop look while it lives; the ports
+// as they were come back before a Stopped leaves the scope, so the outputs
+// are then set to 0 without the look.
 class StoppableScope {
  public:
-  StoppableScope() : outer_(*platform::InstalledPorts()), stoppable_(outer_) {
+  StoppableScope() : outer_(*platform::InstalledPorts()), stoppable_(outer_, StopLook{}) {
     platform::InstallPorts(&stoppable_);
   }
   ~StoppableScope() { platform::InstallPorts(&outer_); }
@@ -139,7 +129,7 @@ class StoppableScope {
 
  private:
   platform::Ports& outer_;
-  StoppablePorts stoppable_;
+  platform::CheckedPorts<StopLook> stoppable_;
 };
 
 void Measure(const CheckOptions& options, int conversions_per_code, Measurements& m,
@@ -148,7 +138,6 @@ void Measure(const CheckOptions& options, int conversions_per_code, Measurements
   if (!m.card_answers) return;
   ReadMemory(options.address, m);
   if (options.digital_loopback) WalkDigital(m);
-  ThrowIfStopped();
   ReadInputs(0, m);
   if (options.dac_input != 0) {
     // A noisy card needs more conversions a code before its sweep shows
@@ -158,10 +147,7 @@ void Measure(const CheckOptions& options, int conversions_per_code, Measurements
     ConfirmMissingCodes(static_cast<uint8_t>(options.dac_input - 1), m);
   }
   ReadInputs(1, m);
-  {
-    const StoppableScope stoppable;
-    m.window_conversions = card::CountConversionsInWindow();
-  }
+  m.window_conversions = card::CountConversionsInWindow();
   ReadInputs(2, m);
 }
 
@@ -178,7 +164,7 @@ void MeasureCard(const CheckOptions& options, int conversions_per_code, Measurem
   m = Measurements{};
   SetOutputsToZero(options.address);
   try {
-    ThrowIfStopped();
+    const StoppableScope stoppable;
     Measure(options, conversions_per_code, m, progress);
   } catch (const Stopped&) {
     SetOutputsToZero(options.address);

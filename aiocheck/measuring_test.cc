@@ -64,7 +64,9 @@ class SignalAt final : public platform::Ports {
 
 class StopSignalCases : public ::testing::TestWithParam<uint64_t> {};
 
-TEST_P(StopSignalCases, SetsTheOutputsToZeroAndEnds) {
+// The access during which the signal comes is the last of the measuring;
+// only the three writes that set the outputs to 0 follow it.
+TEST_P(StopSignalCases, EndsAtTheNextAccessWithTheOutputsAtZero) {
   BenchRun run(sim::BenchSetup::Default());
   SignalAt signal(run.recorder, GetParam());
   platform::InstallPorts(&signal);
@@ -81,11 +83,17 @@ TEST_P(StopSignalCases, SetsTheOutputsToZeroAndEnds) {
   EXPECT_EQ(run.card().digital_outputs(), 0);
   EXPECT_EQ(run.recorder.WritesTo(0x203).back(), 0x40);
   EXPECT_EQ(run.recorder.WritesTo(0x200).back(), 0x00);
+  const auto& accesses = run.recorder.accesses();
+  ASSERT_EQ(accesses.size(), GetParam() + 3);
+  EXPECT_EQ(accesses[GetParam()], sim::Out(0x203, 0x00));
+  EXPECT_EQ(accesses[GetParam() + 1], sim::Out(0x203, 0x40));
+  EXPECT_EQ(accesses[GetParam() + 2], sim::Out(0x200, 0x00));
 }
 
-// In the digital walk (outputs set), in the D/A sweep (output high), in the
-// conversion-time window.
-INSTANTIATE_TEST_SUITE_P(Moments, StopSignalCases, ::testing::Values(500u, 150000u, 400000u));
+// In the comparator probe, in the memory read, in the digital walk (outputs
+// set), in the D/A sweep (output high), in the conversion-time window.
+INSTANTIATE_TEST_SUITE_P(Moments, StopSignalCases,
+                         ::testing::Values(100u, 300u, 580u, 150000u, 400000u));
 
 }  // namespace
 }  // namespace aiocheck

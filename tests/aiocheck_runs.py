@@ -159,6 +159,43 @@ class AiocheckRuns(unittest.TestCase):
                 # Stopped in the middle: the sweep had set a high half other than 0.
                 self.assertTrue(any(int(v, 16) > 0x40 for v in dac), "no D/A code was set")
 
+    def test_signal_on_a_slow_bus_ends_within_a_cycle(self):
+        # A tenth of a second a bus cycle: the first phases (the comparator
+        # probe, the memory read) alone are some minutes of port accesses.
+        # The signal is looked at before each access, so the run ends after
+        # the access under way and the three writes that leave the outputs
+        # at 0.
+        cycle = 0.1
+        bench = self.path("slow.toml")
+        with open(bench, "w") as file:
+            file.write(f"[bus]\ncycle_ns = {int(cycle * 1e9)}\n\n[[card]]\naddress = 0x200\n")
+        log = self.path("slow.log")
+        process = subprocess.Popen([SIM, "--bench", bench, "--port-log", log],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        try:
+            time.sleep(0.8)  # past the first zeroing, into the probe
+            self.assertIsNone(process.poll(), "ended before the signal")
+            sent = time.monotonic()
+            process.send_signal(signal.SIGTERM)
+            out, err = process.communicate(timeout=15)
+            took = time.monotonic() - sent
+        except subprocess.TimeoutExpired:
+            self.fail("still running 15 s after SIGTERM")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.communicate()
+        self.assertEqual(process.returncode, 128 + signal.SIGTERM, out + err)
+        self.assertLess(took, 4 * cycle + 0.5, "not ended within a cycle and the zeroing")
+        self.assertNotIn("verdict", out)
+        with open(log) as file:
+            accesses = [line.split()[1:] for line in file]
+        # The start's three writes, a few probe accesses, the three at the end.
+        self.assertLess(len(accesses), 30, accesses)
+        self.assertEqual(accesses[-3:], [["out", "0x203", "0x00"], ["out", "0x203", "0x40"],
+                                         ["out", "0x200", "0x00"]])
+
     def test_statuses_and_their_messages(self):
         with open(self.path("bad.toml"), "w") as file:
             file.write("inputs = [1.0, 2.0]\n")
