@@ -63,10 +63,10 @@ std::string Printable(std::string_view bytes) {
 void JudgeMemory(CheckResults& r) {
   const Measurements& m = r.measurements;
   MemoryResult& memory = r.memory;
-  memory.stored_code = m.memory[0];
-  memory.stored_address = static_cast<uint16_t>(m.memory[0] << 3);
-  memory.serial = Printable(
-      std::string_view(reinterpret_cast<const char*>(&m.memory[1]), kMemoryLocations - 1));
+  memory.stored_code = m.memory[card::kAddressLocation];
+  memory.stored_address = static_cast<uint16_t>(memory.stored_code << 3);
+  memory.serial = Printable(std::string_view(
+      reinterpret_cast<const char*>(&m.memory[card::kSerialFirst]), card::kSerialLength));
   memory.erased =
       std::all_of(m.memory.begin(), m.memory.end(), [](uint8_t b) { return b == kErasedByte; });
   memory.matches = memory.stored_code == card::AddressCode(r.options.address);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "card/card_addresses.h"
 #include "card/card_registers.h"
 
 namespace aiocheck {
@@ -20,8 +21,9 @@ inline constexpr int kInputGroups = 3;
 inline constexpr int kReadsPerGroup = 4;
 // Walking ones, walking zeros, 0x00, 0xFF, 0x55, 0xAA.
 inline constexpr int kDigitalPatterns = 20;
-// The configuration memory's address location and the six serial number ones.
-inline constexpr int kMemoryLocations = 7;
+// The configuration memory's locations read: the address code's and the
+// serial number's, which follow it.
+inline constexpr int kMemoryLocations = card::kSerialFirst + card::kSerialLength;
 
 struct DigitalRead {
   uint8_t written;

@@ -12,8 +12,6 @@ constexpr int kFirstMapRow = 5;
 constexpr int kJumperRow = 22;
 constexpr int kJumperHintRow = 23;
 constexpr uint16_t kReadPauseMs = 10;
-constexpr int kSerialFirst = 1;
-constexpr int kSerialLast = 6;
 // The codes of 0x200 to 0x360: what a card's location 0 can hold.
 constexpr uint8_t kCodeLowest = 0x40;
 constexpr uint8_t kCodeHighest = 0x6C;
@@ -33,7 +31,8 @@ void WriteHex(uint8_t b) {
 
 // The six serial characters as they are, control codes included.
 void WriteSerial() {
-  for (uint16_t location = kSerialFirst; location <= kSerialLast; ++location) {
+  for (uint16_t location = card::kSerialFirst; location < card::kSerialFirst + card::kSerialLength;
+       ++location) {
     WriteChar(ReadAndPause(location));
   }
 }
@@ -65,7 +64,7 @@ void ScanSlot(int key) {
   MoveCursor(1, row);
   card::CardBase = slot.address;
   card::SelectCardPorts();
-  const uint8_t v = ReadAndPause(0);
+  const uint8_t v = ReadAndPause(card::kAddressLocation);
   if (v == card::AddressCode(slot.address)) {
     SetForeground(LIGHT_GREEN);
     WriteSlotStart(key, slot);

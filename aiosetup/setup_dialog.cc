@@ -142,7 +142,7 @@ bool TakeNewKey() {
 }
 
 void WriteNewCode() {
-  card::EepromWrite(0, card::AddressCode(NewAddress));
+  card::EepromWrite(card::kAddressLocation, card::AddressCode(NewAddress));
   SleepMs(kAfterWriteMs);
 }
 
@@ -151,7 +151,7 @@ void WriteNewCode() {
 bool WriteAndCheck() {
   SelectCardAt(OldAddress);
   WriteNewCode();
-  if (card::EepromRead(0) != card::AddressCode(NewAddress)) return false;
+  if (card::EepromRead(card::kAddressLocation) != card::AddressCode(NewAddress)) return false;
   card::SendReload();
   MoveCursor(2, 21);
   WriteText("ADDRESS SET O.K. on ");
@@ -167,7 +167,7 @@ bool RecoverThrough(uint16_t address) {
   WriteNewCode();
   card::SendReload();
   SelectCardAt(NewAddress);
-  const uint8_t stored = card::EepromRead(0);
+  const uint8_t stored = card::EepromRead(card::kAddressLocation);
   SleepMs(kAfterCheckMs);
   return stored == card::AddressCode(NewAddress);
 }

@@ -55,4 +55,10 @@ constexpr uint8_t AddressCode(uint16_t address) {
   return static_cast<uint8_t>(address >> 3);
 }
 
+// What a card's configuration memory holds: its AddressCode at location 0,
+// the six characters of its serial number at locations 1 to 6.
+inline constexpr uint16_t kAddressLocation = 0;
+inline constexpr uint16_t kSerialFirst = 1;
+inline constexpr int kSerialLength = 6;
+
 }  // namespace card
