@@ -1,6 +1,7 @@
 #include "sim/bench_file/image_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,17 @@ std::string ConflictingHolder(int fd, short wanted) {
   return Holder(query.l_pid);
 }
 
+// "nobody (uid 65534)", or the number alone for a user the system does not
+// name.
+std::string UserName(uid_t uid) {
+  const std::string number = "uid " + std::to_string(uid);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return number;
+  return platform::ShownText(found->pw_name, kMaxShownName) + " (" + number + ")";
+}
+
 }  // namespace
 
 ImageLock::~ImageLock() {
@@ -58,11 +70,18 @@ std::filesystem::path ImageLock::LockPath(const std::filesystem::path& image) {
 bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::string* failure) {
   const std::filesystem::path path = LockPath(image);
   const bool exclusive = use == ImageUse::kWrite;
+  // Whoever may open the lock file may hold a shared lock and keep every
+  // writer out: the lock lets in no more than the image does. A new image
+  // gets 0666 less the umask, and so does a lock made before it.
+  struct stat image_info {};
+  const bool image_exists = ::lstat(image.c_str(), &image_info) == 0 && S_ISREG(image_info.st_mode);
+  const mode_t mode = image_exists ? image_info.st_mode & 0666 : 0666;
   // A planted link or FIFO in its place is refused, never followed or waited on.
-  const int fd = ::open(
-      path.c_str(),
-      (exclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-      0666);
+  const int flags =
+      (exclusive ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+  const bool created = fd >= 0;
+  if (!created && errno == EEXIST) fd = ::open(path.c_str(), flags);
   const std::string name = platform::ShownText(path.filename().string(), kMaxShownName);
   if (fd < 0) {
     const int error = errno;
@@ -75,6 +94,24 @@ bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::stri
     *failure = "cannot be locked: " + name + " is not a regular file";
     ::close(fd);
     return false;
+  }
+  const uid_t self = ::geteuid();
+  if (created && self == 0 && image_exists && image_info.st_uid != 0) {
+    // Root's run on a user's image leaves the lock the user's, as the image
+    // is, so the user's own runs can still take it.
+    if (::fchown(fd, image_info.st_uid, image_info.st_gid) == 0) info.st_uid = image_info.st_uid;
+  }
+  // A lock file of a third user is theirs to open to anyone (and so to keep
+  // the image's writers out for ever): refused.
+  if (info.st_uid != self && !(image_exists && info.st_uid == image_info.st_uid)) {
+    *failure = "cannot be locked: " + name + " belongs to " + UserName(info.st_uid) +
+               ", neither this user nor the image's owner";
+    ::close(fd);
+    return false;
+  }
+  // One left looser than the image (by an older run) is tightened.
+  if (info.st_uid == self && (info.st_mode & 0777 & ~mode) != 0) {
+    ::fchmod(fd, info.st_mode & mode & 0777);
   }
   struct flock lock {};
   lock.l_type = exclusive ? F_WRLCK : F_RDLCK;

@@ -6,7 +6,9 @@
 // with the old file). It is an fcntl record lock: the kind that the kernel
 // can name the holder of, and safe here because nothing else in the process
 // opens the lock file (closing any descriptor of a file drops such a lock).
-// It ends with the process, also when the process is killed.
+// It ends with the process, also when the process is killed. The lock file
+// lets in no more users than the image does (it takes the image's mode),
+// and one that belongs to a third user is refused.
 #pragma once
 
 #include <filesystem>
@@ -31,7 +33,9 @@ class ImageLock {
 
   // Takes the lock of image for use without waiting. On failure a phrase
   // that follows the image's name: "is in use by process 4242 (aiosetup-sim)"
-  // or "cannot be locked: Permission denied".
+  // or "cannot be locked: Permission denied" or "cannot be locked:
+  // card.bin.lock belongs to nobody (uid 65534), neither this user nor the
+  // image's owner".
   bool Take(const std::filesystem::path& image, ImageUse use, std::string* failure);
   bool held() const { return fd_ >= 0; }
 
