@@ -1,7 +1,7 @@
 #include "aiotest/startup_menu.h"
 
-#include "aiotest/analog_tests.h"
-#include "aiotest/output_tests.h"
+#include "aiotest/analog_items.h"
+#include "aiotest/output_items.h"
 #include "aiotest/program_state.h"
 #include "build_settings.h"
 #include "card/card_addresses.h"

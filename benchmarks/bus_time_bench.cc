@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "aiotest/analog_tests.h"
-#include "aiotest/output_tests.h"
+#include "aiotest/analog_items.h"
+#include "aiotest/output_items.h"
 #include "aiotest/program_state.h"
 #include "benchmarks/pseudo_terminal.h"
 #include "card/card_registers.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "aiotest/output_tests.h"
+#include "aiotest/output_items.h"
 #include "benchmarks/pseudo_terminal.h"
 #include "card/card_registers.h"
 #include "platform/console.h"

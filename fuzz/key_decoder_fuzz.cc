@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/key_decoder.h"
 #include "platform/key_queue.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

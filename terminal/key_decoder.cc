@@ -1,7 +1,7 @@
 #include "terminal/key_decoder.h"
 
-#include "terminal/cp437.h"
 #include "platform/key_codes.h"
+#include "terminal/cp437.h"
 
 namespace platform {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "terminal/key_decoder.h"
 #include "platform/key_queue.h"
+#include "terminal/key_decoder.h"
 
 namespace platform {
 

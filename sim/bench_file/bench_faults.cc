@@ -9,11 +9,9 @@ namespace sim {
 namespace {
 
 using toml_file::Entry;
-using toml_file::Hex;
 using toml_file::InFileOrder;
 using toml_file::LineOf;
 using toml_file::Number;
-using toml_file::Quoted;
 using toml_file::Reporter;
 using toml_file::TypeName;
 using toml_file::Values;
@@ -177,8 +175,8 @@ double ReadNoise(const Values& noise) {
   return Codes(noise, 0, kMaxNoiseLsb);
 }
 
-InputSignal ReadSignal(const Reporter& reporter, const toml::node& element, const std::string& key,
-                       double low, double high) {
+InputSignal ReadSignal(const toml_file::Reporter& reporter, const toml::node& element,
+                       const std::string& key, double low, double high) {
   const auto* table = element.as_table();
   if (!table || table->size() != 1) {
     reporter.Fail(

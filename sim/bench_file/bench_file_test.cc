@@ -529,9 +529,12 @@ TEST_F(BenchFileTest, ImageHeldByAnotherRunIsRefused) {
     } catch (const BenchFileError& error) {
       message = error.what();
     }
-    EXPECT_EQ(message, c.refused ? bench + ":3: card[1].eeprom: card.bin is in use by process " +
-                                       std::to_string(holder.pid()) + " (" + own_name + ")"
-                                 : "(loaded)");
+    std::string expected = "(loaded)";
+    if (c.refused) {
+      expected = bench + ":3: card[1].eeprom: card.bin is in use by process ";
+      expected += std::to_string(holder.pid()) + " (" + own_name + ")";
+    }
+    EXPECT_EQ(message, expected);
     holder.Kill();
     EXPECT_NO_THROW(LoadBenchFile(bench, c.second));
   }

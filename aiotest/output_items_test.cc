@@ -1,4 +1,4 @@
-#include "aiotest/output_tests.h"
+#include "aiotest/output_items.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@ namespace {
 
 using platform::KeyScriptEnded;
 
-class OutputTestsTest : public ProgramTest {};
+class OutputItemsTest : public ProgramTest {};
 
-TEST_F(OutputTestsTest, IoLinesFirstLineShowsCountZeroAndTheByteReadBack) {
+TEST_F(OutputItemsTest, IoLinesFirstLineShowsCountZeroAndTheByteReadBack) {
   EXPECT_THROW(TestIoLines(), KeyScriptEnded);  // the first key poll
   EXPECT_TRUE(Cells(50, 7, "Zapis + cteni I/O..", 10, 0));
   EXPECT_TRUE(Cells(50, 8, "Ukonceni -> cokoli", 10, 0));
@@ -23,7 +23,7 @@ TEST_F(OutputTestsTest, IoLinesFirstLineShowsCountZeroAndTheByteReadBack) {
   EXPECT_THAT(ports_.accesses(), testing::ElementsAre(sim::Out(0x230, 0), sim::In(0x230, 0)));
 }
 
-TEST_F(OutputTestsTest, IoLinesCountWrapsAfter255AndTheStopKeyIsTaken) {
+TEST_F(OutputItemsTest, IoLinesCountWrapsAfter255AndTheStopKeyIsTaken) {
   read_ns_ = 1000;  // one read per count: 1000 counts before the key at 1 ms
   screen_.Type("k", 1);
   TestIoLines();
@@ -42,7 +42,7 @@ TEST_F(OutputTestsTest, IoLinesCountWrapsAfter255AndTheStopKeyIsTaken) {
   EXPECT_EQ(screen_.screen().foreground(), 7);
 }
 
-TEST_F(OutputTestsTest, DacEntryTakesOnly0To4095) {
+TEST_F(OutputItemsTest, DacEntryTakesOnly0To4095) {
   struct Case {
     const char* keys;
     bool accepted;
@@ -80,7 +80,7 @@ TEST_F(OutputTestsTest, DacEntryTakesOnly0To4095) {
   }
 }
 
-TEST_F(OutputTestsTest, DacEntryKeepsTheAcceptedEntryOnItsRow) {
+TEST_F(OutputItemsTest, DacEntryKeepsTheAcceptedEntryOnItsRow) {
   screen_.Type("4096\r123\r");
   EnterDacData();
   EXPECT_EQ(screen_.Row(11), std::string(23, ' ') + " N = 123");
@@ -90,7 +90,7 @@ TEST_F(OutputTestsTest, DacEntryKeepsTheAcceptedEntryOnItsRow) {
 // Each pass runs all 4096 codes; a key is looked at only after a pass and
 // stays in the queue. A key typed later than the first pass lets a second
 // pass run (the poll loop then jumps the virtual clock to it).
-TEST_F(OutputTestsTest, RampsRunWholePassesAndLeaveTheirKeyQueued) {
+TEST_F(OutputItemsTest, RampsRunWholePassesAndLeaveTheirKeyQueued) {
   struct Ramp {
     const char* what;
     void (*run)();

@@ -1,4 +1,4 @@
-#include "aiotest/analog_tests.h"
+#include "aiotest/analog_items.h"
 
 #include "aiotest/program_state.h"
 #include "aiotest/stop_hint.h"

@@ -1,4 +1,4 @@
-#include "aiotest/output_tests.h"
+#include "aiotest/output_items.h"
 
 #include <cstdint>
 

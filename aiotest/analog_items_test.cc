@@ -1,4 +1,4 @@
-#include "aiotest/analog_tests.h"
+#include "aiotest/analog_items.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@ namespace {
 
 using platform::KeyScriptEnded;
 
-class AnalogTestsTest : public ProgramTest {
+class AnalogItemsTest : public ProgramTest {
  protected:
-  AnalogTestsTest() { MenuKey = '1'; }
+  AnalogItemsTest() { MenuKey = '1'; }
   // The multiplexer channel of each conversion, from its three selecting writes.
   std::vector<int> ConvertedChannels() const {
     std::vector<int> channels;
@@ -27,7 +27,7 @@ class AnalogTestsTest : public ProgramTest {
 
 // The script ends while the measurement polls for a key, so row 14 still
 // shows the first measurement.
-TEST_F(AnalogTestsTest, OneChannelShowsCodeAndVolts) {
+TEST_F(AnalogItemsTest, OneChannelShowsCodeAndVolts) {
   struct Case {
     bool unipolar;
     uint16_t code;
@@ -57,7 +57,7 @@ TEST_F(AnalogTestsTest, OneChannelShowsCodeAndVolts) {
 
 // Only 0 ends and 1 to 16 measure; any other number asks again without
 // measuring, however its low bits read (257, 256, 65537).
-TEST_F(AnalogTestsTest, OneChannelEntries) {
+TEST_F(AnalogItemsTest, OneChannelEntries) {
   enum Outcome { kEnds, kAsksAgain, kMeasuresChannel1 };
   struct Case {
     const char* entry;
@@ -107,7 +107,7 @@ TEST_F(AnalogTestsTest, OneChannelEntries) {
   }
 }
 
-TEST_F(AnalogTestsTest, OneChannelRepeatsUntilAKeyAndCleansUp) {
+TEST_F(AnalogItemsTest, OneChannelRepeatsUntilAKeyAndCleansUp) {
   input_codes_[4] = 1234;
   screen_.Type("5\r");
   screen_.Type("x", 100);  // five measurements 20 ms apart pass first
@@ -122,7 +122,7 @@ TEST_F(AnalogTestsTest, OneChannelRepeatsUntilAKeyAndCleansUp) {
 
 // A function key stops with its 0; its scan code is the next key read (here
 // the channel prompt's entry, echoed there).
-TEST_F(AnalogTestsTest, FunctionKeyStopsWithZeroAndLeavesItsScanCode) {
+TEST_F(AnalogItemsTest, FunctionKeyStopsWithZeroAndLeavesItsScanCode) {
   screen_.Type("5\r");
   screen_.TypeExtended(0x3B, 50);
   EXPECT_THROW(TestOneChannel(), KeyScriptEnded);
@@ -138,7 +138,7 @@ TEST_F(AnalogTestsTest, FunctionKeyStopsWithZeroAndLeavesItsScanCode) {
   EXPECT_EQ(ReadKey(), 0x44);
 }
 
-TEST_F(AnalogTestsTest, AllChannelsGrid) {
+TEST_F(AnalogItemsTest, AllChannelsGrid) {
   for (int i = 0; i < 16; ++i) input_codes_[i] = static_cast<uint16_t>(i * 273);
   struct Cell {
     bool unipolar;
@@ -168,7 +168,7 @@ TEST_F(AnalogTestsTest, AllChannelsGrid) {
   }
 }
 
-TEST_F(AnalogTestsTest, KeyWaitingBeforeAllChannelsLetsOneSweepRun) {
+TEST_F(AnalogItemsTest, KeyWaitingBeforeAllChannelsLetsOneSweepRun) {
   screen_.Type("q");
   TestAllChannels();
   EXPECT_EQ(conversions(), 16u);
@@ -179,7 +179,7 @@ TEST_F(AnalogTestsTest, KeyWaitingBeforeAllChannelsLetsOneSweepRun) {
   EXPECT_EQ(screen_.screen().foreground(), 7);
 }
 
-TEST_F(AnalogTestsTest, AllChannelsSweepsOncePerMillisecondUntilAKey) {
+TEST_F(AnalogItemsTest, AllChannelsSweepsOncePerMillisecondUntilAKey) {
   screen_.Type("q", 10);
   TestAllChannels();
   EXPECT_EQ(conversions(), 10u * 16);
@@ -189,7 +189,7 @@ TEST_F(AnalogTestsTest, AllChannelsSweepsOncePerMillisecondUntilAKey) {
 // edge: it rises in steps through the window and shows end_tick after the
 // window_end'th conversion (later, start + 19, so that a loop that misses
 // end_tick still stops).
-TEST_F(AnalogTestsTest, ConversionTimeCountsOverTheTickWindow) {
+TEST_F(AnalogItemsTest, ConversionTimeCountsOverTheTickWindow) {
   struct Case {
     const char* what;
     uint16_t start;
