@@ -200,6 +200,42 @@ class Signals(unittest.TestCase):
                 t.send("0", pause=0)
                 self.assertEqual(t.wait_exit(), 0)
 
+    def test_every_signal_whose_default_ends_a_process(self):
+        """Signals 1 to 31 and SIGRTMIN to SIGRTMAX but those whose default
+        does not end a process, each sent to a run of its own at the address
+        prompt: it ends with 128 + n (a crash signal with the signal itself,
+        raised again so that a core dump shows it), the terminal restored and
+        the cursor below the screen. The table is this test's own, so a
+        signal dropped from the program's list fails it. Eight runs at a
+        time: each waits at its prompt, so they do not slow each other."""
+        not_ending = {
+            signal.SIGKILL: "cannot be caught",
+            signal.SIGPIPE: "ignored by the program", signal.SIGXFSZ: "ignored by the program",
+            signal.SIGSTOP: "stops", signal.SIGTSTP: "stops", signal.SIGTTIN: "stops",
+            signal.SIGTTOU: "stops", signal.SIGCONT: "continues",
+            signal.SIGCHLD: "ignored by default", signal.SIGURG: "ignored by default",
+            signal.SIGWINCH: "ignored by default",
+        }
+        table = [n for n in list(range(1, 32)) + list(range(signal.SIGRTMIN, signal.SIGRTMAX + 1))
+                 if n not in not_ending]
+        self.assertIn(signal.SIGPWR, table)
+        for batch in range(0, len(table), 8):
+            runs = [(signo, self.start(AIOTEST)) for signo in table[batch:batch + 8]]
+            for signo, t in runs:
+                e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
+            for signo, t in runs:
+                t.signal(signo)
+            end = time.monotonic() + 5.0
+            while any(t.poll_exit() is None for _, t in runs) and time.monotonic() < end:
+                for _, t in runs:
+                    t.pump(0.001)
+            for signo, t in runs:
+                with self.subTest(signal=signal_name(signo)):
+                    t.pump(0.02)  # the last output the kernel still holds
+                    self.assertEqual(t.poll_exit(), ended_by(signo))
+                    self.assert_terminal_restored(t)
+                    self.assert_below_the_screen(t)
+
     def test_log_past_the_file_size_limit(self):
         """A port log that reaches the process's file-size limit: the write
         fails (no SIGXFSZ ends the run), the run goes on to its normal end,
