@@ -20,9 +20,9 @@ std::string Because(const char* what, int error) {
 }
 
 // Writes all of data; false with errno set on failure.
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
+bool WriteAll(SaveCalls& calls, int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    const ssize_t n = calls.Write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     data += n;
@@ -57,7 +57,8 @@ void RandomLetters(char* out, size_t n) {
 
 // Creates "<image>.tmp-XXXXXX" beside the image, exclusively: an existing
 // file or link of that name is never opened, another name is tried.
-int CreateTemporary(const std::filesystem::path& path, std::filesystem::path* temporary) {
+int CreateTemporary(SaveCalls& calls, const std::filesystem::path& path,
+                    std::filesystem::path* temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char letters[kTemporaryLetters];
     RandomLetters(letters, kTemporaryLetters);
@@ -65,20 +66,20 @@ int CreateTemporary(const std::filesystem::path& path, std::filesystem::path* te
     *temporary += kTemporaryInfix;
     *temporary += std::string(letters, kTemporaryLetters);
     const int fd =
-        ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        calls.Open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;  // errno EEXIST
 }
 
 // The image's directory, synced so that the rename itself is durable.
-bool SyncDirectory(const std::filesystem::path& path) {
+bool SyncDirectory(SaveCalls& calls, const std::filesystem::path& path) {
   const std::filesystem::path dir = DirectoryOf(path);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = calls.Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
+  const bool ok = calls.Fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
   const int saved = errno;
-  ::close(fd);
+  calls.Close(fd);
   errno = saved;
   return ok;
 }
@@ -109,9 +110,10 @@ bool ReadImage(const std::filesystem::path& path, EepromImage* image, std::strin
   return ok;
 }
 
-bool SaveImage(const std::filesystem::path& path, const EepromImage& image, std::string* failure) {
+bool SaveImage(const std::filesystem::path& path, const EepromImage& image, std::string* failure,
+               SaveCalls& calls) {
   std::filesystem::path temporary;
-  const int fd = CreateTemporary(path, &temporary);
+  const int fd = CreateTemporary(calls, path, &temporary);
   if (fd < 0) {
     *failure = Because("cannot be written", errno);
     return false;
@@ -120,23 +122,23 @@ bool SaveImage(const std::filesystem::path& path, const EepromImage& image, std:
   if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     ::fchmod(fd, old.st_mode & 07777);  // best effort: the lab's permissions stay
   }
-  bool ok = WriteAll(fd, image.data(), image.size()) && ::fsync(fd) == 0;
+  bool ok = WriteAll(calls, fd, image.data(), image.size()) && calls.Fsync(fd) == 0;
   int error = errno;
-  if (::close(fd) != 0 && ok) {
+  if (calls.Close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
   // rename() replaces whatever is at path, a link too, and follows none.
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (ok && calls.Rename(temporary.c_str(), path.c_str()) != 0) {
     ok = false;
     error = errno;
   }
   if (!ok) {
-    ::unlink(temporary.c_str());
+    calls.Unlink(temporary.c_str());
     *failure = Because("cannot be written", error);
     return false;
   }
-  if (!SyncDirectory(path)) {
+  if (!SyncDirectory(calls, path)) {
     *failure = Because("cannot be written", errno);
     return false;
   }

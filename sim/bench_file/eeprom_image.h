@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/bench_file/save_calls.h"
 #include "sim/model/config_eeprom.h"
 
 namespace sim {
@@ -23,9 +24,10 @@ using EepromImage = ConfigEeprom::Image;
 // link, and without waiting on a FIFO.
 bool ReadImage(const std::filesystem::path& path, EepromImage* image, std::string* failure);
 // Writes the image atomically (temporary file, fsync, rename, fsync of the
-// directory). On failure the old image, if any, is left as it was. A new
-// image gets the permissions of the one it replaces.
-bool SaveImage(const std::filesystem::path& path, const EepromImage& image, std::string* failure);
+// directory), through calls. On failure the old image, if any, is left as it
+// was. A new image gets the permissions of the one it replaces.
+bool SaveImage(const std::filesystem::path& path, const EepromImage& image, std::string* failure,
+               SaveCalls& calls = SaveCalls::Kernel());
 // Whether SaveImage may replace path: the directory and an existing file
 // are writable.
 bool ImageWritable(const std::filesystem::path& path, std::string* failure);

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/model/bench.h"
@@ -108,6 +111,102 @@ TEST(EepromImage, FailedSaveKeepsTheOldImage) {
   EXPECT_EQ(failure, "cannot be written: File too large");
   EXPECT_EQ(TestTempDir::Read(dir / "card.bin"), Text(old_image));
   EXPECT_EQ(Names(dir), std::vector<std::string>{"card.bin"});
+}
+
+// A save's file-system calls on the real files, each named by the file it
+// concerns (the temporary file as <tmp>, the image's folder as <dir>); the
+// call given as failing fails with EIO instead of reaching the kernel.
+class RecordedCalls : public SaveCalls {
+ public:
+  RecordedCalls(const std::filesystem::path& dir, std::string failing)
+      : dir_(dir), failing_(std::move(failing)) {}
+
+  int Open(const char* path, int flags, mode_t mode) override {
+    const std::string name = Name(path);
+    if (Record("open " + name)) return -1;
+    const int fd = SaveCalls::Open(path, flags, mode);
+    if (fd >= 0) names_[fd] = name;
+    return fd;
+  }
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    return Record("write " + names_[fd]) ? -1 : SaveCalls::Write(fd, data, size);
+  }
+  int Fsync(int fd) override { return Record("fsync " + names_[fd]) ? -1 : SaveCalls::Fsync(fd); }
+  int Close(int fd) override {
+    const std::string name = names_[fd];
+    names_.erase(fd);
+    return Record("close " + name) ? -1 : SaveCalls::Close(fd);
+  }
+  int Rename(const char* from, const char* to) override {
+    return Record("rename " + Name(from) + " " + Name(to)) ? -1 : SaveCalls::Rename(from, to);
+  }
+  int Unlink(const char* path) override {
+    return Record("unlink " + Name(path)) ? -1 : SaveCalls::Unlink(path);
+  }
+
+  std::vector<std::string> calls;
+
+ private:
+  // Notes the call; true (errno EIO) where it is the one to fail.
+  bool Record(const std::string& call) {
+    calls.push_back(call);
+    if (call != failing_) return false;
+    errno = EIO;
+    return true;
+  }
+  std::string Name(const std::filesystem::path& path) const {
+    if (path == dir_) return "<dir>";
+    const std::string name = path.filename().string();
+    return IsTemporaryImageName("card.bin", name) ? "<tmp>" : name;
+  }
+
+  std::filesystem::path dir_;
+  std::string failing_;
+  std::map<int, std::string> names_;
+};
+
+// A save writes and syncs its data before the rename makes it the image, and
+// syncs the folder after it, so that the new name survives a power cut too;
+// a call that fails stops the save there, and until the rename the old
+// image stands and the temporary file goes.
+TEST(EepromImage, SaveSyncsTheDataRenamesThenSyncsTheFolder) {
+  const std::vector<std::string> whole = {
+      "open <tmp>", "write <tmp>", "fsync <tmp>", "close <tmp>", "rename <tmp> card.bin",
+      "open <dir>", "fsync <dir>", "close <dir>",
+  };
+  struct Case {
+    std::string failing;
+    std::vector<std::string> calls;
+    bool saved;  // the image holds the new contents
+  };
+  const Case cases[] = {
+      {"", whole, true},
+      {"write <tmp>", {"open <tmp>", "write <tmp>", "close <tmp>", "unlink <tmp>"}, false},
+      {"fsync <tmp>",
+       {"open <tmp>", "write <tmp>", "fsync <tmp>", "close <tmp>", "unlink <tmp>"},
+       false},
+      {"rename <tmp> card.bin",
+       {"open <tmp>", "write <tmp>", "fsync <tmp>", "close <tmp>", "rename <tmp> card.bin",
+        "unlink <tmp>"},
+       false},
+      {"fsync <dir>", whole, true},
+  };
+  const EepromImage old_image = CardSetup::Image(0x200, "VX0001");
+  const EepromImage new_image = CardSetup::Image(0x330, "VX0001");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing.empty() ? "no call fails" : c.failing + " fails");
+    TestTempDir dir;
+    std::string failure;
+    ASSERT_TRUE(SaveImage(dir / "card.bin", old_image, &failure)) << failure;
+    RecordedCalls calls(dir.path(), c.failing);
+    EXPECT_EQ(SaveImage(dir / "card.bin", new_image, &failure, calls), c.failing.empty());
+    EXPECT_EQ(calls.calls, c.calls);
+    if (!c.failing.empty()) {
+      EXPECT_EQ(failure, "cannot be written: Input/output error");
+    }
+    EXPECT_EQ(TestTempDir::Read(dir / "card.bin"), Text(c.saved ? new_image : old_image));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"card.bin"});
+  }
 }
 
 // Links planted beside the image where a save could write are never
