@@ -1,0 +1,37 @@
+// What every subcommand of aiorecords gets: the store named by --records,
+// VELTRIX_RECORDS or the default, the streams, and the way to refuse a
+// command line.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "records/store.h"
+
+namespace aiorecords {
+
+struct CommandContext {
+  const char* program = "aiorecords";
+  std::optional<std::string> records;  // --records, as given
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  bool out_is_terminal = false;
+};
+
+// Opens the store for the command, or says why not on err (one line) and
+// returns null: the caller ends with kExitStore, or kExitUsage when
+// *usage_error (a refused --records).
+std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Access access,
+                                          bool* usage_error);
+
+// "aiorecords: what" and the hint to -h, on err; returns kExitUsage.
+int Refuse(CommandContext& context, const std::string& what);
+
+// A stored text fit for a terminal: control bytes (C0, DEL, C1) and bytes
+// that are no UTF-8 as \xNN, so a
+// serial number or host name cannot move the cursor or change colours.
+std::string Shown(const std::string& text, bool keep_line_ends = false);
+
+}  // namespace aiorecords

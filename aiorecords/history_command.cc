@@ -1,0 +1,97 @@
+// aiorecords history SERIAL: every check of a card, oldest first, one
+// column a figure, the change from the first check to the last, and the
+// figures that drift toward their limits.
+#include <cstdio>
+#include <ostream>
+
+#include "aiorecords/commands.h"
+#include "aiorecords/exit_status.h"
+#include "aiorecords/subcommand_options.h"
+#include "records/drift.h"
+#include "records/utc_time.h"
+
+namespace aiorecords {
+namespace {
+
+std::string Figure(const std::optional<double>& value, const char* format) {
+  if (!value) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, format, *value);
+  return text;
+}
+
+std::string Column(const std::string& text, int width) {
+  return text.size() >= static_cast<size_t>(width) ? text + " "
+                                                   : text + std::string(width - text.size(), ' ');
+}
+
+// The change of one figure from the first check that measured it to the
+// last, or "" where fewer than two did.
+std::string Change(const std::vector<records::HistoryRow>& rows,
+                   std::optional<double> records::HistoryRow::*field, const char* name,
+                   const char* unit) {
+  const records::HistoryRow* first = nullptr;
+  const records::HistoryRow* last = nullptr;
+  for (const auto& row : rows) {
+    if (!(row.*field)) continue;
+    if (!first) first = &row;
+    last = &row;
+  }
+  if (!first || first == last) return "";
+  return std::string(name) + " " + Figure(*(last->*field) - *(first->*field), "%+.3f") + " " + unit;
+}
+
+}  // namespace
+
+int RunHistory(CommandContext& context, int argc, char** argv) {
+  std::vector<std::string> operands;
+  const std::string refusal = ParseSubcommand(context, argc, argv, {}, operands);
+  if (!refusal.empty()) return Refuse(context, refusal);
+  if (operands.size() != 1) return Refuse(context, "history takes one serial number");
+  bool usage = false;
+  const auto store = OpenStore(context, records::Access::kRead, &usage);
+  if (!store) return usage ? kExitUsage : kExitStore;
+  std::vector<records::HistoryRow> rows;
+  try {
+    rows = records::CardChecks(*store, operands[0]);
+  } catch (const records::StoreError& error) {
+    *context.err << context.program << ": the store " << store->target().shown << " "
+                 << error.what() << "\n";
+    return kExitStore;
+  }
+  if (rows.empty()) {
+    *context.err << context.program << ": no check of the card " << Shown(operands[0]) << "\n";
+    return kExitNothing;
+  }
+  std::ostream& out = *context.out;
+  out << "card " << Shown(operands[0]) << ": " << rows.size()
+      << (rows.size() == 1 ? " check\n" : " checks\n");
+  out << Column("id", 8) << Column("time", 26) << Column("verdict", 8) << Column("offset", 9)
+      << Column("gain %", 9) << Column("INL", 7) << Column("DNL", 7) << "conv. us\n";
+  for (const auto& r : rows) {
+    out << Column(std::to_string(r.id), 8) << Column(records::FormatLocal(r.started_us), 26)
+        << Column(r.verdict, 8) << Column(Figure(r.offset, "%+.3f"), 9)
+        << Column(Figure(r.gain, "%+.4f"), 9) << Column(Figure(r.inl, "%.3f"), 7)
+        << Column(Figure(r.dnl, "%.3f"), 7) << Figure(r.conversion_us, "%.2f") << "\n";
+  }
+  std::string changes;
+  for (const std::string& part :
+       {Change(rows, &records::HistoryRow::offset, "offset", "codes"),
+        Change(rows, &records::HistoryRow::gain, "gain", "%"),
+        Change(rows, &records::HistoryRow::inl, "INL", "codes"),
+        Change(rows, &records::HistoryRow::dnl, "DNL", "codes"),
+        Change(rows, &records::HistoryRow::conversion_us, "conversion time", "us")}) {
+    if (!part.empty()) changes += (changes.empty() ? "" : ", ") + part;
+  }
+  for (const records::Drift& d : records::FindDrift(rows)) {
+    out << "drifting: " << d.figure << " " << Figure(d.oldest, "%+.3f") << " -> "
+        << Figure(d.newest, "%+.3f") << " " << d.unit << " (checks " << d.oldest_id << " to "
+        << d.newest_id << ", change " << Figure(d.change, "%+.3f") << ", more than half its limit "
+        << Figure(d.limit, "%.3f") << ")\n";
+  }
+  out << "change from the first check to the last: " << (changes.empty() ? "none" : changes)
+      << "\n";
+  return kExitOk;
+}
+
+}  // namespace aiorecords

@@ -1,0 +1,50 @@
+// aiorecords show ID: the check's text report as aiocheck printed it.
+#include <cerrno>
+#include <cstdlib>
+#include <ostream>
+
+#include "aiorecords/commands.h"
+#include "aiorecords/exit_status.h"
+#include "aiorecords/subcommand_options.h"
+#include "records/queries.h"
+
+namespace aiorecords {
+
+int RunShow(CommandContext& context, int argc, char** argv) {
+  std::vector<std::string> operands;
+  const std::string refusal = ParseSubcommand(context, argc, argv, {}, operands);
+  if (!refusal.empty()) return Refuse(context, refusal);
+  if (operands.size() != 1) return Refuse(context, "show takes one check id");
+  char* end = nullptr;
+  errno = 0;
+  const long long id = std::strtoll(operands[0].c_str(), &end, 10);
+  if (operands[0].empty() || *end != '\0' || errno != 0 || id < 1) {
+    return Refuse(context, "show " + Shown(operands[0]) + ": not a check id");
+  }
+  bool usage = false;
+  const auto store = OpenStore(context, records::Access::kRead, &usage);
+  if (!store) return usage ? kExitUsage : kExitStore;
+  std::optional<records::StoredReport> report;
+  try {
+    report = records::LoadReport(*store, id);
+  } catch (const records::StoreError& error) {
+    *context.err << context.program << ": the store " << store->target().shown << " "
+                 << error.what() << "\n";
+    return kExitStore;
+  }
+  if (!report) {
+    *context.err << context.program << ": no check " << id << " in " << store->target().shown
+                 << "\n";
+    return kExitNothing;
+  }
+  // The text as aiocheck wrote it: its serial numbers and names are
+  // already escaped there; an imported report may lack the text.
+  if (report->text.empty()) {
+    *context.out << report->json << "\n";
+  } else {
+    *context.out << Shown(report->text, true);
+  }
+  return kExitOk;
+}
+
+}  // namespace aiorecords

@@ -1,0 +1,87 @@
+#include "aiorecords/subcommand_options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "records/utc_time.h"
+
+namespace aiorecords {
+
+std::string ParseSubcommand(CommandContext& context, int argc, char** argv,
+                            const std::vector<SubcommandOption>& options,
+                            std::vector<std::string>& operands) {
+  std::vector<SubcommandOption> all = options;
+  all.push_back({"records", true, [&context](const std::string& value) {
+                   context.records = value;
+                   return std::string();
+                 }});
+  std::vector<option> table;
+  for (size_t i = 0; i < all.size(); ++i) {
+    table.push_back({all[i].name, all[i].takes_value ? required_argument : no_argument, nullptr,
+                     static_cast<int>(256 + i)});
+  }
+  table.push_back({nullptr, 0, nullptr, 0});
+  optind = 0;  // a fresh scan: getopt_long ran over the program's own options before
+  opterr = 0;
+  for (;;) {
+    const int index_before = optind;
+    const int got = getopt_long(argc, argv, "+:", table.data(), nullptr);
+    if (got == -1) break;
+    if (got < 256) {
+      const std::string given = index_before < argc ? argv[index_before] : "";
+      return got == ':' ? "the option " + given + " needs a value"
+                        : "unknown option " + given + " for " + argv[0];
+    }
+    const SubcommandOption& o = all[got - 256];
+    const std::string reason = o.take(optarg ? optarg : "");
+    if (!reason.empty()) return "--" + std::string(o.name) + " " + (optarg ? optarg : "") + ": " + reason;
+  }
+  for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
+  return "";
+}
+
+std::vector<SubcommandOption> FilterOptions(records::ListFilter& f) {
+  const auto time = [](std::optional<int64_t>& into, bool end_of_day) {
+    return [&into, end_of_day](const std::string& value) {
+      into = records::ParseTime(value, end_of_day);
+      return into ? std::string()
+                  : std::string("not a date YYYY-MM-DD[THH:MM[:SS]] (local time, or with Z or "
+                                "+-HH:MM)");
+    };
+  };
+  return {
+      {"serial", true,
+       [&f](const std::string& v) {
+         f.serial = v;
+         return std::string();
+       }},
+      {"station", true,
+       [&f](const std::string& v) {
+         f.station = v;
+         return std::string();
+       }},
+      {"since", true, time(f.since_us, false)},
+      {"until", true, time(f.until_us, true)},
+      {"verdict", true,
+       [&f](const std::string& v) {
+         if (v != "pass" && v != "fail") return std::string("not pass or fail");
+         f.verdict = v == "pass" ? "PASS" : "FAIL";
+         return std::string();
+       }},
+      {"limit", true,
+       [&f](const std::string& v) {
+         char* end = nullptr;
+         errno = 0;
+         const long long n = std::strtoll(v.c_str(), &end, 10);
+         if (v.empty() || *end != '\0' || errno != 0 || n < 1) {
+           return std::string("not a whole number of 1 or more");
+         }
+         f.limit = n;
+         return std::string();
+       }},
+  };
+}
+
+}  // namespace aiorecords

@@ -1,0 +1,29 @@
+#include "records/card_history.h"
+
+#include "records/queries.h"
+
+namespace records {
+
+CardHistory LoadCardHistory(Store& store, const std::string& serial,
+                            std::optional<int64_t> this_id) {
+  std::vector<HistoryRow> rows = CardChecks(store, serial);
+  if (this_id) {
+    // The card's checks up to and including this one.
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].id == *this_id) {
+        rows.resize(i + 1);
+        break;
+      }
+    }
+  }
+  CardHistory history;
+  history.drift = FindDrift(rows);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (this_id && it->id == *this_id) continue;
+    if (history.earlier.size() == kEarlierChecksShown) break;
+    history.earlier.push_back({it->id, it->started_us, it->verdict, it->offset, it->gain, it->inl});
+  }
+  return history;
+}
+
+}  // namespace records

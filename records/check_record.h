@@ -1,0 +1,67 @@
+// One check as the store keeps it, taken from aiocheck's JSON report. The
+// whole report is kept as it is; the figures the queries need are taken
+// from it defensively, so a figure the report lacks is stored as NULL and a
+// report that gains fields needs no change here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace records {
+
+struct CheckItem {
+  int number = 0;
+  std::string name, status, evidence;
+  // The figures of the D/A transfer (check 4) and of the conversion time
+  // (check 6), with the limits they were judged against.
+  std::optional<double> offset_codes, gain_percent, inl_codes, dnl_codes, noise_codes;
+  std::optional<int64_t> missing_codes, non_monotonic;
+  std::optional<double> conversion_us, deviation_percent;
+  std::optional<double> offset_limit, gain_limit, inl_limit, dnl_limit, time_limit_percent;
+};
+
+struct InputReading {
+  int input = 0;
+  std::optional<double> volts, expected, code;
+};
+
+// A fault the report names: a stuck digital line, two shorted lines, a
+// stuck D/A or trial bit, an input off its voltage, shorted or moving.
+struct NamedFault {
+  int check_number = 0;
+  std::string kind;
+  std::optional<int64_t> bit, line, input, other, level;
+  std::optional<double> volts;
+};
+
+struct CheckRecord {
+  std::string started, ended;  // UTC, ISO 8601, as the report gives them
+  int64_t started_us = 0;      // started, in microseconds since 1970 (UTC)
+  std::string station, operator_name, program, version;
+  std::optional<int64_t> address;
+  std::string range;
+  std::optional<std::string> serial;  // none where no card answered
+  std::optional<int64_t> stored_address;
+  std::string verdict;  // PASS or FAIL
+  std::string failing;  // the failing checks' numbers, "4,5"
+  std::string report_json, report_text;
+  std::vector<CheckItem> items;
+  std::vector<InputReading> readings;
+  std::vector<NamedFault> faults;
+};
+
+// A text that is not an aiocheck report; what() says why in a few words.
+class NotAReport : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Takes the record out of a JSON report (its text report in the field
+// "text_report", if any, unless text is given). Throws NotAReport when the
+// text is no JSON object or lacks started, station, verdict or checks.
+CheckRecord RecordFromReport(const std::string& json_text, const std::string& text = "");
+
+}  // namespace records

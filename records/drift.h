@@ -1,0 +1,29 @@
+// A card that still passes but moves toward its limits from one check to
+// the next. Over the checks since the card's last FAIL (at least three), a
+// figure drifts when the change from the oldest of them to the newest
+// exceeds half the newest check's limit for it: the signed change for the
+// offset and the gain, the change of the magnitude for INL, DNL and the
+// conversion time's deviation (a growing error).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/queries.h"
+
+namespace records {
+
+inline constexpr int kDriftMinimumChecks = 3;
+
+struct Drift {
+  std::string figure;  // "offset", "gain", "INL", "DNL", "conversion time"
+  std::string unit;    // "codes" or "%"
+  int64_t oldest_id = 0, newest_id = 0;
+  double oldest = 0, newest = 0, change = 0, limit = 0;
+};
+
+// history oldest first, as CardChecks gives it.
+std::vector<Drift> FindDrift(const std::vector<HistoryRow>& history);
+
+}  // namespace records

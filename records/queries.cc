@@ -1,0 +1,282 @@
+#include "records/queries.h"
+
+#include <soci/soci.h>
+
+namespace records {
+namespace {
+
+// Bound values of a filter, alive as long as the statement that uses them.
+struct FilterValues {
+  std::string serial, station, verdict;
+  long long since = 0, until = 0, limit = 0;
+};
+
+// " WHERE ..." for the filter, binding its values to st.
+std::string Where(const ListFilter& f, FilterValues& v, soci::statement& st) {
+  std::string where;
+  const auto add = [&](const char* condition) {
+    where += where.empty() ? " WHERE " : " AND ";
+    where += condition;
+  };
+  if (f.serial) {
+    v.serial = *f.serial;
+    add("c.serial = :serial");
+    st.exchange(soci::use(v.serial));
+  }
+  if (f.station) {
+    v.station = *f.station;
+    add("c.station = :station");
+    st.exchange(soci::use(v.station));
+  }
+  if (f.verdict) {
+    v.verdict = *f.verdict;
+    add("c.verdict = :verdict");
+    st.exchange(soci::use(v.verdict));
+  }
+  if (f.since_us) {
+    v.since = *f.since_us;
+    add("c.started_us >= :since");
+    st.exchange(soci::use(v.since));
+  }
+  if (f.until_us) {
+    v.until = *f.until_us;
+    add("c.started_us <= :until");
+    st.exchange(soci::use(v.until));
+  }
+  return where;
+}
+
+std::string Limit(const ListFilter& f, FilterValues& v, soci::statement& st) {
+  if (!f.limit) return "";
+  v.limit = *f.limit;
+  st.exchange(soci::use(v.limit));
+  return " LIMIT :limit";
+}
+
+// The columns of a summary and their receiving values.
+constexpr const char* kSummaryColumns =
+    "c.id, c.started_us, c.started, c.ended, c.station, c.operator, c.program, c.version,"
+    " c.range_name, c.serial, c.address, c.stored_address, c.verdict, c.failing";
+
+struct SummaryInto {
+  long long id = 0, started_us = 0, address = 0, stored = 0;
+  std::string started, ended, station, operator_name, program, version, range, serial, verdict,
+      failing;
+  soci::indicator i_ended, i_operator, i_program, i_version, i_range, i_serial, i_address,
+      i_stored;
+
+  void Bind(soci::statement& st) {
+    st.exchange(soci::into(id));
+    st.exchange(soci::into(started_us));
+    st.exchange(soci::into(started));
+    st.exchange(soci::into(ended, i_ended));
+    st.exchange(soci::into(station));
+    st.exchange(soci::into(operator_name, i_operator));
+    st.exchange(soci::into(program, i_program));
+    st.exchange(soci::into(version, i_version));
+    st.exchange(soci::into(range, i_range));
+    st.exchange(soci::into(serial, i_serial));
+    st.exchange(soci::into(address, i_address));
+    st.exchange(soci::into(stored, i_stored));
+    st.exchange(soci::into(verdict));
+    st.exchange(soci::into(failing));
+  }
+
+  CheckSummary Take() const {
+    const auto text = [](const std::string& value, soci::indicator ind) {
+      return ind == soci::i_ok ? value : std::string();
+    };
+    CheckSummary s;
+    s.id = id;
+    s.started_us = started_us;
+    s.started = started;
+    s.ended = text(ended, i_ended);
+    s.station = station;
+    s.operator_name = text(operator_name, i_operator);
+    s.program = text(program, i_program);
+    s.version = text(version, i_version);
+    s.range = text(range, i_range);
+    if (i_serial == soci::i_ok) s.serial = serial;
+    if (i_address == soci::i_ok) s.address = address;
+    if (i_stored == soci::i_ok) s.stored_address = stored;
+    s.verdict = verdict;
+    s.failing = failing;
+    return s;
+  }
+};
+
+// The figures of a history row: check 4's and check 6's items.
+constexpr const char* kFigureColumns =
+    "t.offset_codes, t.gain_percent, t.inl_codes, t.dnl_codes, k.conversion_us,"
+    " k.deviation_percent, t.offset_limit, t.gain_limit, t.inl_limit, t.dnl_limit,"
+    " k.time_limit_percent";
+constexpr const char* kFigureJoins =
+    " LEFT JOIN check_items t ON t.check_id = c.id AND t.number = 4"
+    " LEFT JOIN check_items k ON k.check_id = c.id AND k.number = 6";
+
+struct FiguresInto {
+  static constexpr int kCount = 11;
+  double value[kCount] = {};
+  soci::indicator ind[kCount] = {};
+
+  void Bind(soci::statement& st) {
+    for (int i = 0; i < kCount; ++i) st.exchange(soci::into(value[i], ind[i]));
+  }
+
+  void Fill(HistoryRow& row) const {
+    std::optional<double>* fields[kCount] = {
+        &row.offset,       &row.gain,       &row.inl,       &row.dnl,
+        &row.conversion_us, &row.deviation_percent, &row.offset_limit, &row.gain_limit,
+        &row.inl_limit,    &row.dnl_limit,  &row.time_limit_percent};
+    for (int i = 0; i < kCount; ++i) {
+      *fields[i] = ind[i] == soci::i_ok ? std::optional<double>(value[i]) : std::nullopt;
+    }
+  }
+};
+
+template <typename Body>
+auto Reading(Body body) {
+  try {
+    return body();
+  } catch (const StoreError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw StoreError(Reason(error));
+  }
+}
+
+// Runs st (prepared with query) and calls each after every row.
+void Run(soci::statement& st, const std::string& query, const std::function<void()>& each) {
+  st.alloc();
+  st.prepare(query);
+  st.define_and_bind();
+  if (!st.execute(true)) return;
+  do {
+    each();
+  } while (st.fetch());
+}
+
+}  // namespace
+
+std::vector<CheckSummary> ListChecks(Store& store, const ListFilter& filter) {
+  return Reading([&] {
+    soci::statement st(store.session());
+    FilterValues values;
+    SummaryInto row;
+    row.Bind(st);
+    const std::string where = Where(filter, values, st);
+    const std::string query = std::string("SELECT ") + kSummaryColumns + " FROM checks c" + where +
+                              " ORDER BY c.started_us DESC, c.id DESC" + Limit(filter, values, st);
+    std::vector<CheckSummary> found;
+    Run(st, query, [&] { found.push_back(row.Take()); });
+    return found;
+  });
+}
+
+std::optional<StoredReport> LoadReport(Store& store, int64_t id) {
+  return Reading([&]() -> std::optional<StoredReport> {
+    StoredReport report;
+    soci::indicator i_text = soci::i_null;
+    long long key = id;
+    soci::session& sql = store.session();
+    sql << "SELECT report_json, report_text FROM checks WHERE id = :id", soci::use(key),
+        soci::into(report.json), soci::into(report.text, i_text);
+    if (!sql.got_data()) return std::nullopt;
+    if (i_text != soci::i_ok) report.text.clear();
+    return report;
+  });
+}
+
+std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial) {
+  return Reading([&] {
+    soci::statement st(store.session());
+    long long id = 0, started_us = 0;
+    std::string verdict;
+    FiguresInto figures;
+    st.exchange(soci::into(id));
+    st.exchange(soci::into(started_us));
+    st.exchange(soci::into(verdict));
+    figures.Bind(st);
+    std::string bound = serial;
+    st.exchange(soci::use(bound));
+    const std::string query = std::string("SELECT c.id, c.started_us, c.verdict, ") +
+                              kFigureColumns + " FROM checks c" + kFigureJoins +
+                              " WHERE c.serial = :serial ORDER BY c.started_us, c.id";
+    std::vector<HistoryRow> rows;
+    Run(st, query, [&] {
+      HistoryRow row;
+      row.id = id;
+      row.started_us = started_us;
+      row.verdict = verdict;
+      figures.Fill(row);
+      rows.push_back(row);
+    });
+    return rows;
+  });
+}
+
+void ExportChecks(Store& store, const ListFilter& filter,
+                  const std::function<void(const ExportRow&)>& each) {
+  Reading([&] {
+    soci::session& sql = store.session();
+    FilterValues values;
+    SummaryInto row;
+    FiguresInto figures;
+    std::string json;
+    const bool postgres = store.engine() == Engine::kPostgresql;
+    // On PostgreSQL the query runs through a cursor, fetched a batch at a
+    // time; a plain query would bring the whole result into memory first.
+    soci::statement declare(sql);
+    const std::string where = Where(filter, values, declare);
+    const std::string select = std::string("SELECT ") + kSummaryColumns + ", " + kFigureColumns +
+                               ", c.report_json FROM checks c" + kFigureJoins + where +
+                               " ORDER BY c.started_us, c.id" + Limit(filter, values, declare);
+    const auto bind_row = [&](soci::statement& st) {
+      row.Bind(st);
+      figures.Bind(st);
+      st.exchange(soci::into(json));
+    };
+    const auto hand_over = [&] {
+      ExportRow out;
+      out.check = row.Take();
+      out.figures.id = out.check.id;
+      out.figures.started_us = out.check.started_us;
+      out.figures.verdict = out.check.verdict;
+      figures.Fill(out.figures);
+      out.report_json = json;
+      each(out);
+    };
+    if (!postgres) {
+      bind_row(declare);
+      Run(declare, select, hand_over);
+      return 0;
+    }
+    sql << "BEGIN READ ONLY";
+    try {
+      declare.alloc();
+      declare.prepare("DECLARE export_rows NO SCROLL CURSOR FOR " + select);
+      declare.define_and_bind();
+      declare.execute(true);
+      for (;;) {
+        soci::statement fetch(sql);
+        bind_row(fetch);
+        long long got = 0;
+        Run(fetch, "FETCH 500 FROM export_rows", [&] {
+          ++got;
+          hand_over();
+        });
+        if (got == 0) break;
+      }
+      sql << "COMMIT";
+    } catch (...) {
+      try {
+        sql << "ROLLBACK";
+      } catch (...) {
+      }
+      throw;
+    }
+    return 0;
+  });
+}
+
+}  // namespace records

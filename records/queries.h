@@ -1,0 +1,64 @@
+// What aiorecords asks of a store: the checks that match a filter, one
+// check's stored reports, a card's history and a streamed export. Only
+// reads; the same answers on both engines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/store.h"
+
+namespace records {
+
+struct ListFilter {
+  std::optional<std::string> serial, station;
+  std::optional<std::string> verdict;  // PASS or FAIL
+  std::optional<int64_t> since_us, until_us;
+  std::optional<long long> limit;
+};
+
+struct CheckSummary {
+  int64_t id = 0;
+  int64_t started_us = 0;
+  std::string started, ended, station, operator_name, program, version, range;
+  std::optional<std::string> serial;
+  std::optional<int64_t> address, stored_address;
+  std::string verdict, failing;
+};
+
+// The checks that match, newest first.
+std::vector<CheckSummary> ListChecks(Store& store, const ListFilter& filter);
+
+struct StoredReport {
+  std::string json, text;
+};
+std::optional<StoredReport> LoadReport(Store& store, int64_t id);
+
+// One check of a card with the figures its history shows.
+struct HistoryRow {
+  int64_t id = 0;
+  int64_t started_us = 0;
+  std::string verdict;
+  std::optional<double> offset, gain, inl, dnl, conversion_us, deviation_percent;
+  std::optional<double> offset_limit, gain_limit, inl_limit, dnl_limit, time_limit_percent;
+};
+
+// Every check of the card, oldest first.
+std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial);
+
+struct ExportRow {
+  CheckSummary check;
+  HistoryRow figures;
+  std::string report_json;
+};
+
+// Each matching check, oldest first, handed over one at a time: the rows
+// are streamed (a server-side cursor on PostgreSQL), so memory stays the
+// same however many there are. limit takes the oldest N.
+void ExportChecks(Store& store, const ListFilter& filter,
+                  const std::function<void(const ExportRow&)>& each);
+
+}  // namespace records

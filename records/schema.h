@@ -1,0 +1,17 @@
+// The store's tables, the same on both engines but for the id's type and
+// the floating-point type, and the steps that bring an older store to the
+// current version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/target.h"
+
+namespace records {
+
+// The statements that take a store from version from to from + 1
+// (from = 0: an empty store).
+std::vector<std::string> MigrationStep(Engine engine, int from);
+
+}  // namespace records

@@ -1,0 +1,236 @@
+#include "records/store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include "records/schema.h"
+
+namespace records {
+namespace {
+
+// The busy wait on a locked SQLite file and the PostgreSQL timeouts, unless
+// the target sets its own.
+constexpr int kWaitSeconds = 5;
+// Store files are the group's: rw for owner and group, nothing for others.
+constexpr mode_t kStoreUmask = 007;
+// Serialises migrations of one PostgreSQL database (any fixed number).
+constexpr long long kMigrationLock = 0x56454C5452495801LL;
+
+std::string Errno(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
+
+// SQLite: an existing regular file, or (for writing) one created 0660 in an
+// existing folder. Never follows a link into another file for creation.
+void PrepareFile(const std::string& path, Access access) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) throw StoreError("is not a file");
+    return;
+  }
+  if (errno != ENOENT) throw StoreError(Errno("cannot be reached"));
+  if (access == Access::kRead) throw StoreError("does not exist");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (fd < 0) {
+    if (errno == EEXIST) return;  // another run made it just now
+    if (errno == ENOENT) throw StoreError("cannot be created: its folder does not exist");
+    throw StoreError(Errno("cannot be created"));
+  }
+  close(fd);
+}
+
+// libpq reads ~/.pgpass from HOME, which a program started through sudo may
+// have as root's: the operator's own file is the real user's.
+void PointAtOperatorsPasswordFile() {
+  if (std::getenv("PGPASSFILE") != nullptr) return;
+  char buffer[4096];
+  passwd user{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &user, buffer, sizeof buffer, &found) == 0 && found &&
+      found->pw_dir) {
+    setenv("PGPASSFILE", (std::string(found->pw_dir) + "/.pgpass").c_str(), 1);
+  }
+}
+
+std::string PostgresConnectString(const std::string& uri) {
+  if (uri.find("connect_timeout=") != std::string::npos) return uri;
+  const char joiner = uri.find('?') == std::string::npos ? '?' : '&';
+  return uri + joiner + "connect_timeout=" + std::to_string(kWaitSeconds);
+}
+
+long long Count(soci::session& sql, const std::string& query) {
+  long long n = 0;
+  sql << query, soci::into(n);
+  return n;
+}
+
+// The store's schema version: 0 for an empty database. Only reads.
+int ReadVersion(soci::session& sql, Engine engine) {
+  const bool has_table =
+      engine == Engine::kSqlite
+          ? Count(sql,
+                  "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                  "'store_schema'") > 0
+          : Count(sql,
+                  "SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                  "current_schema() AND table_name = 'store_schema'") > 0;
+  if (!has_table) {
+    // An SQLite file is the store alone: one with other tables is not ours.
+    if (engine == Engine::kSqlite &&
+        Count(sql, "SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'") > 0) {
+      throw StoreError("is a database but not a VELTRIX records store");
+    }
+    return 0;
+  }
+  int version = 0;
+  soci::indicator ind;
+  sql << "SELECT max(version) FROM store_schema", soci::into(version, ind);
+  return ind == soci::i_ok ? version : 0;
+}
+
+void RefuseNewer(int version) {
+  if (version > kSchemaVersion) {
+    throw StoreError("has schema version " + std::to_string(version) + ", newer than version " +
+                     std::to_string(kSchemaVersion) +
+                     " that this program knows; it is left unchanged (update the program)");
+  }
+}
+
+}  // namespace
+
+std::string OneLine(const std::string& message) {
+  std::string line;
+  bool blank = false;
+  for (const char c : message) {
+    if (c == '\n' || c == '\r' || c == '\t') {
+      blank = !line.empty();
+      continue;
+    }
+    if (blank) line += ' ';
+    blank = false;
+    line += c;
+  }
+  return MaskPassword(line);
+}
+
+std::string Reason(const std::exception& error) {
+  const auto* soci_error = dynamic_cast<const soci::soci_error*>(&error);
+  std::string message = soci_error ? soci_error->get_error_message() : error.what();
+  // SOCI's own words in front of the engine's: "sqlite3_statement_backend::
+  // prepare: ", "Cannot establish connection to the database. ".
+  for (const std::string prefix : {"Cannot establish connection to the database. ",
+                                   "Cannot establish connection to the database."}) {
+    if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+  }
+  const size_t backend = message.find("_backend::");
+  if (backend != std::string::npos && backend < 40) {
+    const size_t colon = message.find(": ", backend);
+    if (colon != std::string::npos) message.erase(0, colon + 2);
+  }
+  return "cannot be used: " + OneLine(message);
+}
+
+Store::Store(const Target& target, std::unique_ptr<soci::session> session, mode_t umask)
+    : target_(target), session_(std::move(session)), saved_umask_(umask) {}
+
+Store::~Store() {
+  session_.reset();
+  ::umask(saved_umask_);
+}
+
+std::unique_ptr<Store> Store::Open(const Target& target, Access access) {
+  // Kept while the store is open: SQLite makes its -wal and -shm files when
+  // it needs them, and they must be the group's as the store is.
+  const mode_t saved = ::umask(kStoreUmask);
+  auto restore = [&] { ::umask(saved); };
+  std::unique_ptr<soci::session> sql;
+  try {
+    if (target.engine == Engine::kSqlite) {
+      PrepareFile(target.location, access);
+      sql = std::make_unique<soci::session>(
+          *soci::factory_sqlite3(),
+          "db=\"" + target.location + "\" timeout=" + std::to_string(kWaitSeconds));
+    } else {
+      PointAtOperatorsPasswordFile();
+      sql = std::make_unique<soci::session>(*soci::factory_postgresql(),
+                                            PostgresConnectString(target.location));
+      if (target.location.find("statement_timeout") == std::string::npos) {
+        *sql << "SET statement_timeout = " + std::to_string(kWaitSeconds * 1000);
+      }
+    }
+  } catch (const StoreError&) {
+    restore();
+    throw;
+  } catch (const std::exception& error) {
+    restore();
+    throw StoreError(Reason(error));
+  }
+  std::unique_ptr<Store> store(new Store(target, std::move(sql), saved));
+  try {
+    const int version = ReadVersion(*store->session_, target.engine);
+    RefuseNewer(version);
+    if (target.engine == Engine::kSqlite) {
+      // Readers never wait for a writer, writers wait for each other; a
+      // commit is on the disk before the run says it was recorded.
+      if (access == Access::kWrite || version < kSchemaVersion) {
+        std::string mode;
+        *store->session_ << "PRAGMA journal_mode = WAL", soci::into(mode);
+      }
+      *store->session_ << "PRAGMA synchronous = FULL";
+      *store->session_ << "PRAGMA foreign_keys = ON";
+    }
+    if (version < kSchemaVersion) {
+      store->BeginWrite();
+      try {
+        if (target.engine == Engine::kPostgresql) {
+          *store->session_ << "SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) +
+                                  ")";
+        }
+        // Another run may have migrated it meanwhile.
+        int now = ReadVersion(*store->session_, target.engine);
+        RefuseNewer(now);
+        for (; now < kSchemaVersion; ++now) {
+          for (const std::string& statement : MigrationStep(target.engine, now)) {
+            *store->session_ << statement;
+          }
+        }
+        store->Commit();
+      } catch (...) {
+        store->Rollback();
+        throw;
+      }
+    }
+  } catch (const StoreError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw StoreError(Reason(error));
+  }
+  return store;
+}
+
+void Store::BeginWrite() {
+  *session_ << (engine() == Engine::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+void Store::Commit() {
+  *session_ << "COMMIT";
+}
+
+void Store::Rollback() noexcept {
+  try {
+    *session_ << "ROLLBACK";
+  } catch (...) {
+    // The engine already ended the transaction (SQLite does on a full disk).
+  }
+}
+
+}  // namespace records
