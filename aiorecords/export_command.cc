@@ -43,11 +43,24 @@ constexpr const char* kCsvHeader =
 void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
   const records::CheckSummary& c = row.check;
   const records::HistoryRow& f = row.figures;
-  const std::string fields[] = {std::to_string(c.id), c.started, c.ended, c.station,
-                                c.operator_name, c.program, c.version, Integer(c.address),
-                                c.range, c.serial.value_or(""), Integer(c.stored_address),
-                                c.verdict, c.failing, Number(f.offset), Number(f.gain),
-                                Number(f.inl), Number(f.dnl), Number(f.conversion_us)};
+  const std::string fields[] = {std::to_string(c.id),
+                                c.started,
+                                c.ended,
+                                c.station,
+                                c.operator_name,
+                                c.program,
+                                c.version,
+                                Integer(c.address),
+                                c.range,
+                                c.serial.value_or(""),
+                                Integer(c.stored_address),
+                                c.verdict,
+                                c.failing,
+                                Number(f.offset),
+                                Number(f.gain),
+                                Number(f.inl),
+                                Number(f.dnl),
+                                Number(f.conversion_us)};
   bool first = true;
   for (const std::string& field : fields) {
     if (!first) out << ',';

@@ -94,8 +94,8 @@ int RunImport(CommandContext& context, int argc, char** argv) {
           parsed.is_array() ? name + " [" + std::to_string(i + 1) + "]" : name;
       try {
         const records::CheckRecord record = records::RecordFromReport(reports[i]);
-        if (const auto id = records::FindCheck(*store, record.station, record.started_us,
-                                               record.serial)) {
+        if (const auto id =
+                records::FindCheck(*store, record.station, record.started_us, record.serial)) {
           out << where << ": already in the store as check " << *id << ", skipped\n";
           continue;
         }

@@ -22,8 +22,7 @@ std::string AddressText(const std::optional<int64_t>& address) {
 int RunList(CommandContext& context, int argc, char** argv) {
   records::ListFilter filter;
   std::vector<std::string> operands;
-  const std::string refusal =
-      ParseSubcommand(context, argc, argv, FilterOptions(filter), operands);
+  const std::string refusal = ParseSubcommand(context, argc, argv, FilterOptions(filter), operands);
   if (!refusal.empty()) return Refuse(context, refusal);
   if (!operands.empty()) return Refuse(context, "list takes no operand: " + operands[0]);
   bool usage = false;

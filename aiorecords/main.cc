@@ -64,19 +64,17 @@ int main(int argc, char** argv) {
         WriteUsage(std::cout);
         return Written(std::cout);
       case 'V':
-        std::cout << kName << " (VELTRIX service software) " << platform::PackageVersion()
-                  << "\n";
+        std::cout << kName << " (VELTRIX service software) " << platform::PackageVersion() << "\n";
         return Written(std::cout);
       case 'r':
         context.records = optarg;
         break;
       case ':':
-        return aiorecords::Refuse(context,
-                                  std::string("the option ") + argv[index_before] + " needs a value");
-      default:
         return aiorecords::Refuse(
-            context, std::string("unknown option ") +
-                         (index_before < argc ? argv[index_before] : "?"));
+            context, std::string("the option ") + argv[index_before] + " needs a value");
+      default:
+        return aiorecords::Refuse(context, std::string("unknown option ") +
+                                               (index_before < argc ? argv[index_before] : "?"));
     }
   }
   if (optind >= argc) {

@@ -36,7 +36,8 @@ std::string ParseSubcommand(CommandContext& context, int argc, char** argv,
     }
     const SubcommandOption& o = all[got - 256];
     const std::string reason = o.take(optarg ? optarg : "");
-    if (!reason.empty()) return "--" + std::string(o.name) + " " + (optarg ? optarg : "") + ": " + reason;
+    if (!reason.empty())
+      return "--" + std::string(o.name) + " " + (optarg ? optarg : "") + ": " + reason;
   }
   for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
   return "";
@@ -47,8 +48,9 @@ std::vector<SubcommandOption> FilterOptions(records::ListFilter& f) {
     return [&into, end_of_day](const std::string& value) {
       into = records::ParseTime(value, end_of_day);
       return into ? std::string()
-                  : std::string("not a date YYYY-MM-DD[THH:MM[:SS]] (local time, or with Z or "
-                                "+-HH:MM)");
+                  : std::string(
+                        "not a date YYYY-MM-DD[THH:MM[:SS]] (local time, or with Z or "
+                        "+-HH:MM)");
     };
   };
   return {

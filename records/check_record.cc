@@ -84,8 +84,14 @@ void AddFaults(CheckRecord& record, const json& report) {
         {4, Text(f, "kind"), Integer(f, "bit"), {}, {}, {}, Integer(f, "level"), {}});
   }
   for (const json& f : Array(Object(report, "inputs"), "faults")) {
-    record.faults.push_back({5, Text(f, "kind"), {}, {}, Integer(f, "input"), Integer(f, "other"),
-                             {}, Number(f, "volts")});
+    record.faults.push_back({5,
+                             Text(f, "kind"),
+                             {},
+                             {},
+                             Integer(f, "input"),
+                             Integer(f, "other"),
+                             {},
+                             Number(f, "volts")});
   }
 }
 

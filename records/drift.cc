@@ -19,8 +19,7 @@ constexpr Figure kFigures[] = {
     {"gain", "%", &HistoryRow::gain, &HistoryRow::gain_limit, false},
     {"INL", "codes", &HistoryRow::inl, &HistoryRow::inl_limit, true},
     {"DNL", "codes", &HistoryRow::dnl, &HistoryRow::dnl_limit, true},
-    {"conversion time", "%", &HistoryRow::deviation_percent, &HistoryRow::time_limit_percent,
-     true},
+    {"conversion time", "%", &HistoryRow::deviation_percent, &HistoryRow::time_limit_percent, true},
 };
 
 }  // namespace
@@ -49,8 +48,8 @@ std::vector<Drift> FindDrift(const std::vector<HistoryRow>& history) {
     const double oldest = *(oldest_row->*f.value);
     const double change = f.magnitude ? std::fabs(*newest) - std::fabs(oldest) : *newest - oldest;
     if ((f.magnitude ? change : std::fabs(change)) > *limit / 2) {
-      found.push_back({f.name, f.unit, oldest_row->id, newest_row.id, oldest, *newest, change,
-                       *limit});
+      found.push_back(
+          {f.name, f.unit, oldest_row->id, newest_row.id, oldest, *newest, change, *limit});
     }
   }
   return found;

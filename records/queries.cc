@@ -62,8 +62,7 @@ struct SummaryInto {
   long long id = 0, started_us = 0, address = 0, stored = 0;
   std::string started, ended, station, operator_name, program, version, range, serial, verdict,
       failing;
-  soci::indicator i_ended, i_operator, i_program, i_version, i_range, i_serial, i_address,
-      i_stored;
+  soci::indicator i_ended, i_operator, i_program, i_version, i_range, i_serial, i_address, i_stored;
 
   void Bind(soci::statement& st) {
     st.exchange(soci::into(id));
@@ -124,10 +123,17 @@ struct FiguresInto {
   }
 
   void Fill(HistoryRow& row) const {
-    std::optional<double>* fields[kCount] = {
-        &row.offset,       &row.gain,       &row.inl,       &row.dnl,
-        &row.conversion_us, &row.deviation_percent, &row.offset_limit, &row.gain_limit,
-        &row.inl_limit,    &row.dnl_limit,  &row.time_limit_percent};
+    std::optional<double>* fields[kCount] = {&row.offset,
+                                             &row.gain,
+                                             &row.inl,
+                                             &row.dnl,
+                                             &row.conversion_us,
+                                             &row.deviation_percent,
+                                             &row.offset_limit,
+                                             &row.gain_limit,
+                                             &row.inl_limit,
+                                             &row.dnl_limit,
+                                             &row.time_limit_percent};
     for (int i = 0; i < kCount; ++i) {
       *fields[i] = ind[i] == soci::i_ok ? std::optional<double>(value[i]) : std::nullopt;
     }

@@ -14,10 +14,10 @@
 namespace records {
 
 struct ListFilter {
-  std::optional<std::string> serial, station;
-  std::optional<std::string> verdict;  // PASS or FAIL
-  std::optional<int64_t> since_us, until_us;
-  std::optional<long long> limit;
+  std::optional<std::string> serial = {}, station = {};
+  std::optional<std::string> verdict = {};  // PASS or FAIL
+  std::optional<int64_t> since_us = {}, until_us = {};
+  std::optional<long long> limit = {};
 };
 
 struct CheckSummary {

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "records/schema.h"
 
@@ -55,8 +55,7 @@ void PointAtOperatorsPasswordFile() {
   char buffer[4096];
   passwd user{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &user, buffer, sizeof buffer, &found) == 0 && found &&
-      found->pw_dir) {
+  if (getpwuid_r(getuid(), &user, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir) {
     setenv("PGPASSFILE", (std::string(found->pw_dir) + "/.pgpass").c_str(), 1);
   }
 }

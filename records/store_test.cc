@@ -1,0 +1,294 @@
+// The store on both engines: what is written comes back the same through
+// every query, hostile text stays as it was, a store of a newer schema or
+// one that is not a store is refused unchanged, and a check whose write
+// fails half-way leaves nothing.
+#include <gtest/gtest.h>
+
+#include <soci/soci.h>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "records/card_history.h"
+#include "records/check_writer.h"
+#include "records/queries.h"
+#include "records/store.h"
+#include "records/test_stores.h"
+#include "records/utc_time.h"
+
+namespace records {
+namespace {
+
+using testing::MakeReport;
+using testing::ReportSpec;
+using testing::TestStore;
+
+class StoreTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    auto made = TestStore::Make(GetParam());
+    if (made) made_.emplace(std::move(*made));
+    if (!made_) GTEST_SKIP() << "no PostgreSQL test server (VELTRIX_TEST_PG_DIR)";
+  }
+  std::unique_ptr<Store> Open(Access access = Access::kWrite) {
+    return Store::Open(made_->target(), access);
+  }
+  int64_t Write(Store& store, const ReportSpec& spec) {
+    return WriteCheck(store, RecordFromReport(MakeReport(spec)));
+  }
+  std::optional<TestStore> made_;
+};
+
+std::vector<int64_t> Ids(const std::vector<CheckSummary>& checks) {
+  std::vector<int64_t> ids;
+  for (const auto& c : checks) ids.push_back(c.id);
+  return ids;
+}
+
+TEST_P(StoreTest, FiltersFindTheChecksTheyName) {
+  auto store = Open();
+  // Ids 1..5 in time order but written out of order; two cards, two stations.
+  const ReportSpec specs[] = {
+      {.started = "2026-01-01T08:00:00Z", .station = "bench-1", .serial = "VX0001"},
+      {.started = "2026-01-02T23:59:59.500Z", .station = "bench-2", .serial = "VX0002"},
+      {.started = "2026-01-03T00:00:00Z", .station = "bench-1", .serial = "VX0001", .pass = false},
+      {.started = "2026-01-04T12:00:00Z", .station = "bench-2", .serial = std::nullopt},
+      {.started = "2026-01-05T12:00:00Z", .station = "bench-1", .serial = "VX0001"},
+  };
+  for (const ReportSpec& spec : specs) Write(*store, spec);
+  struct Case {
+    const char* name;
+    ListFilter filter;
+    std::vector<int64_t> ids;
+  };
+  const auto at = [](const char* text, bool end = false) { return ParseTime(text, end); };
+  const Case cases[] = {
+      {"all, newest first", {}, {5, 4, 3, 2, 1}},
+      {"serial", {.serial = "VX0001"}, {5, 3, 1}},
+      {"station", {.station = "bench-2"}, {4, 2}},
+      {"fail", {.verdict = "FAIL"}, {3}},
+      {"since a day", {.since_us = at("2026-01-03Z")}, {5, 4, 3}},
+      {"until a whole day", {.until_us = at("2026-01-02Z", true)}, {2, 1}},
+      {"one day", {.since_us = at("2026-01-02Z"), .until_us = at("2026-01-02Z", true)}, {2}},
+      {"limit", {.limit = 2}, {5, 4}},
+      {"serial and station", {.serial = "VX0002", .station = "bench-1"}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Ids(ListChecks(*store, c.filter)), c.ids) << c.name;
+    std::vector<int64_t> exported;
+    ExportChecks(*store, c.filter, [&](const ExportRow& row) { exported.push_back(row.check.id); });
+    if (!c.filter.limit) {
+      std::reverse(exported.begin(), exported.end());
+      EXPECT_EQ(exported, c.ids) << c.name << " (export, oldest first)";
+    }
+  }
+}
+
+TEST_P(StoreTest, ACheckComesBackAsItWasWritten) {
+  auto store = Open();
+  ReportSpec spec{.serial = "VX0001", .pass = false, .offset = -1.25, .inl = 1.5};
+  const std::string json = MakeReport(spec);
+  const int64_t id = WriteCheck(*store, RecordFromReport(json));
+  const auto report = LoadReport(*store, id);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->json, json);
+  EXPECT_EQ(report->text, "VELTRIX card check\nverdict: FAIL\n");
+  EXPECT_FALSE(LoadReport(*store, id + 1));
+  const auto list = ListChecks(*store, {});
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].failing, "4");
+  EXPECT_EQ(list[0].address, 0x200);
+  EXPECT_EQ(list[0].operator_name, "tech");
+  const auto history = CardChecks(*store, "VX0001");
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].offset, -1.25);
+  EXPECT_EQ(history[0].inl, 1.5);
+  EXPECT_EQ(history[0].gain_limit, 0.5);
+  EXPECT_DOUBLE_EQ(*history[0].deviation_percent, 1.0);
+  // The named fault and the reading have their rows.
+  long long faults = 0, readings = 0;
+  store->session() << "SELECT count(*) FROM faults WHERE check_id = " + std::to_string(id) +
+                          " AND kind = 'trial' AND bit = 10 AND level = 0",
+      soci::into(faults);
+  store->session() << "SELECT count(*) FROM input_readings WHERE check_id = " + std::to_string(id) +
+                          " AND expected = 0",
+      soci::into(readings);
+  EXPECT_EQ(faults, 1);
+  EXPECT_EQ(readings, 1);
+}
+
+TEST_P(StoreTest, AReportWithoutFiguresStoresThemAsNull) {
+  auto store = Open();
+  const std::string bare =
+      R"({"started": "2026-03-01T10:00:00Z", "station": "s", "verdict": "FAIL",
+          "checks": [{"number": 1, "name": "card answers", "status": "FAIL"},
+                     {"number": 4, "status": "SKIP"}], "future_field": [1, 2]})";
+  const int64_t id = WriteCheck(*store, RecordFromReport(bare));
+  const auto list = ListChecks(*store, {});
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, id);
+  EXPECT_FALSE(list[0].serial);
+  EXPECT_FALSE(list[0].address);
+  long long nulls = 0;
+  store->session() << "SELECT count(*) FROM check_items WHERE number = 4 AND offset_codes IS NULL",
+      soci::into(nulls);
+  EXPECT_EQ(nulls, 1);
+  EXPECT_FALSE(FindCheck(*store, "s", *ParseTime("2026-03-01T10:00:00Z"), "VX0001"));
+  EXPECT_EQ(FindCheck(*store, "s", *ParseTime("2026-03-01T10:00:00Z"), std::nullopt), id);
+}
+
+TEST_P(StoreTest, HostileTextIsStoredAsItIs) {
+  auto store = Open();
+  for (const std::string text : {"'; --", "<b>&\"", "x\x1b[2J\x01",
+                                 "Pr\xc3\xbc"
+                                 "fplatz",
+                                 "'); DROP TABLE checks; --"}) {
+    ReportSpec spec{.station = text, .operator_name = text, .serial = text};
+    Write(*store, spec);
+    const auto found = ListChecks(*store, {.serial = text});
+    ASSERT_EQ(found.size(), 1u) << text;
+    EXPECT_EQ(found[0].station, text);
+    EXPECT_EQ(found[0].operator_name, text);
+    EXPECT_EQ(CardChecks(*store, text).size(), 1u);
+  }
+  EXPECT_EQ(ListChecks(*store, {}).size(), 5u);
+}
+
+TEST_P(StoreTest, ANewerStoreIsRefusedAndLeftAsItIs) {
+  Open().reset();
+  made_->RawSql("UPDATE store_schema SET version = 7");
+  try {
+    Open();
+    FAIL() << "opened";
+  } catch (const StoreError& error) {
+    EXPECT_STREQ(error.what(),
+                 "has schema version 7, newer than version 1 that this program knows; it is left "
+                 "unchanged (update the program)");
+  }
+  EXPECT_THROW(Open(Access::kRead), StoreError);
+}
+
+TEST_P(StoreTest, AFailedMigrationChangesNothing) {
+  // A table of that name that is not ours: the migration fails at it and
+  // nothing of the schema stays.
+  made_->RawSql("CREATE TABLE input_readings (x INTEGER)");
+  if (GetParam() == Engine::kSqlite) {
+    EXPECT_THROW(Open(), StoreError);  // a file with foreign tables is not a store
+    return;
+  }
+  EXPECT_THROW(Open(), StoreError);
+  made_->RawSql("DROP TABLE input_readings");
+  // Nothing was left behind: a second open migrates from scratch.
+  auto store = Open();
+  EXPECT_EQ(Write(*store, {}), 1);
+}
+
+TEST_P(StoreTest, ACardsEarlierChecksAndItsDrift) {
+  auto store = Open();
+  std::vector<int64_t> ids;
+  // A FAIL, then four passes whose INL grows from 0.2 to 1.4 (limit 2).
+  ids.push_back(Write(*store, {.started = "2026-01-01T00:00:00Z", .pass = false, .inl = 3}));
+  for (int i = 0; i < 4; ++i) {
+    const std::string started = "2026-01-0" + std::to_string(i + 2) + "T00:00:00Z";
+    ids.push_back(Write(*store, {.started = started, .inl = 0.2 + 0.4 * i}));
+  }
+  const CardHistory all = LoadCardHistory(*store, "VX0001", std::nullopt);
+  ASSERT_EQ(all.earlier.size(), 5u);
+  EXPECT_EQ(all.earlier[0].id, ids[4]);
+  EXPECT_EQ(all.earlier[4].verdict, "FAIL");
+  ASSERT_EQ(all.drift.size(), 1u);
+  EXPECT_EQ(all.drift[0].figure, "INL");
+  EXPECT_NEAR(all.drift[0].change, 1.2, 1e-9);
+  // Up to the third pass: two checks since the FAIL, too few to judge.
+  const CardHistory third = LoadCardHistory(*store, "VX0001", ids[2]);
+  EXPECT_EQ(third.earlier.size(), 2u);
+  EXPECT_TRUE(third.drift.empty());
+  // Ten at most.
+  for (int i = 0; i < 12; ++i)
+    Write(*store, {.started = "2026-02-" + std::to_string(10 + i) + "T00:00:00Z"});
+  EXPECT_EQ(LoadCardHistory(*store, "VX0001", std::nullopt).earlier.size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest,
+                         ::testing::Values(Engine::kSqlite, Engine::kPostgresql),
+                         [](const auto& param_info) {
+                           return param_info.param == Engine::kSqlite ? "sqlite" : "postgresql";
+                         });
+
+// A store that fills up in the middle of a check: the check is absent and
+// the store still whole.
+TEST(SqliteStoreTest, AFullStoreKeepsNoHalfCheck) {
+  auto made = TestStore::Make(Engine::kSqlite);
+  auto store = Store::Open(made->target(), Access::kWrite);
+  WriteCheck(*store, RecordFromReport(MakeReport({})));
+  long long pages = 0;
+  store->session() << "PRAGMA page_count", soci::into(pages);
+  store->session() << "PRAGMA max_page_count = " + std::to_string(pages);
+  // A report too big for the pages left.
+  std::string big = MakeReport({.started = "2026-04-01T00:00:00Z"});
+  big.insert(big.size() - 2, ", \"padding\": \"" + std::string(20000, 'x') + "\"");
+  EXPECT_THROW(WriteCheck(*store, RecordFromReport(big)), StoreError);
+  EXPECT_EQ(ListChecks(*store, {}).size(), 1u);
+  long long items = 0;
+  store->session() << "SELECT count(*) FROM check_items", soci::into(items);
+  EXPECT_EQ(items, 3);
+  std::string integrity;
+  store->session() << "PRAGMA integrity_check", soci::into(integrity);
+  EXPECT_EQ(integrity, "ok");
+}
+
+TEST(SqliteStoreTest, AMissingStoreIsCreatedOnlyForWriting) {
+  auto made = TestStore::Make(Engine::kSqlite);
+  EXPECT_THROW(Store::Open(made->target(), Access::kRead), StoreError);
+  Store::Open(made->target(), Access::kWrite);
+  EXPECT_EQ(
+      std::filesystem::status(made->target().location).permissions() & std::filesystem::perms::all,
+      std::filesystem::perms(0660));
+  EXPECT_NO_THROW(Store::Open(made->target(), Access::kRead));
+  const Target nowhere{Engine::kSqlite, made->folder() + "/no/such.sqlite", ""};
+  try {
+    Store::Open(nowhere, Access::kWrite);
+    FAIL() << "opened";
+  } catch (const StoreError& error) {
+    EXPECT_STREQ(error.what(), "cannot be created: its folder does not exist");
+  }
+}
+
+TEST(SqliteStoreTest, AFileThatIsNoStoreIsLeftAsItIs) {
+  auto made = TestStore::Make(Engine::kSqlite);
+  struct Case {
+    const char* name;
+    std::string content;  // written raw, or SQL when starting with "sql:"
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"text", "not a database at all\n", "cannot be used: file is not a database"},
+      {"other database", "sql:CREATE TABLE t (a); INSERT INTO t VALUES (1);",
+       "is a database but not a VELTRIX records store"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = made->folder() + "/" + c.name;
+    if (std::string(c.content).rfind("sql:", 0) == 0) {
+      const std::string command = "sqlite3 '" + path + "' '" + c.content.substr(4) + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    } else {
+      FILE* f = std::fopen(path.c_str(), "w");
+      std::fputs(c.content.c_str(), f);
+      std::fclose(f);
+    }
+    const auto before = std::filesystem::file_size(path);
+    const auto modified = std::filesystem::last_write_time(path);
+    try {
+      Store::Open({Engine::kSqlite, path, path}, Access::kWrite);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const StoreError& error) {
+      EXPECT_STREQ(error.what(), c.reason) << c.name;
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), before) << c.name;
+    EXPECT_EQ(std::filesystem::last_write_time(path), modified) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace records
