@@ -30,7 +30,7 @@ ensure_debian_packages() {
 # the package test dpkg-dev, lintian, setcap/getcap and groff's man checks.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 veltrix_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtomlplusplus-dev
-  nlohmann-json3-dev libplplot-dev
+  nlohmann-json3-dev libplplot-dev libsoci-dev libboost-dev libpq-dev
   libgtest-dev libgmock-dev python3 python3-pyte)
 # shellcheck disable=SC2034
 veltrix_test_packages=("${veltrix_build_packages[@]}" sigrok-cli gtkwave dpkg-dev fakeroot lintian

@@ -6,8 +6,12 @@
 # outside the group cannot start them while a member reaches their refusal or
 # their screen, and that a -sim program runs for anyone; removes and purges it
 # and checks that nothing of it stays; builds it a second time in another tree
-# and compares the bytes. Cleans up (package, test users) on every way out.
-# Skips (77) when not root or when the package is installed already.
+# and compares the bytes. Checks the service records' folder and store: made
+# for the group, read by a member and refused to others, kept by a removal,
+# kept by a purge once they hold anything (and said where), gone with a
+# purge while empty. Cleans up (package, test users, the records' folder it
+# made) on every way out. Skips (77) when not root, when the package is
+# installed already, or when a records folder exists (it may hold records).
 # Usage: package_test.sh SOURCE_DIR ERASE_KEY
 set -euo pipefail
 src=$(cd "$1" && pwd)
@@ -36,6 +40,12 @@ if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q installed; then
   echo "SKIP: $package is installed on this machine; not touching it"
   exit 77
 fi
+records_dir=/var/lib/veltrix
+store=$records_dir/records.sqlite
+if [ -e "$records_dir" ]; then
+  echo "SKIP: $records_dir exists on this machine (it may hold service records); not touching it"
+  exit 77
+fi
 
 scratch=$(mktemp -d)
 installed=0
@@ -46,7 +56,7 @@ cleanup() {
   for user in "$outsider" "$member"; do
     if getent passwd "$user" >/dev/null; then userdel "$user" 2>/dev/null || true; fi
   done
-  rm -rf "$scratch"
+  rm -rf "$scratch" "$records_dir"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
@@ -66,6 +76,7 @@ build() {
 deb=$(build "$scratch/first")
 programs=(aiotest aiosetup aiocheck)
 sims=(aiotest-sim aiosetup-sim aiocheck-sim)
+opens=(aiorecords)
 
 # Control fields: the version is the project's (as --version prints it) with
 # the changelog's Debian revision.
@@ -83,15 +94,25 @@ for dependency in libncursesw6 adduser libcap2-bin; do
     *) fail "Depends lacks $dependency: '$(field Depends)'" ;;
   esac
 done
+# The store library's core and the two back ends the programs use, no other.
+for dependency in libsoci-core4.0 libsoci-sqlite3-4.0 libsoci-postgresql4.0; do
+  case ", $(field Depends)" in
+    *", $dependency"*) ;;
+    *) fail "Depends lacks $dependency: '$(field Depends)'" ;;
+  esac
+done
+case "$(field Depends)" in
+  *libsoci-mysql* | *libsoci-odbc* | *libsoci-firebird*) fail "Depends names an unused back end: '$(field Depends)'" ;;
+esac
 [ "$(field Suggests)" = "sigrok-cli, gtkwave" ] || fail "Suggests is '$(field Suggests)'"
 
 # The listing: mode and path of every entry, links as "path -> target".
 listing=$(dpkg-deb -c "$deb" | awk '{ path = $6; for (i = 7; i <= NF; i++) path = path " " $i; print $1, path }')
 entry() { printf '%s\n' "$listing" | grep -E "^[^ ]+ \./usr/$1( |\$)" || true; }
 in_bin=$(printf '%s\n' "$listing" | sed -n 's|^-[^ ]* \./usr/bin/||p' | sort | xargs)
-wanted=$(printf '%s\n' "${programs[@]}" "${sims[@]}" | sort | xargs)
+wanted=$(printf '%s\n' "${programs[@]}" "${sims[@]}" "${opens[@]}" | sort | xargs)
 [ "$in_bin" = "$wanted" ] || fail "usr/bin holds '$in_bin', not '$wanted'"
-for program in "${programs[@]}" "${sims[@]}"; do
+for program in "${programs[@]}" "${sims[@]}" "${opens[@]}"; do
   case "$(entry "bin/$program")" in
     -rwxr-xr-x*) ;;
     *) fail "$program is not a plain executable in the package: '$(entry "bin/$program")'" ;;
@@ -123,7 +144,7 @@ zcat "$scratch/root/usr/$doc/changelog.Debian.gz" >"$scratch/changelog"
 # Manual pages: every placeholder filled in, paths under the package's
 # prefix, clean under groff.
 man=$scratch/root/usr/share/man
-for page in man1/aiotest.1 man1/aiosetup.1 man1/aiocheck.1 man5/veltrix-bench.5; do
+for page in man1/aiotest.1 man1/aiosetup.1 man1/aiocheck.1 man1/aiorecords.1 man5/veltrix-bench.5; do
   name=${page#*/}
   [ -f "$man/$page.gz" ] || { fail "no $page.gz"; continue; }
   zcat "$man/$page.gz" >"$scratch/$name"
@@ -163,7 +184,7 @@ for entry in json.load(open(sys.argv[1])):
     if missing:
         sys.exit(f"{entry['file']}: without {' '.join(missing)}")
 EOF_PY
-for program in "${programs[@]}" "${sims[@]}"; do
+for program in "${programs[@]}" "${sims[@]}" "${opens[@]}"; do
   binary=$scratch/root/usr/bin/$program
   readelf -hW "$binary" | grep -q 'Type: *DYN' || fail "$program is not position-independent"
   readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
@@ -232,6 +253,26 @@ if [ "$capabilities" -eq 1 ] && [ "$rawio_bounded" -eq 1 ] && [[ "$reached" == *
 fi
 "${runs[@]}" sim "$outsider" /usr/bin/aiotest-sim || fail "aiotest-sim as $outsider"
 
+# The service records: the group's folder (set-group-ID) and an empty store
+# the group may write; a member reads it (no check yet: status 1), anyone
+# else is refused with the store's reason (status 4).
+[ "$(stat -c '%U:%G %a' "$records_dir")" = "root:$group 2770" ] ||
+  fail "$records_dir is $(stat -c '%U:%G %a' "$records_dir"), not root:$group 2770"
+[ "$(stat -c '%U:%G %a %s' "$store")" = "root:$group 660 0" ] ||
+  fail "$store is $(stat -c '%U:%G %a %s' "$store"), not an empty root:$group 660 file"
+status=0
+out=$("${runs[@]}" as "$member" /usr/bin/aiorecords list 2>&1) || status=$?
+[ "$status" -eq 1 ] && [[ "$out" == *"no check matches"* ]] ||
+  fail "$member listing the empty store: status $status: $out"
+status=0
+out=$("${runs[@]}" as "$outsider" /usr/bin/aiorecords list 2>&1) || status=$?
+[ "$status" -eq 4 ] && [[ "$out" == *"$store"* ]] ||
+  fail "$outsider listing the store: status $status: $out"
+for file in "$store" "$store-wal" "$store-shm"; do
+  [ ! -e "$file" ] || [ "$(stat -c '%G %a' "$file")" = "$group 660" ] ||
+    fail "$file is $(stat -c '%G %a' "$file") after a member's run, not $group 660"
+done
+
 # Removed: the files go, the group and the overrides stay until the purge.
 dpkg -L "$package" >"$scratch/files"
 dpkg -r "$package" >"$scratch/remove.log" 2>&1 || { cat "$scratch/remove.log"; fail "dpkg -r"; }
@@ -239,8 +280,12 @@ for program in "${programs[@]}" "${sims[@]}"; do
   [ ! -e "/usr/bin/$program" ] || fail "/usr/bin/$program stays after the removal"
 done
 getent group "$group" >/dev/null || fail "the removal took the group (only the purge should)"
+[ -s "$store" ] || fail "the removal took the service records"
 dpkg --purge "$package" >"$scratch/purge.log" 2>&1 || { cat "$scratch/purge.log"; fail "dpkg --purge"; }
 installed=0
+[ -s "$store" ] || fail "the purge took a store that was written to"
+grep -q "records are left in $store" "$scratch/purge.log" ||
+  fail "the purge did not say where the records were left: $(cat "$scratch/purge.log")"
 ! getent group "$group" >/dev/null || fail "the group $group stays after the purge"
 for program in "${programs[@]}"; do
   ! dpkg-statoverride --list "/usr/bin/$program" >/dev/null || fail "statoverride of $program stays"
@@ -254,6 +299,13 @@ while read -r path; do
   fi
 done <"$scratch/files"
 if dpkg-query -W "$package" >/dev/null 2>&1; then fail "dpkg still knows $package"; fi
+# A purge with the store still empty, as the install made it, takes it.
+rm -rf "$records_dir"
+dpkg -i "$deb" >"$scratch/install2.log" 2>&1 || { cat "$scratch/install2.log"; fail "dpkg -i again"; }
+installed=1
+dpkg --purge "$package" >"$scratch/purge2.log" 2>&1 || { cat "$scratch/purge2.log"; fail "dpkg --purge again"; }
+installed=0
+[ ! -e "$records_dir" ] || fail "the purge left the empty records folder: $(ls -la "$records_dir")"
 
 # cmake --install: into a staging folder (as cpack installs) nothing is
 # given to the group; by root onto the running system (here a prefix of its
