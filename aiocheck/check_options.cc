@@ -30,7 +30,7 @@ std::vector<platform::ValueOption> Table(bool simulated, Given& g) {
       {"no-digital-loopback", nullptr, "the plug does not wire the outputs back to the inputs",
        &g.no_loopback},
       {"expect", "FILE", "expected input voltages and limits (TOML)", &g.expect},
-      {"json", "FILE", "also write the report as JSON", &g.json},
+      {"json", "FILE", "also write the report as JSON (-: standard output)", &g.json},
       {"plot", "FILE.svg", "draw the D/A transfer and its non-linearity as SVG", &g.plot},
   };
   if (simulated) {

@@ -17,6 +17,7 @@ struct CheckOptions {
   int dac_input = 16;
   bool digital_loopback = true;
   std::string expect_path;
+  // The report files; "-" is standard output (at most one of them).
   std::string json_path;
   std::string plot_path;
   // aiocheck-sim only: the bench file, port log and trace (empty: the

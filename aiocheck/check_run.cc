@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "aiocheck/check_signals.h"
 #include "aiocheck/json_report.h"
@@ -13,6 +13,8 @@
 #include "aiocheck/measuring.h"
 #include "aiocheck/plot_report.h"
 #include "aiocheck/text_report.h"
+#include "output_file/output_file.h"
+#include "output_file/output_target.h"
 
 namespace aiocheck {
 namespace {
@@ -28,12 +30,21 @@ void ShowProgress(int done, int total) {
   if (done == total) std::fprintf(stderr, "\r%*s\r", kBarWidth + 20, "");
 }
 
+// A write blocked on a reader that does not read gives way to a signal.
+bool Stopping() {
+  return StopSignal() != 0;
+}
+
+// One report file written whole (output_file.h); false after a line on
+// stderr.
 bool WriteFile(const std::string& path, const std::string& text, const char* program) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (file) return true;
-  std::cerr << program << ": " << path << ": cannot be written\n";
+  std::string error;
+  if (text.empty()) {
+    error = "the drawing failed";
+  } else if (output_file::WriteOutput(path, text, error, Stopping)) {
+    return true;
+  }
+  std::cerr << program << ": " << path << ": cannot be written: " << error << "\n";
   return false;
 }
 
@@ -59,11 +70,22 @@ std::optional<int> PrepareRun(int argc, char** argv, bool simulated, CheckOption
 int RunCheck(const CheckOptions& options, const Expectations& expect, const char* program,
              void (*release_ports)()) {
   InstallStopSignals();
+  const std::initializer_list<output_file::NamedOutput> outputs = {{"--json", options.json_path},
+                                                                   {"--plot", options.plot_path}};
+  // Looked at here, after any privilege is given up, and before the card is
+  // measured for a file that could not take the result.
+  if (const std::string refusal = output_file::RefusalOfOutputs(outputs); !refusal.empty()) {
+    if (release_ports) release_ports();
+    std::cerr << program << ": " << refusal << "\n";
+    return kExitUsage;
+  }
+  // Standard output holds a report file alone when one is "-".
+  const bool stdout_taken = output_file::AnyToStandardOutput(outputs);
   // Big: the sweep and its histogram.
   auto m = std::make_unique<Measurements>();
   try {
     MeasureCard(options, expect.conversions_per_code, *m,
-                isatty(STDERR_FILENO) ? ShowProgress : nullptr);
+                isatty(STDERR_FILENO) && !stdout_taken ? ShowProgress : nullptr);
   } catch (const Stopped& stopped) {
     if (release_ports) release_ports();
     return 128 + stopped.signal;
@@ -72,23 +94,25 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   if (StopSignal() != 0) return 128 + StopSignal();
 
   const auto results = std::make_unique<CheckResults>(JudgeCard(options, expect, *m));
-  WriteReport(std::cout, *results);
-  std::cout.flush();
+  std::ostringstream report;
+  WriteReport(report, *results);
+  std::string error;
   // SIGPIPE is ignored: a reader that quit shows here, as a failed write.
-  bool written = static_cast<bool>(std::cout);
-  if (!written) std::cerr << program << ": the report cannot be written to standard output\n";
-  if (!options.json_path.empty()) {
+  bool written = output_file::WriteToDescriptor(stdout_taken ? STDERR_FILENO : STDOUT_FILENO,
+                                                report.str(), error, Stopping);
+  if (!written && !Stopping()) {
+    std::cerr << program << ": the report cannot be written to standard "
+              << (stdout_taken ? "error" : "output") << ": " << error << "\n";
+  }
+  if (!options.json_path.empty() && !Stopping()) {
     written = WriteFile(options.json_path, ReportJson(*results, program), program) && written;
   }
-  if (!options.plot_path.empty()) {
-    std::string error;
-    if (!DrawTransferPlot(options.plot_path, *results, error)) {
-      std::cerr << program << ": " << options.plot_path << ": cannot be written: " << error << "\n";
-      written = false;
-    }
+  if (!options.plot_path.empty() && !Stopping()) {
+    written = WriteFile(options.plot_path, TransferPlotSvg(*results), program) && written;
   }
-  if (!written) return kExitUsage;
-  return results->passed ? kExitPass : kExitFail;
+  if (Stopping()) return 128 + StopSignal();
+  if (!results->passed) return kExitFail;
+  return written ? kExitPass : kExitUsage;
 }
 
 }  // namespace aiocheck

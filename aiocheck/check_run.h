@@ -24,11 +24,13 @@ inline constexpr int kExitNoPorts = 3;
 std::optional<int> PrepareRun(int argc, char** argv, bool simulated, CheckOptions& options,
                               Expectations& expect);
 
-// Measures the card through the installed ports, calls release_ports (may
-// be null) as soon as the card is left with its outputs at 0, then writes
-// the report to stdout and the JSON and plot files. Returns 0 when every
-// check passed, 1 when one failed, 2 when a file could not be written,
-// 128 + n after signal n.
+// Refuses report files that cannot take a report (output_file/), measures
+// the card through the installed ports, calls release_ports (may be null)
+// as soon as the card is left with its outputs at 0, then writes the report
+// to stdout (stderr when a report file is "-") and the report files, each
+// whole or not at all. Returns 0 when every check passed, 1 when one
+// failed, else 2 when a report file was refused or not written; 128 + n
+// after signal n, also one that came while an output was blocked.
 int RunCheck(const CheckOptions& options, const Expectations& expect, const char* program,
              void (*release_ports)());
 

@@ -3,9 +3,8 @@
 #include <plplot/plstream.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <vector>
 
 namespace aiocheck {
@@ -65,19 +64,9 @@ void DnlPanel(plstream& pls, const CheckResults& r) {
   if (!x.empty()) pls.line(static_cast<PLINT>(x.size()), x.data(), y.data());
 }
 
-}  // namespace
-
-bool DrawTransferPlot(const std::string& path, const CheckResults& r, std::string& error) {
-  // PLplot ends the process on a file it cannot open: find out first.
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::fclose(file);
-  plstream pls;
+void DrawPlot(plstream& pls, std::FILE* out, const CheckResults& r) {
   pls.sdev("svg");
-  pls.sfnam(path.c_str());
+  pls.sfile(out);
   pls.spage(0, 0, kWidthPixels, kHeightPixels, 0, 0);
   Colours(pls);
   pls.ssub(1, 2);
@@ -91,7 +80,24 @@ bool DrawTransferPlot(const std::string& path, const CheckResults& r, std::strin
     pls.lab("D/A code", "reading (codes)",
             r.transfer ? "the input does not follow the D/A output" : "no D/A sweep was made");
   }
-  return true;
+}
+
+}  // namespace
+
+std::string TransferPlotSvg(const CheckResults& r) {
+  // Drawn into memory, so the file is written whole by the caller; PLplot
+  // closes the stream when the plot ends, which completes the buffer.
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* memory = ::open_memstream(&buffer, &size);
+  if (!memory) return "";
+  {
+    plstream pls;
+    DrawPlot(pls, memory, r);
+  }
+  std::string svg(buffer, size);
+  std::free(buffer);
+  return svg;
 }
 
 }  // namespace aiocheck

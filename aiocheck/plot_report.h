@@ -9,8 +9,8 @@
 
 namespace aiocheck {
 
-// False with error set when the file cannot be written. Needs the sweep
-// (results.transfer); without one the picture says so.
-bool DrawTransferPlot(const std::string& path, const CheckResults& results, std::string& error);
+// The picture as an SVG document. Needs the sweep (results.transfer);
+// without one the picture says so. Empty when PLplot could not draw.
+std::string TransferPlotSvg(const CheckResults& results);
 
 }  // namespace aiocheck

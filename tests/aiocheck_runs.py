@@ -9,6 +9,7 @@ Usage: aiocheck_runs.py AIOCHECK_SIM AIOCHECK FAKE_IOPERM [unittest arguments]
 import json
 import os
 import pty
+import resource
 import signal
 import subprocess
 import sys
@@ -211,8 +212,8 @@ class AiocheckRuns(unittest.TestCase):
             (["--bench", self.path("bench.toml")], 2, "bench.toml", False),
             (["--vcd", self.path("trace.vcd"), "--expect", self.relaxed_example()], 0,
              "verdict: PASS", True),
-            # The card was checked; the report stands, its JSON copy failed.
-            (["--json", self.dir.name], 2, "cannot be written", True),
+            # A folder cannot take the JSON: refused before the check.
+            (["--json", self.dir.name], 2, "is a folder", False),
         ]
         for args, status, text, checked in cases:
             with self.subTest(args=args):
@@ -235,6 +236,116 @@ class AiocheckRuns(unittest.TestCase):
                                         text=True, timeout=30, stdin=subprocess.DEVNULL)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn(message, result.stderr)
+
+    def faulty_bench(self):
+        with open(os.path.join(TOP, "sim", "benches", "default.toml")) as file:
+            bench = file.read()
+        with open(self.path("faulty.toml"), "w") as file:
+            file.write(bench + "\n[card.faults]\ndigital_output_stuck = [[4, 1]]\n")
+        return self.path("faulty.toml")
+
+    def test_report_files_refused_at_the_start(self):
+        os.mkfifo(self.path("fifo"))
+        with open(self.path("target"), "w") as file:
+            file.write("keep\n")
+        os.symlink(self.path("target"), self.path("link.json"))
+        cases = [
+            (["--json", self.path("fifo")], "--json " + self.path("fifo") + ": is a FIFO"),
+            (["--plot", "/dev/full"], "--plot /dev/full: is a device"),
+            (["--json", self.path("link.json")], "is a symbolic link"),
+            (["--json", "-", "--plot", "-"], "at most one output may be \"-\""),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = run(SIM, "--port-log", self.path("log"), *args)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertTrue(result.stderr.startswith("aiocheck-sim: --"), result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                # Refused before the card was touched.
+                self.assertEqual(os.path.getsize(self.path("log")), 0)
+        with open(self.path("target")) as file:
+            self.assertEqual(file.read(), "keep\n")
+
+    def test_report_file_on_standard_output_holds_it_alone(self):
+        for option in ("--json", "--plot"):
+            with self.subTest(option=option):
+                result = run(SIM, option, "-", "--expect", self.relaxed_example())
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if option == "--json":
+                    self.assertEqual(json.loads(result.stdout)["verdict"], "PASS")
+                else:
+                    self.assertEqual(ElementTree.fromstring(result.stdout).tag,
+                                     "{http://www.w3.org/2000/svg}svg")
+                # The text report goes to standard error instead.
+                self.assertEqual(result.stderr.splitlines()[-1], "verdict: PASS")
+        # Standard output on a full device: the check stands, the file is lost.
+        for bench, status in (("", 2), (self.faulty_bench(), 1)):
+            with self.subTest(bench=bench), open("/dev/full", "w") as full:
+                result = subprocess.run([SIM, "--bench", bench, "--json", "-"], stdout=full,
+                                        stderr=subprocess.PIPE, text=True, timeout=30,
+                                        stdin=subprocess.DEVNULL)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn("aiocheck-sim: -: cannot be written: No space left on device",
+                              result.stderr)
+
+    def test_report_files_not_written_leave_the_previous_ones(self):
+        # A file-size limit fails the writes part-way, as a full disk does.
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (2048, 2048))
+
+        json_path, plot_path = self.path("r.json"), self.path("p.svg")
+        # A temporary of a run killed while it wrote (its process is gone).
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        leftover = f"{json_path}.{gone.pid}.tmp-123"
+        for path, text in ((json_path, "old json\n"), (plot_path, "old plot\n"),
+                           (leftover, "half")):
+            with open(path, "w") as file:
+                file.write(text)
+        for bench, status in (("", 2), (self.faulty_bench(), 1)):
+            with self.subTest(bench=bench):
+                result = subprocess.run(
+                    [SIM, "--bench", bench, "--json", json_path, "--plot", plot_path],
+                    capture_output=True, text=True, timeout=30, stdin=subprocess.DEVNULL,
+                    preexec_fn=limited)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertIn("verdict: ", result.stdout)
+                self.assertIn(f"{plot_path}: cannot be written: File too large", result.stderr)
+                with open(json_path) as file:
+                    self.assertEqual(file.read(), "old json\n")
+                with open(plot_path) as file:
+                    self.assertEqual(file.read(), "old plot\n")
+                self.assertEqual(sorted(n for n in os.listdir(self.dir.name) if "tmp" in n), [])
+        # Without the limit both are replaced whole.
+        result = run(SIM, "--json", json_path, "--plot", plot_path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(json_path) as file:
+            self.assertEqual(json.load(file)["verdict"], "PASS")
+        ElementTree.parse(plot_path)
+
+    def test_signal_while_an_output_is_blocked(self):
+        # Standard output is a pipe nobody reads: the plot (far more than a
+        # pipe holds) blocks, and SIGTERM ends the run with 128 + 15.
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen([SIM, "--plot", "-"], stdin=subprocess.DEVNULL,
+                                   stdout=write_end, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        try:
+            deadline = time.monotonic() + 20
+            while True:
+                with open(f"/proc/{process.pid}/wchan") as file:
+                    if "pipe_write" in file.read():
+                        break
+                self.assertLess(time.monotonic(), deadline, "the plot never blocked")
+                time.sleep(0.01)
+            process.send_signal(signal.SIGTERM)
+            self.assertEqual(process.wait(timeout=10), 128 + signal.SIGTERM)
+        finally:
+            process.kill()
+            process.wait()
+            os.close(read_end)
 
     def test_progress_bar_only_on_a_terminal(self):
         master, slave = pty.openpty()

@@ -102,6 +102,9 @@ class CommandLine(unittest.TestCase):
              f"--vcd: {unwritable} cannot be written"),
             ("aiosetup-sim", ["--vcd", writable], {"VELTRIX_SIM_VCD": unwritable}, 1, "",
              f"aiosetup-sim: {NO_TERMINAL}"),
+            # Standard output is the screen: no log goes there.
+            ("aiotest-sim", ["--port-log", "-"], {}, 1, "", "--port-log: - is no file"),
+            ("aiosetup-sim", [], {"VELTRIX_SIM_VCD": "-"}, 1, "", "VELTRIX_SIM_VCD: - is no file"),
         ]
         for program, args, env, status, out, err in cases:
             with self.subTest(program=program, args=args, env=env):

@@ -85,7 +85,20 @@ class Session {
   bool flushed_ = false;
 };
 
+// "-" stands for standard output in the report options; a log never goes
+// there (the terminal programs' standard output is the screen, aiocheck's
+// the report), nor to a file of that name.
+bool RefusedAsStandardOutput(const Setting& setting) {
+  if (setting.value != "-") return false;
+  std::cerr << setting.source << ": - is no file: standard output is the program's own (name a "
+            << "file for the log)\n";
+  return true;
+}
+
 bool Session::OpenLogs() {
+  if (RefusedAsStandardOutput(port_log_setting_) || RefusedAsStandardOutput(vcd_setting_)) {
+    return false;
+  }
   if (!port_log_setting_.value.empty()) {
     port_log_ = std::make_unique<PortLog>(port_log_setting_.value);
     port_log_->Limit(file_.log_limit_bytes);

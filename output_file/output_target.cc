@@ -1,0 +1,50 @@
+#include "output_file/output_target.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace output_file {
+
+std::string RefusalAtStart(const std::string& path) {
+  if (path == kStandardOutput || path == kDiscard) return "";
+  if (path.empty()) return "an empty file name";
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? "" : std::strerror(errno);
+  }
+  if (S_ISREG(st.st_mode)) return "";
+  if (S_ISLNK(st.st_mode)) return "is a symbolic link; an output is never written through one";
+  if (S_ISDIR(st.st_mode)) return "is a folder";
+  if (S_ISFIFO(st.st_mode)) return "is a FIFO, not a file (\"-\" writes to standard output)";
+  if (S_ISSOCK(st.st_mode)) return "is a socket, not a file";
+  return "is a device, not a file (\"-\" writes to standard output)";
+}
+
+std::string RefusalOfOutputs(std::initializer_list<NamedOutput> outputs) {
+  std::string_view first_standard;
+  for (const NamedOutput& output : outputs) {
+    if (output.path.empty()) continue;
+    const std::string refusal = RefusalAtStart(std::string(output.path));
+    if (!refusal.empty()) {
+      return std::string(output.option) + " " + std::string(output.path) + ": " + refusal;
+    }
+    if (output.path != kStandardOutput) continue;
+    if (!first_standard.empty()) {
+      return std::string(output.option) + " -: standard output already takes " +
+             std::string(first_standard) + "; at most one output may be \"-\"";
+    }
+    first_standard = output.option;
+  }
+  return "";
+}
+
+bool AnyToStandardOutput(std::initializer_list<NamedOutput> outputs) {
+  for (const NamedOutput& output : outputs) {
+    if (output.path == kStandardOutput) return true;
+  }
+  return false;
+}
+
+}  // namespace output_file
