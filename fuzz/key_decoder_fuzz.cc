@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/key_queue.h"
 #include "terminal/key_decoder.h"
 
@@ -109,8 +110,8 @@ class Grammar {
   Role Step(uint8_t b) {
     switch (at_) {
       case At::kText:
-        if (b == kEsc) at_ = At::kEscape;
-        return b == kEsc ? Role::kSilent : Role::kText;
+        if (b == platform::kEscKey) at_ = At::kEscape;
+        return b == platform::kEscKey ? Role::kSilent : Role::kText;
       case At::kEscape:
         if (b == '[' || b == 'O') {
           at_ = b == '[' ? At::kCsiFirst : At::kSs3;
@@ -120,7 +121,7 @@ class Grammar {
           at_ = At::kText;  // Alt with a key, a character beyond ASCII too
           return Role::kSilent;
         }
-        at_ = b == kEsc ? At::kEscape : At::kText;
+        at_ = b == platform::kEscKey ? At::kEscape : At::kText;
         return Role::kAfterEsc;
       case At::kMouse:
         if (--mouse_left_ == 0) at_ = At::kText;
@@ -145,12 +146,11 @@ class Grammar {
       }
       return Role::kLast;
     }
-    at_ = b == kEsc ? At::kEscape : At::kText;
-    return b == kEsc ? Role::kSilent : Role::kText;
+    at_ = b == platform::kEscKey ? At::kEscape : At::kText;
+    return b == platform::kEscKey ? Role::kSilent : Role::kText;
   }
 
  private:
-  static constexpr uint8_t kEsc = 0x1B;
   enum class At : uint8_t { kText, kEscape, kCsiFirst, kCsi, kSs3, kMouse };
   bool utf8_;
   At at_ = At::kText;

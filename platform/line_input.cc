@@ -7,8 +7,6 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t kLineFeed = 10;
-
 bool IsBlank(char c) {
   return c == ' ';
 }
@@ -59,7 +57,7 @@ void LineInput::ReadLine() {
   const int room = std::min(kMaxLine, ScreenBuffer::kColumns + 1 - screen.cursor_x());
   for (;;) {
     uint8_t key = keys_.ReadKey();
-    if (key == kEnterKey || key == kLineFeed) {
+    if (key == kEnterKey || key == kLineFeedCode) {
       screen.Put(13);
       screen.Put(10);
       return;

@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/key_codes.h"
 #include "testing/test_screen.h"
 
 namespace platform {
 namespace {
-
-constexpr char kEnter = 13;
-constexpr char kBackspace = 8;
 
 class LineInputTest : public ::testing::Test {
  protected:
@@ -41,7 +39,7 @@ TEST_F(LineInputTest, ReadsWordsAsNumbers) {
   };
   for (const Case& c : cases) {
     screen_.Type(c.typed);
-    screen_.TypeKey(kEnter);
+    screen_.TypeKey(kEnterKey);
     EXPECT_EQ(ReadLineInt(), c.value) << c.typed;
   }
 }
@@ -61,11 +59,11 @@ TEST_F(LineInputTest, EchoesAtTheCursorAndEndsOnTheNextRow) {
 TEST_F(LineInputTest, BackspaceTakesBackTheLastCharacter) {
   MoveCursor(70, 4);
   screen_.Type("12");
-  screen_.TypeKey(kBackspace);
+  screen_.TypeKey(kBackspaceKey);
   screen_.Type("5");
-  screen_.TypeKey(kBackspace);
-  screen_.TypeKey(kBackspace);
-  screen_.TypeKey(kBackspace);  // nothing left to take back
+  screen_.TypeKey(kBackspaceKey);
+  screen_.TypeKey(kBackspaceKey);
+  screen_.TypeKey(kBackspaceKey);  // nothing left to take back
   screen_.Type("3\r");
   EXPECT_EQ(ReadLineInt(), 3);
   EXPECT_EQ(screen_.Text(70, 4, 3), "3  ");
@@ -130,7 +128,7 @@ TEST_F(LineInputTest, EntryCutShortByItsFieldIsInvalid) {
   for (const Case& c : cases) {
     MoveCursor(70, 4);
     screen_.Type(c.typed);
-    screen_.TypeKey(kEnter);
+    screen_.TypeKey(kEnterKey);
     for (int32_t value : c.values) EXPECT_EQ(ReadLineInt(), value) << c.typed;
     screen_.Type("9\r");
     EXPECT_EQ(ReadLineInt(), 9) << c.typed << ": nothing of the line is left over";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/key_codes.h"
+
 namespace platform {
 
 void ScreenBuffer::Clear() {
@@ -25,18 +27,18 @@ void ScreenBuffer::MoveCursor(int x, int y) {
 
 void ScreenBuffer::Put(uint8_t c) {
   switch (c) {
-    case 7:
+    case kBellCode:
       beep_ = true;
       ++generation_;
       return;
-    case 8:
+    case kBackCode:
       if (x_ > 1) x_ = std::min(x_, kColumns + 1) - 1;
       ++generation_;
       return;
-    case 10:
+    case kLineFeedCode:
       LineFeed();
       return;
-    case 13:
+    case kReturnCode:
       x_ = 1;
       ++generation_;
       return;

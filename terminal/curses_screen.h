@@ -1,14 +1,11 @@
-// The program's 80 x 25 screen drawn on the real terminal through ncursesw,
-// at the terminal's top left, on its normal screen (not the alternate one),
-// so what the program leaves there stays after it ends.
-//
-// Colours: the PC palette (bit order B G R) on the terminal's (R G B);
-// bright foregrounds 8..15 as the terminal's bright colours where it has 16,
-// as bold otherwise; monochrome where it has none. Glyphs: code page 437 as
-// Unicode in a UTF-8 locale, otherwise line-drawing symbols and ASCII.
-// A terminal of 24 rows shows rows 1 to 24, or rows 2 to 25 while the
-// cursor is on row 25. A terminal narrower than 80 or shorter than 24 shows
-// a notice instead until it grows.
+// The program's 80 x 25 screen on the real terminal: curses sets the
+// terminal up (terminfo, colour pairs, modes) and ends it; the bytes of each
+// frame come from the screen writer (screen_writer.h, with the terminal's
+// capability table of terminfo.h and the looks of glyphs_colours.h) and are
+// sent from here. The screen is drawn at the terminal's top left, on its
+// normal screen (not the alternate one), so what the program leaves there
+// stays after it ends. A terminal narrower than 80 or shorter than 24 shows
+// the size notice instead until it grows (size_notice.h).
 #pragma once
 
 #include <cstddef>

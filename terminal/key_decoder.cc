@@ -6,7 +6,6 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr int kParamLimit = 10000;  // larger numbers stay at this value
 
 bool IsFinal(uint8_t b) {
@@ -121,20 +120,20 @@ void KeyDecoder::Feed(uint8_t byte, KeyQueue& keys) {
 }
 
 void KeyDecoder::Flush(KeyQueue& keys) {
-  if (state_ == State::kEscape) keys.Push(kEsc);
+  if (state_ == State::kEscape) keys.Push(kEscKey);
   state_ = State::kGround;
 }
 
 void KeyDecoder::Ground(uint8_t byte, KeyQueue& keys) {
   const bool after_cr = after_cr_;
-  after_cr_ = byte == '\r';
-  if (byte == kEsc) {
+  after_cr_ = byte == kReturnCode;
+  if (byte == kEscKey) {
     state_ = State::kEscape;
-  } else if (byte == '\r' || byte == '\n') {
-    if (!(after_cr && byte == '\n')) keys.Push(kEnterKey);
-  } else if (byte == 0x7F || byte == 0x08) {
+  } else if (byte == kReturnCode || byte == kLineFeedCode) {
+    if (!(after_cr && byte == kLineFeedCode)) keys.Push(kEnterKey);
+  } else if (byte == kDeleteByte || byte == kBackCode) {
     keys.Push(kBackspaceKey);
-  } else if (byte == 0) {
+  } else if (byte == kNulByte) {
     // Ctrl+Space: a 0 would read as the start of an extended key.
   } else if (byte < 0x80) {
     keys.Push(byte);
@@ -178,7 +177,7 @@ void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
       StartCharacter(byte, /*drop=*/true);  // Alt with a letter beyond ASCII
     } else {
       // Esc, then a control key (Enter, Backspace, another Esc): both count.
-      keys.Push(kEsc);
+      keys.Push(kEscKey);
       state_ = State::kGround;
       Ground(byte, keys);
     }

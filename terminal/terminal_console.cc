@@ -17,6 +17,7 @@
 #include "platform/key_codes.h"
 #include "platform/monotonic_time.h"
 #include "terminal/drawing_ports.h"
+#include "terminal/size_notice.h"
 #include "terminal/terminal_signals.h"
 
 namespace platform {
@@ -32,8 +33,6 @@ constexpr int64_t kIdleGapNs = 100'000;
 // The most key polls or tick reads between two clock reads: bounds the delay
 // when a loop's pace drops without a key read or a pause in between.
 constexpr int64_t kMaxClockStride = 64;
-// Ctrl+L: the whole screen again, as full-screen programs do; no key.
-constexpr uint8_t kRedrawKey = 12;
 
 // Sleeps the whole span, whatever signals interrupt it.
 void SleepNs(int64_t ns) {
@@ -224,33 +223,11 @@ uint8_t TerminalConsole::TakeKey() {
   return key;
 }
 
-// Keys typed while the size notice hides the screen are dropped whole (a key
-// without a character code with its scan code): the operator cannot see
-// what they would do. Ctrl+L never reaches the program; it redraws.
+// The size notice's key rule (size_notice.h); Ctrl+L redraws.
 void TerminalConsole::SiftKeys() {
   KeyQueue& keys = input_->keys();
   if (keys.empty()) return;
-  const bool blind = curses_.too_small();
-  bool redraw = false;
-  // The first byte may be the scan code of a key whose 0 the program took.
-  bool scan_code = scan_code_next_;
-  bool keep_scan_code = true;
-  for (size_t n = keys.size(); n > 0; --n) {
-    const uint8_t key = keys.Pop();
-    if (scan_code) {
-      scan_code = false;
-      if (keep_scan_code) keys.Push(key);
-    } else if (key == kExtendedPrefix) {
-      scan_code = true;
-      keep_scan_code = !blind;
-      if (keep_scan_code) keys.Push(key);
-    } else if (key == kRedrawKey) {
-      redraw = true;
-    } else if (!blind) {
-      keys.Push(key);
-    }
-  }
-  if (redraw) {
+  if (platform::SiftKeys(keys, curses_.too_small(), scan_code_next_)) {
     curses_.Redraw();
     Present(true, NowNs());
   }

@@ -19,8 +19,8 @@ int SizeFromVariable(const char* value, int fallback) {
 TerminalSize EffectiveSize(TerminalSize reported, const char* lines_variable,
                            const char* columns_variable) {
   TerminalSize size = reported;
-  if (size.rows <= 0) size.rows = SizeFromVariable(lines_variable, kMinimumRows);
-  if (size.cols <= 0) size.cols = SizeFromVariable(columns_variable, kMinimumColumns);
+  if (size.rows <= 0) size.rows = SizeFromVariable(lines_variable, kUnknownRows);
+  if (size.cols <= 0) size.cols = SizeFromVariable(columns_variable, kUnknownColumns);
   return size;
 }
 

@@ -1,6 +1,6 @@
 // How the program's 80 x 25 screen fits the terminal it runs on: the size
-// taken for a terminal that reports none, when the screen cannot be shown,
-// and which 25 or 24 of its rows a 24-row terminal shows.
+// taken for a terminal that reports none, and which 25 or 24 of its rows a
+// 24-row terminal shows. When it cannot be shown at all: size_notice.h.
 #pragma once
 
 namespace platform {
@@ -11,19 +11,15 @@ struct TerminalSize {
   bool operator==(const TerminalSize&) const = default;
 };
 
-inline constexpr int kMinimumRows = 24;
-inline constexpr int kMinimumColumns = 80;
+// The size taken for a terminal that reports none.
+inline constexpr int kUnknownRows = 24;
+inline constexpr int kUnknownColumns = 80;
 
 // The size the terminal reports; where it reports 0 (a serial line that
 // knows no size) the one that LINES or COLUMNS gives (the
 // variables' values or null), otherwise 24 rows or 80 columns.
 TerminalSize EffectiveSize(TerminalSize reported, const char* lines_variable,
                            const char* columns_variable);
-
-// Too small to show the screen: the size notice stands in its place.
-inline bool TooSmall(TerminalSize size) {
-  return size.rows < kMinimumRows || size.cols < kMinimumColumns;
-}
 
 // The screen row shown on the terminal's first row: 1, except on a terminal
 // with fewer rows than the screen while the cursor is below the rows it

@@ -30,20 +30,6 @@ TEST(TerminalSizeTest, ReportedZeroTakesTheVariablesOrEightyByTwentyFour) {
   }
 }
 
-TEST(TerminalSizeTest, TooSmallBelowEightyByTwentyFour) {
-  struct Case {
-    TerminalSize size;
-    bool too_small;
-  };
-  const Case cases[] = {
-      {{24, 80}, false}, {{25, 80}, false}, {{60, 200}, false}, {{23, 80}, true},
-      {{25, 79}, true},  {{10, 40}, true},  {{0, 0}, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TooSmall(c.size), c.too_small) << c.size.cols << " x " << c.size.rows;
-  }
-}
-
 TEST(TerminalSizeTest, TwentyFourRowsFollowTheCursorToTheLastRow) {
   struct Case {
     int terminal_rows;

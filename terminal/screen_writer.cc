@@ -1,0 +1,163 @@
+#include "terminal/screen_writer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "terminal/terminfo.h"
+
+namespace platform {
+
+ScreenWriter::ScreenWriter(const Capabilities& capabilities, Palette& palette)
+    : caps_(capabilities), palette_(palette) {
+  out_.reserve(16384);
+}
+
+void ScreenWriter::Fill(const std::string& capability, int p1, int p2) {
+  terminfo::Fill(capability.c_str(), p1, p2, &out_);
+}
+
+void ScreenWriter::SetStyle(uint32_t attr, int16_t pair) {
+  if (attr == style_attr_ && pair == style_pair_) return;
+  caps_.set_style(attr, pair, &out_);
+  style_attr_ = attr;
+  style_pair_ = pair;
+}
+
+// sgr0 and op put the terminal's own attributes in force; the terminal
+// library's record of them follows.
+void ScreenWriter::ResetStyle() {
+  Append(caps_.attributes_off);
+  Append(caps_.colours_off);
+  caps_.set_style(0, 0, &out_);
+  style_attr_ = 0;
+  style_pair_ = 0;
+}
+
+void ScreenWriter::Move(int row, int col) {
+  Fill(caps_.move_to, row, col);
+}
+
+// The cheapest way there of a few: nothing, writing again the few cells in
+// between when they show in the colours in force, a column move, a move.
+void ScreenWriter::MoveTo(int row, int col) {
+  if (row == cursor_row_ && col == cursor_col_) return;
+  if (row == cursor_row_ && row < kRows && col > cursor_col_ && col - cursor_col_ <= 4) {
+    bool same = true;
+    for (int x = cursor_col_; x < col; ++x) {
+      const Look& cell = shown_[row][x];
+      same = same && cell.known && cell.attr == style_attr_ && cell.pair == style_pair_;
+    }
+    if (same) {
+      for (int x = cursor_col_; x < col; ++x) Put(row, x, shown_[row][x]);
+      return;
+    }
+  }
+  if (row == cursor_row_ && !caps_.move_to_column.empty()) {
+    Fill(caps_.move_to_column, col);
+  } else {
+    Move(row, col);
+  }
+  cursor_row_ = row;
+  cursor_col_ = col;
+}
+
+void ScreenWriter::Put(int row, int col, const Look& cell) {
+  SetStyle(cell.attr, cell.pair);
+  const auto c = static_cast<uint32_t>(cell.ch);
+  if (c < 0x80) {
+    out_.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out_.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out_.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out_.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out_.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out_.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+  shown_[row][col] = cell;
+  // Past the last column the terminal waits to wrap: the position is unsure.
+  cursor_col_ = col + 1 < kColumns ? col + 1 : -1;
+  if (cursor_col_ < 0) cursor_row_ = -1;
+}
+
+// Everything erased, in the programs' light grey on black where an erase
+// paints the background: the cells the terminal then shows are known.
+void ScreenWriter::ClearAll(bool in_grey) {
+  ResetStyle();
+  if (!caps_.set_region.empty()) Fill(caps_.set_region, 0, size_.rows - 1);
+  Look blank{U' ', 0, 0, true};
+  if (in_grey && caps_.erase_in_colour) {
+    blank = palette_.For(Cell{});
+    SetStyle(blank.attr, blank.pair);
+  }
+  Append(caps_.clear_all);
+  for (auto& row : shown_) row.fill(blank);
+  cursor_row_ = cursor_col_ = 0;
+  if (size_.rows > kRows && blank.pair != 0) {  // below the screen the terminal's own colours
+    SetStyle(0, 0);
+    MoveTo(kRows, 0);
+    Append(caps_.erase_below);
+  }
+}
+
+// The terminal's content moves up by shift rows (down when negative), as the
+// screen's did, so only the rows that came in are sent.
+void ScreenWriter::ScrollShown(int shift, int rows) {
+  if (shift == 0) return;
+  const std::string& step = shift > 0 ? caps_.lines_up : caps_.lines_down;
+  if (std::abs(shift) >= rows || step.empty()) {
+    for (auto& row : shown_) row.fill(Look{});
+    return;
+  }
+  MoveTo(shift > 0 ? size_.rows - 1 : 0, 0);
+  for (int i = 0; i < std::abs(shift); ++i) Append(step);
+  if (shift > 0) {
+    for (int r = 0; r < rows; ++r)
+      shown_[r] = r + shift < rows ? shown_[r + shift] : decltype(shown_)::value_type{};
+  } else {
+    for (int r = rows - 1; r >= 0; --r)
+      shown_[r] = r + shift >= 0 ? shown_[r + shift] : decltype(shown_)::value_type{};
+  }
+}
+
+void ScreenWriter::Frame(ScreenBuffer& screen, bool whole_screen) {
+  const int rows = std::min(kRows, size_.rows);
+  const int new_top = FirstShownRow(size_.rows, kRows, screen.cursor_y());
+  const bool whole = whole_screen || screen.scrolls() != shown_scrolls_ || new_top != top_;
+  if (whole_screen) {
+    ClearAll(true);
+  } else {
+    ScrollShown(static_cast<int>(screen.scrolls() - shown_scrolls_) + (new_top - top_), rows);
+  }
+  top_ = new_top;
+  shown_scrolls_ = screen.scrolls();
+  for (int r = 0; r < rows; ++r) {
+    const int y = r + top_;
+    if (!whole && !screen.row_dirty(y)) continue;
+    for (int x = 0; x < kColumns; ++x) {
+      if (caps_.last_cell_scrolls && r == size_.rows - 1 && x == kColumns - 1) continue;
+      const Look wanted = palette_.For(screen.At(x + 1, y));
+      if (shown_[r][x] == wanted) continue;
+      MoveTo(r, x);
+      Put(r, x, wanted);
+    }
+  }
+  screen.ClearDirty();
+  MoveTo(screen.cursor_y() - top_, std::min(screen.cursor_x(), kColumns) - 1);
+}
+
+void ScreenWriter::Notice(const char* const* lines, int count) {
+  ClearAll(false);
+  for (int i = 0; i < count && i < size_.rows; ++i) {
+    Move(i, 0);
+    for (const char* c = lines[i]; *c != '\0' && c - lines[i] < size_.cols; ++c) out_.push_back(*c);
+  }
+  for (auto& row : shown_) row.fill(Look{});
+  cursor_row_ = cursor_col_ = -1;
+}
+
+void ScreenWriter::Bell() {
+  Append(caps_.bell_sound);
+}
+
+}  // namespace platform
