@@ -28,7 +28,7 @@ void ScreenBuffer::MoveCursor(int x, int y) {
 void ScreenBuffer::Put(uint8_t c) {
   switch (c) {
     case kBellCode:
-      beep_ = true;
+      ++beeps_;
       ++generation_;
       return;
     case kBackCode:

@@ -51,11 +51,11 @@ class ScreenBuffer {
     dirty_rows_ = (1u << kRows) - 1;
     ++generation_;
   }
-  // True once for each beep written since the last call.
-  bool TakeBeep() {
-    bool b = beep_;
-    beep_ = false;
-    return b;
+  // The beeps written since the last call: every byte 7 is one.
+  uint32_t TakeBeeps() {
+    const uint32_t n = beeps_;
+    beeps_ = 0;
+    return n;
   }
 
  private:
@@ -75,7 +75,7 @@ class ScreenBuffer {
   uint64_t generation_ = 0;
   uint64_t scrolls_ = 0;
   uint32_t dirty_rows_ = (1u << kRows) - 1;
-  bool beep_ = false;
+  uint32_t beeps_ = 0;
 };
 
 }  // namespace platform

@@ -69,12 +69,13 @@ TEST(ScreenBufferTest, ControlCodesMoveTheCursorWithoutDrawing) {
   s.Put(10);  // one row down, same column
   s.Put('Z');
   s.Put(7);
+  s.Put(7);
   EXPECT_EQ(RowText(s, 4, 10, 2), "aX");
   EXPECT_EQ(s.At(1, 4).ch, 'Y');
   EXPECT_EQ(s.At(2, 5).ch, 'Z');
   EXPECT_EQ(s.At(3, 5).ch, ' ');  // the beep drew nothing
-  EXPECT_TRUE(s.TakeBeep());
-  EXPECT_FALSE(s.TakeBeep());
+  EXPECT_EQ(s.TakeBeeps(), 2u);   // each one counts
+  EXPECT_EQ(s.TakeBeeps(), 0u);
 }
 
 TEST(ScreenBufferTest, BackspaceStopsAtColumnOne) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/shown_text.h"
 #include "terminal/capabilities.h"
 #include "terminal/glyphs_colours.h"
 #include "terminal/palette.h"
@@ -105,8 +106,11 @@ bool CursesScreen::Open(bool utf8, std::string* error) {
   use_tioctl(TRUE);
   s.terminal = newterm(nullptr, stdout, stdin);
   if (s.terminal == nullptr) {
+    // The variable comes from outside: shown escaped and cut.
     const char* type = std::getenv("TERM");
-    *error = std::string("unknown terminal type \"") + (type ? type : "") + "\"";
+    *error = type == nullptr || *type == '\0'
+                 ? std::string("TERM is not set")
+                 : "unknown terminal type \"" + ShownText(type, kMaxShownValue) + "\"";
     return false;
   }
   set_term(s.terminal);
@@ -156,7 +160,7 @@ size_t CursesScreen::Draw(ScreenBuffer& screen) {
     s.writer.Frame(screen, s.full_redraw);
     s.full_redraw = false;
   }
-  if (screen.TakeBeep()) s.writer.Bell();
+  for (uint32_t n = screen.TakeBeeps(); n > 0; --n) s.writer.Bell();
   return s.Send();
 }
 

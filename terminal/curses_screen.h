@@ -37,7 +37,7 @@ class CursesScreen {
   bool stale() const;
   // Brings the terminal up to date with screen: the cells that differ from
   // what it shows (all after a resize or Redraw), the cursor and a pending
-  // beep, with an attribute sequence only where the one in force is not
+  // beeps (each one), with an attribute sequence only where the one in force is not
   // right. Returns the bytes written.
   size_t Draw(ScreenBuffer& screen);
   // Fits curses to the terminal's new size and redraws everything.

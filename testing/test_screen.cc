@@ -20,7 +20,7 @@ void TestScreen::TypeExtended(uint8_t scan_code, uint64_t at_ms) {
 }
 
 bool TestScreen::KeyAvailable() {
-  if (screen().TakeBeep()) ++beeps_;
+  beeps_ += static_cast<int>(screen().TakeBeeps());
   if (keys_.empty()) throw KeyScriptEnded();
   if (keys_.front().at_ns <= clock_.now_ns) return true;
   if (last_idle_poll_ns_ == clock_.now_ns) {
@@ -33,7 +33,7 @@ bool TestScreen::KeyAvailable() {
 }
 
 uint8_t TestScreen::ReadKey() {
-  if (screen().TakeBeep()) ++beeps_;
+  beeps_ += static_cast<int>(screen().TakeBeeps());
   if (keys_.empty()) throw KeyScriptEnded();
   Key key = keys_.front();
   keys_.pop_front();

@@ -94,6 +94,16 @@ class AiosetupRun(unittest.TestCase):
         self.assertTrue(e2e.cursor_visible(t))
         self.assertEqual(t.screen.cursor.attrs.fg, "default", "the colours are reset")
 
+    def test_every_bell_in_a_serial_beeps(self):
+        """A serial of six bytes 7 is six beeps on the terminal, however the
+        scan's frames fall: each byte 7 written is one."""
+        t = self.start(bench='[[card]]\neeprom = "card.bin"\naddress = 0x200\n'
+                             'serial = "\\u0007\\u0007\\u0007\\u0007\\u0007\\u0007"\n')
+        self.assertEqual(t.output.count(b"\x07"), 6)
+        t.send("16\r")
+        self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(t.output.count(b"\x07"), 6)
+
     def test_exit_key_clears_the_screen(self):
         for prompt, keys in [("old key", "16\r"), ("new key", "0\r16\r")]:
             with self.subTest(prompt):

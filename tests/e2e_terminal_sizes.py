@@ -13,6 +13,7 @@ Usage: e2e_terminal_sizes.py AIOTEST_SIM AIOSETUP_SIM [unittest arguments]
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -181,6 +182,35 @@ class TerminalSizes(unittest.TestCase):
                 self.assertEqual(e2e.changed_cells(before, e2e.snapshot(t)), [])
                 t.send(after, pause=0)
                 e2e.until(t, shows, what=f"{after!r} taken as before")
+
+
+    def test_terminal_type_messages(self):
+        """TERM unset, unknown, or hostile: one line on standard error that
+        says what is wrong, the value escaped and cut, never sent raw."""
+        long_type = "x" * 120000
+        cases = [  # TERM (None: unset), what the message says
+            (None, "TERM is not set"),
+            ("", "TERM is not set"),
+            ("no-such-terminal", 'unknown terminal type "no-such-terminal"'),
+            ("\x1b]2;pwned\x07", 'unknown terminal type "\\x1b]2;pwned\\x07"'),
+            (long_type, 'unknown terminal type "' + "x" * 48 + '..."'),
+        ]
+        for program in (AIOTEST, AIOSETUP):
+            for term, message in cases:
+                with self.subTest(program=os.path.basename(program), term=(term or "")[:20]):
+                    env = {k: v for k, v in os.environ.items() if k != "TERM"}
+                    if term is not None:
+                        env["TERM"] = term
+                    master, slave = os.openpty()
+                    try:
+                        run = subprocess.run([program], stdin=slave, stdout=slave,
+                                             stderr=subprocess.PIPE, env=env, timeout=10)
+                    finally:
+                        os.close(slave)
+                        os.close(master)
+                    self.assertEqual(run.returncode, 1)
+                    name = os.path.basename(program)
+                    self.assertEqual(run.stderr.decode(), f"{name}: {message}\n")
 
 
 if __name__ == "__main__":
