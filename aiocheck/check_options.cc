@@ -20,6 +20,7 @@ constexpr const char* kSummary = "Go/no-go check of a VELTRIX card through a tes
 struct Given {
   std::optional<std::string> address, range, dac_input, no_loopback, expect, json, plot;
   std::optional<std::string> bench, port_log, vcd;
+  std::optional<std::string> records, no_record;
 };
 
 std::vector<platform::ValueOption> Table(bool simulated, Given& g) {
@@ -32,6 +33,11 @@ std::vector<platform::ValueOption> Table(bool simulated, Given& g) {
       {"expect", "FILE", "expected input voltages and limits (TOML)", &g.expect},
       {"json", "FILE", "also write the report as JSON (-: standard output)", &g.json},
       {"plot", "FILE.svg", "draw the D/A transfer and its non-linearity as SVG", &g.plot},
+      {"records", "TARGET",
+       "record the check in TARGET: a path, sqlite:PATH or a postgresql:// URI (as "
+       "VELTRIX_RECORDS)",
+       &g.records},
+      {"no-record", nullptr, "do not record the check", &g.no_record},
   };
   if (simulated) {
     table.push_back({"bench", "FILE", "the bench to build (as VELTRIX_SIM_BENCH)", &g.bench});
@@ -53,7 +59,7 @@ bool ParseNumber(const std::string& text, long& value) {
 }
 
 // The reason a value is refused, or "" when all are taken into parsed.
-std::string Judge(const Given& g, CheckOptions& parsed) {
+std::string Judge(const Given& g, bool simulated, CheckOptions& parsed) {
   long number = 0;
   if (g.address) {
     if (!ParseNumber(*g.address, number) || number < 0 || number > 0xFFFF ||
@@ -86,6 +92,10 @@ std::string Judge(const Given& g, CheckOptions& parsed) {
   take(g.bench, parsed.bench_path);
   take(g.port_log, parsed.port_log_path);
   take(g.vcd, parsed.vcd_path);
+  parsed.store.reset();
+  if (!g.no_record) {
+    return records::ChooseTarget(g.records, simulated ? "" : records::kDefaultStore, parsed.store);
+  }
   return "";
 }
 
@@ -112,7 +122,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, bool simulated, Check
     return *status == 0 ? 0 : kUsageStatus;
   }
   CheckOptions parsed = options;
-  const std::string refusal = Judge(given, parsed);
+  const std::string refusal = Judge(given, simulated, parsed);
   if (!refusal.empty()) {
     err << id.name << ": " << refusal << "\n";
     platform::WriteUsage(err, id, table);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "records/target.h"
+
 namespace aiocheck {
 
 struct CheckOptions {
@@ -25,6 +27,11 @@ struct CheckOptions {
   std::string bench_path;
   std::string port_log_path;
   std::string vcd_path;
+  // Where the check is recorded: --records, else VELTRIX_RECORDS, else (the
+  // real aiocheck only) the default store; none with --no-record, and none
+  // for aiocheck-sim without a target, so training runs never land in a
+  // workshop's records.
+  std::optional<records::Target> store;
 };
 
 // simulated adds the bench options. Returns the exit status when the

@@ -12,9 +12,13 @@
 #include "aiocheck/judging.h"
 #include "aiocheck/measuring.h"
 #include "aiocheck/plot_report.h"
+#include "aiocheck/recording.h"
 #include "aiocheck/text_report.h"
 #include "output_file/output_file.h"
 #include "output_file/output_target.h"
+#include "platform/command_line.h"
+#include "platform/exit_status.h"
+#include "records/utc_time.h"
 
 namespace aiocheck {
 namespace {
@@ -81,6 +85,8 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   }
   // Standard output holds a report file alone when one is "-".
   const bool stdout_taken = output_file::AnyToStandardOutput(outputs);
+  RunFacts facts;
+  facts.started = records::FormatUtc(records::NowMicroseconds());
   // Big: the sweep and its histogram.
   auto m = std::make_unique<Measurements>();
   try {
@@ -93,26 +99,60 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   if (release_ports) release_ports();
   if (StopSignal() != 0) return 128 + StopSignal();
 
+  facts.ended = records::FormatUtc(records::NowMicroseconds());
+  facts.station = StationName();
+  facts.operator_name = OperatorName();
+  facts.version = std::string(platform::PackageVersion());
+
   const auto results = std::make_unique<CheckResults>(JudgeCard(options, expect, *m));
   std::ostringstream report;
   WriteReport(report, *results);
+  facts.text_report = report.str();
+  const int report_fd = stdout_taken ? STDERR_FILENO : STDOUT_FILENO;
   std::string error;
   // SIGPIPE is ignored: a reader that quit shows here, as a failed write.
-  bool written = output_file::WriteToDescriptor(stdout_taken ? STDERR_FILENO : STDOUT_FILENO,
-                                                report.str(), error, Stopping);
+  bool written = output_file::WriteToDescriptor(report_fd, facts.text_report, error, Stopping);
   if (!written && !Stopping()) {
     std::cerr << program << ": the report cannot be written to standard "
               << (stdout_taken ? "error" : "output") << ": " << error << "\n";
   }
+  // Recorded before the JSON is written, so the JSON names its record; a
+  // store out of reach leaves the JSON to be imported later.
+  bool recorded = true;
+  if (options.store && !Stopping()) {
+    const RecordOutcome outcome =
+        RecordCheck(*options.store, ReportJson(*results, program, facts), facts.text_report);
+    recorded = outcome.id.has_value();
+    if (recorded) {
+      facts.record_id = outcome.id;
+      // The report's last line names the record.
+      const std::string line =
+          "recorded as check " + std::to_string(*outcome.id) + " in " + options.store->shown + "\n";
+      if (!output_file::WriteToDescriptor(report_fd, line, error, Stopping) && written &&
+          !Stopping()) {
+        std::cerr << program << ": the report cannot be written to standard "
+                  << (stdout_taken ? "error" : "output") << ": " << error << "\n";
+        written = false;
+      }
+    } else {
+      std::cerr << program << ": the check was not recorded: " << outcome.reason << "\n";
+    }
+  }
   if (!options.json_path.empty() && !Stopping()) {
-    written = WriteFile(options.json_path, ReportJson(*results, program), program) && written;
+    written =
+        WriteFile(options.json_path, ReportJson(*results, program, facts), program) && written;
   }
   if (!options.plot_path.empty() && !Stopping()) {
     written = WriteFile(options.plot_path, TransferPlotSvg(*results), program) && written;
   }
   if (Stopping()) return 128 + StopSignal();
-  if (!results->passed) return kExitFail;
-  return written ? kExitPass : kExitUsage;
+  // A failed card is what matters most, then a file not written, then a
+  // check not recorded.
+  namespace status = platform::exit_status::card_check;
+  if (!results->passed) return status::kFail;
+  if (!written) return status::kError;
+  if (!recorded) return status::kNotRecorded;
+  return status::kPass;
 }
 
 }  // namespace aiocheck

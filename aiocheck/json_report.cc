@@ -135,8 +135,13 @@ json Timing(const TimingResult& t) {
 
 }  // namespace
 
-std::string ReportJson(const CheckResults& r, const std::string& program) {
+std::string ReportJson(const CheckResults& r, const std::string& program, const RunFacts& facts) {
   json report = {{"program", program},
+                 {"version", facts.version},
+                 {"started", facts.started},
+                 {"ended", facts.ended},
+                 {"station", facts.station},
+                 {"operator", facts.operator_name},
                  {"address", r.options.address},
                  {"range", r.options.unipolar ? "unipolar" : "bipolar"},
                  {"dac_input", r.options.dac_input},
@@ -153,7 +158,17 @@ std::string ReportJson(const CheckResults& r, const std::string& program) {
     report["inputs"] = Inputs(r);
     report["conversion_time"] = Timing(r.timing);
   }
-  return report.dump(2) + "\n";
+  const Limits& l = r.expect.limits;
+  report["limits"] = {{"offset_codes", l.offset_codes},
+                      {"gain_percent", l.gain_percent},
+                      {"inl_codes", l.inl_codes},
+                      {"dnl_codes", l.dnl_codes},
+                      {"conversion_time_percent", l.conversion_time_percent},
+                      {"bus_cycle_us", l.bus_cycle_us}};
+  report["text_report"] = facts.text_report;
+  if (facts.record_id) report["record_id"] = *facts.record_id;
+  // A name that is no UTF-8 (a host or login name) must not stop the report.
+  return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace aiocheck

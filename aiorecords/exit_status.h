@@ -1,11 +1,13 @@
-// aiorecords' exit statuses.
+// aiorecords' exit statuses, as platform/exit_status.h defines them.
 #pragma once
+
+#include "platform/exit_status.h"
 
 namespace aiorecords {
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitNothing = 1;  // nothing matched, or import refused a file
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitStore = 4;  // the store cannot be reached or read
+inline constexpr int kExitOk = platform::exit_status::kSuccess;
+inline constexpr int kExitNothing = platform::exit_status::service_records::kNothing;
+inline constexpr int kExitUsage = platform::exit_status::kUsage;
+inline constexpr int kExitStore = platform::exit_status::service_records::kNoStore;
 
 }  // namespace aiorecords

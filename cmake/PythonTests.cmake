@@ -21,9 +21,11 @@ endif()
 # allowed) before unittest's own. The cases are listed again whenever the
 # script changes.
 # Usage: veltrix_add_python_tests(<script> [PREFIX <name>] [ARGS <arg>...]
-#                                 [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value>...])
+#                                 [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value>...]
+#                                 [FIXTURES <fixture>...])
+# FIXTURES: ctest fixtures each test needs (a server the suite starts once).
 function(veltrix_add_python_tests script)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;TIMEOUT" "ARGS;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;TIMEOUT" "ARGS;ENVIRONMENT;FIXTURES")
   if(NOT VELTRIX_HAVE_PYTHON_TESTS)
     return()
   endif()
@@ -50,6 +52,9 @@ function(veltrix_add_python_tests script)
     set_tests_properties(${arg_PREFIX}.${method} PROPERTIES TIMEOUT ${arg_TIMEOUT})
     if(arg_ENVIRONMENT)
       set_tests_properties(${arg_PREFIX}.${method} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
+    endif()
+    if(arg_FIXTURES)
+      set_tests_properties(${arg_PREFIX}.${method} PROPERTIES FIXTURES_REQUIRED "${arg_FIXTURES}")
     endif()
   endforeach()
 endfunction()

@@ -34,6 +34,18 @@ inline constexpr int kFail = 1;
 inline constexpr int kError = 2;
 // The ports were refused: a missing grant is never taken for a failed card.
 inline constexpr int kNoPorts = 3;
+// The card passed and every file was written, but the check could not be
+// recorded in the store (the JSON report can be imported later).
+inline constexpr int kNotRecorded = 4;
 }  // namespace card_check
+
+// aiorecords, the reader of the service records.
+namespace service_records {
+// Nothing matched (list, history, export, show of an unknown id), or
+// import refused a file.
+inline constexpr int kNothing = 1;
+// The store cannot be reached or read.
+inline constexpr int kNoStore = 4;
+}  // namespace service_records
 
 }  // namespace platform::exit_status

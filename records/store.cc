@@ -66,6 +66,15 @@ std::string PostgresConnectString(const std::string& uri) {
   return uri + joiner + "connect_timeout=" + std::to_string(kWaitSeconds);
 }
 
+// While a file is not yet known to be a store of this program, closing it
+// must not checkpoint its write-ahead log into it: a refused store is left
+// byte for byte as it was.
+void CheckpointOnClose(soci::session& sql, bool allowed) {
+  auto* backend = static_cast<soci::sqlite3_session_backend*>(sql.get_backend());
+  sqlite_api::sqlite3_db_config(backend->conn_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, allowed ? 0 : 1,
+                                nullptr);
+}
+
 long long Count(soci::session& sql, const std::string& query) {
   long long n = 0;
   sql << query, soci::into(n);
@@ -158,6 +167,7 @@ std::unique_ptr<Store> Store::Open(const Target& target, Access access) {
       sql = std::make_unique<soci::session>(
           *soci::factory_sqlite3(),
           "db=\"" + target.location + "\" timeout=" + std::to_string(kWaitSeconds));
+      CheckpointOnClose(*sql, false);
     } else {
       PointAtOperatorsPasswordFile();
       sql = std::make_unique<soci::session>(*soci::factory_postgresql(),
@@ -178,6 +188,7 @@ std::unique_ptr<Store> Store::Open(const Target& target, Access access) {
     const int version = ReadVersion(*store->session_, target.engine);
     RefuseNewer(version);
     if (target.engine == Engine::kSqlite) {
+      CheckpointOnClose(*store->session_, true);
       // Readers never wait for a writer, writers wait for each other; a
       // commit is on the disk before the run says it was recorded.
       if (access == Access::kWrite || version < kSchemaVersion) {

@@ -1,0 +1,28 @@
+// The check as a service record: who ran it where and when, and its
+// writing into the store once the ports are given back and the outputs are
+// at 0, in one transaction.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "records/target.h"
+
+namespace aiocheck {
+
+// The host's name and the real user's login name (its number where the
+// user database has none), as the privilege drop left the process.
+std::string StationName();
+std::string OperatorName();
+
+struct RecordOutcome {
+  std::optional<int64_t> id;  // none: not recorded
+  std::string reason;         // why not, one line
+};
+
+// Writes the check from its JSON report and text report into the store.
+RecordOutcome RecordCheck(const records::Target& store, const std::string& report_json,
+                          const std::string& report_text);
+
+}  // namespace aiocheck

@@ -1,0 +1,502 @@
+"""The service records end to end: the built aiocheck-sim recording into an
+SQLite file and into a database of the suite's throwaway PostgreSQL server,
+and aiorecords reading them back; runs at once, runs killed while they
+record, stores that cannot be used, and hostile text.
+
+Usage: records_runs.py AIOCHECK_SIM AIORECORDS RECORD_WRITER PG_DIR [unittest arguments]
+(PG_DIR: the server's socket folder; the PostgreSQL cases skip where no
+server runs there.)
+"""
+
+import contextlib
+import json
+import os
+import random
+import resource
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+if __name__ == "__main__":
+    SIM, RECORDS, WRITER, PG_DIR = (sys.argv.pop(1) for _ in range(4))
+PSQL = "/usr/lib/postgresql/15/bin/psql"
+PASSWORD = "station-secret"  # station_pw's, as tests/tools/pg_test_server.sh makes it
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+SHIPPED_EXAMPLE = os.path.join(TOP, "aiocheck", "examples", "default-bench.toml")
+# A card that fails check 3 (output line 3 held high).
+FAILING_BENCH = os.path.join(TOP, "sim", "benches", "digital-faults.toml")
+
+
+def relaxed_example():
+    """The shipped expectations with room in the conversion time for a host
+    loaded by the runs at once (the in-process tests judge it exactly)."""
+    with open(SHIPPED_EXAMPLE) as file:
+        text = file.read()
+    assert "conversion_time_percent = 20\n" in text
+    folder = tempfile.mkdtemp(prefix="records-e2e-expect-")
+    os.chmod(folder, 0o755)  # the permission cases run as another user
+    unittest.addModuleCleanup(shutil.rmtree, folder, True)
+    path = os.path.join(folder, "expect.toml")
+    with open(path, "w") as file:
+        file.write(text.replace("conversion_time_percent = 20\n", "conversion_time_percent = 900\n"))
+    return path
+
+
+def have_server():
+    return os.path.exists(os.path.join(PG_DIR, ".s.PGSQL.5432"))
+
+
+def psql(database, command):
+    return subprocess.run([PSQL, "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", PG_DIR,
+                           "-U", "veltrix_test", "-d", database, "-c", command],
+                          capture_output=True, text=True, check=True).stdout
+
+
+def environment(**changes):
+    env = {k: v for k, v in os.environ.items() if k not in ("VELTRIX_RECORDS", "PGPASSFILE")}
+    env["TZ"] = "UTC"
+    env.update(changes)
+    return env
+
+
+def run(program, *args, env=None, timeout=60, preexec_fn=None):
+    return subprocess.run([program, *args], capture_output=True, text=True, timeout=timeout,
+                          stdin=subprocess.DEVNULL, env=env or environment(),
+                          preexec_fn=preexec_fn)
+
+
+class Stores:
+    """Fresh stores for a test: SQLite files in a temporary folder, and
+    PostgreSQL databases dropped at the end."""
+
+    def __init__(self, test):
+        self.dir = tempfile.mkdtemp(prefix="records-e2e-")
+        os.chmod(self.dir, 0o777)  # the permission cases run as another user
+        test.addCleanup(shutil.rmtree, self.dir, True)
+        self.test = test
+        self.count = 0
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def sqlite(self):
+        self.count += 1
+        return self.path(f"store{self.count}.sqlite")
+
+    def postgresql(self, owner="veltrix_test", user="veltrix_test", password=None):
+        if not have_server():
+            self.test.skipTest("no PostgreSQL test server")
+        self.count += 1
+        name = f"records_e2e_{os.getpid()}_{self.count}"
+        psql("postgres", f"CREATE DATABASE {name} OWNER {owner}")
+        self.test.addCleanup(psql, "postgres", f"DROP DATABASE IF EXISTS {name} WITH (FORCE)")
+        userinfo = user if password is None else f"{user}:{password}"
+        return f"postgresql://{userinfo}@/{name}?host={PG_DIR}"
+
+
+def check(*args, target=None, env=None, **kwargs):
+    """One aiocheck-sim run, recording into target (none: no option)."""
+    options = ["--expect", EXAMPLE, *args]
+    if target is not None:
+        options += ["--records", target]
+    return run(SIM, *options, env=env, **kwargs)
+
+
+def sqlite_checks(path):
+    """The checks of an SQLite store, each with its count of items and
+    readings, read with Python's own SQLite."""
+    with contextlib.closing(sqlite3.connect(f"file:{path}?mode=ro", uri=True)) as db:
+        return db.execute("SELECT c.id, (SELECT count(*) FROM check_items i WHERE i.check_id ="
+                          " c.id), (SELECT count(*) FROM input_readings r WHERE r.check_id ="
+                          " c.id) FROM checks c ORDER BY c.id").fetchall()
+
+
+def pg_checks(uri):
+    database = uri.split("/")[3].split("?")[0]
+    out = psql(database, "SELECT c.id, (SELECT count(*) FROM check_items i WHERE i.check_id ="
+                         " c.id), (SELECT count(*) FROM input_readings r WHERE r.check_id ="
+                         " c.id) FROM checks c ORDER BY c.id")
+    return [tuple(int(x) for x in line.split("|")) for line in out.split()]
+
+
+_reports = []
+
+
+def reports():
+    """Three checks of a sound card and one of a failing card, their JSON
+    reports kept (not recorded), for the cases that need the same checks in
+    two stores; made once a process."""
+    if not _reports:
+        folder = tempfile.mkdtemp(prefix="records-e2e-reports-")
+        unittest.addModuleCleanup(shutil.rmtree, folder, True)
+        for n, bench in enumerate(["", "", "", FAILING_BENCH]):
+            path = os.path.join(folder, f"check{n}.json")
+            result = check("--json", path, "--bench", bench)
+            assert result.returncode == (1 if bench else 0), result.stderr
+            _reports.append(path)
+    return _reports
+
+
+class RecordsRuns(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        global EXAMPLE
+        EXAMPLE = relaxed_example()
+
+    def setUp(self):
+        self.stores = Stores(self)
+
+    def aiorecords(self, target, *args, env=None):
+        return run(RECORDS, "--records", target, *args, env=env)
+
+    def test_every_command_answers_the_same_on_both_engines(self):
+        targets = {"sqlite": self.stores.sqlite(), "postgresql": self.stores.postgresql()}
+        hostile = self.stores.path("hostile.json")
+        with open(reports()[0]) as file:
+            report = json.load(file)
+        report["memory"]["serial"] = "'; --<b>&\"\x1b[2J\u00e9"
+        report["station"] = "st\x07ation"
+        report["started"] = "2027-01-01T00:00:00.000Z"
+        with open(hostile, "w") as file:
+            json.dump(report, file)
+        with open(reports()[0]) as file:
+            first = json.load(file)
+        day = first["started"][:10]
+        commands = [
+            (["import", *reports(), hostile], 0),
+            (["import", reports()[0], "/dev/null", self.stores.path("missing.json")], 1),
+            (["list"], 0),
+            (["list", "--serial", "VX0001", "--limit", "2"], 0),
+            (["list", "--verdict", "fail"], 0),
+            (["list", "--since", day + "Z", "--until", day + "Z"], 0),
+            (["list", "--station", "nowhere"], 1),
+            (["list", "--since", "2026-02-30x"], 2),
+            (["show", "1"], 0),
+            (["show", "5"], 0),
+            (["show", "99"], 1),
+            (["history", "VX0001"], 0),
+            (["history", "'; --<b>&\"\x1b[2J\u00e9"], 0),
+            (["history", "VX9999"], 1),
+            (["export", "--csv"], 0),
+            (["export", "--json", "--verdict", "fail"], 0),
+            (["export"], 2),
+        ]
+        answers = {}
+        for engine, target in targets.items():
+            answers[engine] = []
+            for args, status in commands:
+                result = self.aiorecords(target, *args)
+                self.assertEqual(result.returncode, status, f"{engine} {args}: {result.stderr}")
+                answers[engine].append((args, result.stdout,
+                                        result.stderr.replace(target, "TARGET")))
+        for sqlite_answer, postgresql_answer in zip(answers["sqlite"], answers["postgresql"]):
+            self.assertEqual(sqlite_answer, postgresql_answer)
+        by_command = {" ".join(args): out for args, out, _ in answers["sqlite"]}
+        # What the answers hold, once (they are the same on both).
+        listed = by_command["list"].splitlines()
+        self.assertEqual(len(listed), 5)
+        self.assertTrue(listed[0].startswith("5  2027-01-01 00:00:00 UTC  st\\x07ation  "))
+        self.assertIn("'; --<b>&\"\\x1B[2J\u00e9", listed[0])
+        self.assertTrue(listed[1].endswith("FAIL  3"), listed[1])
+        self.assertEqual(by_command["list --verdict fail"].count("\n"), 1)
+        self.assertEqual(by_command["list --serial VX0001 --limit 2"].count("\n"), 2)
+        with open(reports()[0]) as file:
+            self.assertEqual(by_command["show 1"], json.load(file)["text_report"])
+        history = by_command["history VX0001"].splitlines()
+        self.assertEqual(history[0], "card VX0001: 3 checks")
+        self.assertTrue(history[-1].startswith("change from the first check to the last: "))
+        raw = subprocess.run([RECORDS, "--records", targets["sqlite"], "export", "--csv"],
+                             capture_output=True, env=environment()).stdout
+        self.assertEqual(raw.count(b"\r\n"), 6)  # RFC 4180: CRLF ends every line
+        csv = by_command["export --csv"].split("\n")
+        self.assertTrue(csv[0].startswith("id,started,ended,station,operator,"))
+        self.assertEqual(len(csv), 7)  # header, five checks, and the end of the last line
+        self.assertIn('"\'; --<b>&""\x1b[2J\u00e9"', csv[5])
+        exported = json.loads(by_command["export --json --verdict fail"])
+        self.assertEqual([r["record_id"] for r in exported], [4])
+        imports = answers["sqlite"][1][2]
+        self.assertIn("check0.json: already in the store as check 1, skipped",
+                      answers["sqlite"][1][1])
+        self.assertIn("/dev/null: refused: not a regular file", imports)
+        self.assertIn("missing.json: refused: No such file or directory", imports)
+
+    def test_export_and_import_move_the_records_to_another_store(self):
+        station = self.stores.sqlite()
+        for path in reports()[:2]:
+            self.assertEqual(self.aiorecords(station, "import", path).returncode, 0)
+        exported = self.stores.path("export.json")
+        with open(exported, "w") as file:
+            result = subprocess.run([RECORDS, "--records", station, "export", "--json"],
+                                    stdout=file, stderr=subprocess.PIPE, text=True,
+                                    env=environment())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        workshop = self.stores.postgresql()
+        result = self.aiorecords(workshop, "import", exported)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.count("imported as check"), 2)
+        again = self.aiorecords(workshop, "import", exported, *reports()[:2])
+        self.assertEqual(again.stdout.count("skipped"), 4, again.stdout)
+        self.assertEqual(self.aiorecords(station, "list").stdout,
+                         self.aiorecords(workshop, "list").stdout)
+
+    def test_a_check_records_itself_and_names_its_record(self):
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            json_path = self.stores.path("report.json")
+            result = check("--json", json_path, target=target)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout.splitlines()[-1], f"recorded as check 1 in {target}")
+            with open(json_path) as file:
+                report = json.load(file)
+            self.assertEqual(report["record_id"], 1)
+            for field in ("started", "ended", "station", "operator", "version"):
+                self.assertTrue(report[field], field)
+            self.assertTrue(report["started"].endswith("Z"))
+            shown = self.aiorecords(target, "show", "1")
+            self.assertEqual(shown.stdout + result.stdout.splitlines()[-1] + "\n", result.stdout)
+        # aiocheck-sim records only where a target is named; the variable names one.
+        untargeted = check()
+        self.assertEqual(untargeted.returncode, 0)
+        self.assertNotIn("recorded", untargeted.stdout + untargeted.stderr)
+        store = self.stores.sqlite()
+        by_variable = check(env=environment(VELTRIX_RECORDS="sqlite:" + store))
+        self.assertIn(f"recorded as check 1 in {store}", by_variable.stdout)
+        skipped = check("--no-record", env=environment(VELTRIX_RECORDS=store))
+        self.assertNotIn("recorded", skipped.stdout)
+        self.assertEqual(len(sqlite_checks(store)), 1)
+
+    def test_eight_runs_at_once_all_get_their_rows(self):
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            runs = [subprocess.Popen([SIM, "--expect", EXAMPLE, "--records", target],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                     stdin=subprocess.DEVNULL, env=environment())
+                    for _ in range(8)]
+            ids = []
+            for process in runs:
+                out, err = process.communicate(timeout=60)
+                self.assertEqual(process.returncode, 0, err)
+                ids.append(int(out.splitlines()[-1].split()[3]))
+            self.assertEqual(sorted(ids), list(range(1, 9)), target)
+            rows = sqlite_checks(target) if target.endswith(".sqlite") else pg_checks(target)
+            self.assertEqual([r[0] for r in rows], list(range(1, 9)))
+
+    def test_runs_killed_while_recording_leave_every_check_whole_or_absent(self):
+        with open(reports()[0]) as file:
+            items = len(json.load(file)["checks"])
+        rng = random.Random(20)
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            kills = 0
+            for _ in range(15):
+                writer = subprocess.Popen([WRITER, target, reports()[0]],
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                          stdin=subprocess.DEVNULL, env=environment())
+                # Killed once it writes, at a random moment of its loop.
+                self.assertTrue(writer.stdout.readline().startswith(b"first "))
+                time.sleep(rng.uniform(0, 0.05))
+                writer.kill()
+                writer.wait()
+                kills += 1
+            # A real check killed at a random moment, the recording included.
+            for _ in range(3):
+                run_ = subprocess.Popen([SIM, "--expect", EXAMPLE, "--records", target],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        stdin=subprocess.DEVNULL, env=environment())
+                time.sleep(rng.uniform(1.0, 1.6))
+                run_.kill()
+                run_.wait()
+            if target.endswith(".sqlite"):
+                with contextlib.closing(sqlite3.connect(target)) as db:
+                    self.assertEqual(db.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
+                rows = sqlite_checks(target)
+            else:
+                rows = pg_checks(target)
+            self.assertGreater(len(rows), kills)
+            for check_id, item_count, reading_count in rows:
+                self.assertEqual((item_count, reading_count), (items, 16), f"check {check_id}")
+
+    def test_a_store_out_of_reach_leaves_the_report_and_the_store_as_they_were(self):
+        stores = self.stores
+        sound = stores.sqlite()
+        self.assertEqual(check(target=sound).returncode, 0)
+        text_file = stores.path("text.sqlite")
+        with open(text_file, "w") as file:
+            file.write("these are notes, not a database\n")
+        newer = stores.sqlite()
+        shutil.copy(sound, newer)
+        db = sqlite3.connect(newer)
+        with db:
+            db.execute("UPDATE store_schema SET version = 9")
+        db.close()
+        corrupt = stores.sqlite()
+        shutil.copy(sound, corrupt)
+        with open(corrupt, "r+b") as file:  # every page but the first
+            size = os.path.getsize(corrupt)
+            file.seek(4096)
+            file.write(random.Random(4).randbytes(size - 4096))
+        down = f"postgresql://veltrix_test@/postgres?host={stores.path('no-server')}"
+        os.mkdir(stores.path("no-server"))
+        cases = [
+            ("missing folder", stores.path("nowhere/records.sqlite"), {},
+             "cannot be created: its folder does not exist"),
+            ("not a database", text_file, {}, "cannot be used: file is not a database"),
+            ("newer schema", newer, {}, "has schema version 9, newer than version 1"),
+            ("corrupt", corrupt, {}, "cannot be used: "),
+            ("server down", down, {}, "No such file or directory"),
+        ]
+        if have_server():
+            cases.append(("wrong password", None,
+                          {"VELTRIX_RECORDS": stores.postgresql(owner="station_pw", user="station_pw",
+                                                                password="not-" + PASSWORD)},
+                          "password authentication failed for user \"station_pw\""))
+        for name, target, env_changes, reason in cases:
+            before = {}
+            if target and os.path.exists(target):
+                with open(target, "rb") as file:
+                    before = file.read()
+            json_path = stores.path(f"{name}.json")
+            args = ["--json", json_path] + (["--records", target] if target else [])
+            result = run(SIM, "--expect", EXAMPLE, *args, env=environment(**env_changes))
+            self.assertEqual(result.returncode, 4, f"{name}: {result.stderr}")
+            self.assertIn("verdict: PASS", result.stdout, name)
+            lines = result.stderr.splitlines()
+            self.assertEqual(len(lines), 1, f"{name}: {result.stderr}")
+            self.assertTrue(lines[0].startswith("aiocheck-sim: the check was not recorded: the store "),
+                            lines[0])
+            self.assertIn(reason, lines[0], name)
+            self.assertNotIn(PASSWORD, result.stdout + result.stderr, name)
+            with open(json_path) as file:
+                report = json.load(file)
+            self.assertNotIn("record_id", report, name)
+            if before:
+                with open(target, "rb") as file:
+                    self.assertEqual(file.read(), before, f"{name}: the store changed")
+        # A failing card is a FAIL whatever happened to its record.
+        failing = run(SIM, "--expect", EXAMPLE, "--bench", FAILING_BENCH, "--records",
+                      stores.path("nowhere/x.sqlite"))
+        self.assertEqual(failing.returncode, 1)
+        self.assertIn("the check was not recorded", failing.stderr)
+
+    def test_a_full_or_locked_store_keeps_its_checks(self):
+        store = self.stores.sqlite()
+        self.assertEqual(check(target=store).returncode, 0)
+        with open(store, "rb") as file:
+            before = file.read()
+        json_path = self.stores.path("full.json")
+
+        def small_files():
+            # Room for the JSON report (about 6 kB), not for the check's pages.
+            resource.setrlimit(resource.RLIMIT_FSIZE, (12288, 12288))
+        full = run(SIM, "--expect", EXAMPLE, "--json", json_path, "--records", store,
+                   preexec_fn=small_files)
+        self.assertEqual(full.returncode, 4, full.stderr)
+        self.assertIn("the check was not recorded", full.stderr)
+        with open(json_path) as file:
+            self.assertEqual(json.load(file)["verdict"], "PASS")
+        self.assertEqual([r[0] for r in sqlite_checks(store)], [1])
+        # Another writer holds the store: the run waits 5 s, then gives up.
+        holder = sqlite3.connect(store, isolation_level=None)
+        holder.execute("BEGIN EXCLUSIVE")
+        try:
+            started = time.monotonic()
+            locked = run(SIM, "--expect", EXAMPLE, "--json", json_path, "--records", store)
+            waited = time.monotonic() - started
+        finally:
+            holder.execute("ROLLBACK")
+            holder.close()
+        self.assertEqual(locked.returncode, 4, locked.stderr)
+        self.assertIn("database is locked", locked.stderr)
+        self.assertGreater(waited, 5)
+        self.assertEqual([r[0] for r in sqlite_checks(store)], [1])
+        with open(store, "rb") as file:
+            self.assertEqual(len(file.read()), len(before))
+
+    @unittest.skipUnless(os.geteuid() == 0, "the user change needs root")
+    def test_a_store_the_user_may_not_write_is_refused(self):
+        # As nobody: root ignores file modes.
+        store = self.stores.sqlite()
+        self.assertEqual(check(target=store).returncode, 0)
+        os.chmod(store, 0o444)
+        for suffix in ("-wal", "-shm"):
+            if os.path.exists(store + suffix):
+                os.chmod(store + suffix, 0o444)
+        closed = self.stores.path("closed")
+        os.mkdir(closed, 0o700)
+        cases = [(store, "attempt to write a readonly database"),
+                 (os.path.join(closed, "records.sqlite"), "Permission denied")]
+        for target, reason in cases:
+            json_path = self.stores.path("nobody.json")
+            result = subprocess.run(["runuser", "-u", "nobody", "--", SIM, "--expect", EXAMPLE,
+                                     "--json", json_path, "--records", target],
+                                    capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                    env=environment(), timeout=60)
+            self.assertEqual(result.returncode, 4, result.stderr)
+            self.assertIn(reason, result.stderr)
+            self.assertTrue(os.path.exists(json_path))
+            os.unlink(json_path)
+        self.assertEqual([r[0] for r in sqlite_checks(store)], [1])
+
+    def test_a_password_reaches_the_server_but_no_output_or_record(self):
+        target = self.stores.postgresql(owner="station_pw", user="station_pw", password=PASSWORD)
+        json_path = self.stores.path("report.json")
+        result = check("--json", json_path, env=environment(VELTRIX_RECORDS=target))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("recorded as check 1 in postgresql://station_pw:***@/", result.stdout)
+        refused = check(target=target)
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("a password on the command line is refused", refused.stderr)
+        exported = run(RECORDS, "export", "--json", env=environment(VELTRIX_RECORDS=target))
+        with open(json_path) as file:
+            written = file.read()
+        for text in (result.stdout, result.stderr, refused.stdout, refused.stderr, written,
+                     exported.stdout, exported.stderr):
+            self.assertNotIn(PASSWORD, text)
+        # A password from a password file, as libpq reads it.
+        home = self.stores.path("home")
+        os.mkdir(home)
+        pgpass = os.path.join(home, ".pgpass")
+        with open(pgpass, "w") as file:
+            file.write(f"*:*:*:station_pw:{PASSWORD}\n")
+        os.chmod(pgpass, 0o600)
+        no_password = target.replace(":" + PASSWORD, "")
+        by_file = check(target=no_password, env=environment(PGPASSFILE=pgpass))
+        self.assertEqual(by_file.returncode, 0, by_file.stderr)
+        self.assertIn("recorded as check 2", by_file.stdout)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
+                         "a host name of its own needs root and unshare")
+    def test_hostile_host_name_and_serial_are_kept_and_shown_escaped(self):
+        store = self.stores.sqlite()
+        image = self.stores.path("card.bin")
+        # The memory: address code 0x40 (0x200), then a serial number of
+        # quote, semicolon, dashes, an escape byte and a byte that is no UTF-8.
+        with open(image, "wb") as file:
+            file.write(bytes([0x40]) + b"';-\x1b\xe9<" + b"\xff" * 57)
+        bench = self.stores.path("bench.toml")
+        with open(bench, "w") as file:
+            file.write('[[card]]\neeprom = "card.bin"\n')
+        host = "'; --<b>&\"\x1b]0;x"
+        # The hostname tool refuses such a name; the kernel takes any bytes.
+        become = ("import os, socket, sys; socket.sethostname(sys.argv[1]); "
+                  "os.execv(sys.argv[2], sys.argv[2:])")
+        result = subprocess.run(["unshare", "--uts", sys.executable, "-c", become, host, SIM,
+                                 "--expect", EXAMPLE, "--bench", bench, "--records", store],
+                                capture_output=True, text=True, env=environment(),
+                                stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with contextlib.closing(sqlite3.connect(store)) as db:
+            station, serial = db.execute("SELECT station, serial FROM checks").fetchone()
+        self.assertEqual(station, host)
+        self.assertEqual(serial, "';-\\x1B\\xE9<")
+        listed = self.aiorecords(store, "list").stdout
+        self.assertIn("'; --<b>&\"\\x1B]0;x", listed)
+        self.assertNotIn("\x1b", listed)
+        self.assertIn("';-\\x1B\\xE9<", listed)
+        self.assertEqual(self.aiorecords(store, "history", "';-\\x1B\\xE9<").returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
