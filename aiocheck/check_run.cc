@@ -72,7 +72,7 @@ std::optional<int> PrepareRun(int argc, char** argv, bool simulated, CheckOption
 }
 
 int RunCheck(const CheckOptions& options, const Expectations& expect, const char* program,
-             void (*release_ports)()) {
+             void (*release_ports)(), ClockNs clock) {
   InstallStopSignals();
   const std::initializer_list<output_file::NamedOutput> outputs = {{"--json", options.json_path},
                                                                    {"--plot", options.plot_path}};
@@ -90,8 +90,8 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   // Big: the sweep and its histogram.
   auto m = std::make_unique<Measurements>();
   try {
-    MeasureCard(options, expect.conversions_per_code, *m,
-                isatty(STDERR_FILENO) && !stdout_taken ? ShowProgress : nullptr);
+    MeasureCard(options, expect, *m,
+                isatty(STDERR_FILENO) && !stdout_taken ? ShowProgress : nullptr, clock);
   } catch (const Stopped& stopped) {
     if (release_ports) release_ports();
     return 128 + stopped.signal;

@@ -9,6 +9,7 @@
 
 #include "aiocheck/check_options.h"
 #include "aiocheck/expect_file.h"
+#include "aiocheck/measuring.h"
 
 namespace aiocheck {
 
@@ -31,7 +32,8 @@ std::optional<int> PrepareRun(int argc, char** argv, bool simulated, CheckOption
 // whole or not at all. Returns 0 when every check passed, 1 when one
 // failed, else 2 when a report file was refused or not written; 128 + n
 // after signal n, also one that came while an output was blocked.
+// clock: the monotonic clock the conversion time is taken on.
 int RunCheck(const CheckOptions& options, const Expectations& expect, const char* program,
-             void (*release_ports)());
+             void (*release_ports)(), ClockNs clock = platform::NowNs);
 
 }  // namespace aiocheck

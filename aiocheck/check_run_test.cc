@@ -51,12 +51,15 @@ TEST(CheckRun, GivesThePortsBackOnceBeforeItReportsAndTouchesNoneAfter) {
   AfterRelease::json_path = options.json_path;
   options.plot_path = (dir / "plot.svg").string();
   ::testing::internal::CaptureStdout();
-  const int status = RunCheck(options, ShippedExpectations(), "aiocheck", [] {
-    ++AfterRelease::releases;
-    // Nothing of the report may be out yet.
-    EXPECT_FALSE(std::filesystem::exists(AfterRelease::json_path));
-    AfterRelease::released = true;
-  });
+  const int status = RunCheck(
+      options, ShippedExpectations(), "aiocheck",
+      [] {
+        ++AfterRelease::releases;
+        // Nothing of the report may be out yet.
+        EXPECT_FALSE(std::filesystem::exists(AfterRelease::json_path));
+        AfterRelease::released = true;
+      },
+      BenchRun::Now);
   const std::string report = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(AfterRelease::releases, 1);

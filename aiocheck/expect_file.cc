@@ -65,6 +65,8 @@ class Reader {
         limits.inl_codes = Number(value, key, 0, 4095);
       } else if (name == "dnl_codes") {
         limits.dnl_codes = Number(value, key, 0, 4095);
+      } else if (name == "noise_codes") {
+        limits.noise_codes = Number(value, key, 0, 4095);
       } else if (name == "conversion_time_percent") {
         limits.conversion_time_percent = Number(value, key, 0, 1000);
       } else if (name == "bus_cycle_us") {

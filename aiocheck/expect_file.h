@@ -10,6 +10,7 @@
 //   gain_percent = 0.5             # its slope against 1
 //   inl_codes = 2.0
 //   dnl_codes = 1.0
+//   noise_codes = 1.5              # the converter's noise, one standard deviation
 //   conversion_time_percent = 20   # against 39 bus cycles
 //   bus_cycle_us = 1.0             # the bus cycle the nominal assumes
 //
@@ -29,6 +30,7 @@ struct Limits {
   double gain_percent = 0.5;
   double inl_codes = 2.0;
   double dnl_codes = 1.0;
+  double noise_codes = 1.5;
   double conversion_time_percent = 20.0;
   double bus_cycle_us = 1.0;
 };
@@ -39,6 +41,13 @@ struct Expectations {
   int conversions_per_code = 1;
   Limits limits;
 };
+
+// A measured figure meets its limit: its size is at most the limit, with
+// room for the residue of floating-point arithmetic, the same for either sign.
+inline bool WithinLimit(double value, double limit) {
+  constexpr double kResidue = 1e-6;
+  return (value < 0 ? -value : value) <= limit + kResidue;
+}
 
 // One line: "file:line: key: what".
 class ExpectFileError : public std::runtime_error {

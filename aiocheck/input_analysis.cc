@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace aiocheck {
 namespace {
@@ -15,6 +16,15 @@ constexpr double kMovingNoiseFactor = 8;
 // read alike.
 constexpr double kAlikeCodes = 2;
 constexpr double kAlikeNoiseFactor = 4;
+// An input whose reads spread more than this many times the median
+// input's variance (or a quarter of a code squared) is not noise alone.
+constexpr double kNoiseOutlierFactor = 4;
+constexpr double kNoiseOutlierFloor = 0.25;
+// Through a faulty converter: a read is one the input could give when it
+// is the converter's answer to the input's level moved by at most this many
+// standard deviations of the noise, and one code.
+constexpr double kReachSigmas = 3.5;
+constexpr int kStrayReads = 2;
 
 bool AtRail(double code) {
   return code < 0.5 || code > kCodes - 1.5;
@@ -41,31 +51,184 @@ double Wander(const std::array<std::array<uint16_t, kReadsPerGroup>, kInputGroup
   return high - low;
 }
 
+double ExpectedCode(double volts, bool unipolar) {
+  return (unipolar ? volts : volts + 2.5) / kVoltsPerCode;
+}
+
+// The input levels (whole codes 0..4095) at which a converter with trial
+// faults could give every read of each input.
+class ThroughConverter {
+ public:
+  ThroughConverter(const ConverterFault& converter, double noise_codes) {
+    base_ = static_cast<int>(std::lround(converter.offset));
+    reach_ = static_cast<int>(std::ceil(kReachSigmas * UnderlyingNoise(noise_codes))) + 1;
+    for (int x = 0; x < kTable; ++x) {
+      table_[static_cast<size_t>(x)] = TrialReading(x - kMargin, converter.faults);
+    }
+  }
+
+  // levels[x]: every read of the input but kStrayReads is an answer at
+  // level x (the noise is estimated, its tails are long).
+  void Levels(const std::array<std::array<uint16_t, kReadsPerGroup>, kInputGroups>& groups,
+              std::array<bool, kCodes>& levels) const {
+    for (int x = 0; x < kCodes; ++x) {
+      int strays = 0;
+      for (const auto& reads : groups) {
+        for (const uint16_t r : reads) strays += !Gives(x, r);
+        if (strays > kStrayReads) break;
+      }
+      levels[static_cast<size_t>(x)] = strays <= kStrayReads;
+    }
+  }
+
+ private:
+  static constexpr int kMargin = 128;
+  static constexpr int kTable = kCodes + 2 * kMargin;
+
+  bool Gives(int level, uint16_t reading) const {
+    for (int d = -reach_; d <= reach_; ++d) {
+      const int x = std::clamp(level + base_ + d + kMargin, 0, kTable - 1);
+      if (table_[static_cast<size_t>(x)] == reading) return true;
+    }
+    return false;
+  }
+
+  int base_ = 0;
+  int reach_ = 1;
+  std::array<uint16_t, kTable> table_{};
+};
+
+bool AnyWithin(const std::array<bool, kCodes>& levels, double low, double high) {
+  const int from = std::max(0, static_cast<int>(std::ceil(low)));
+  const int to = std::min(kCodes - 1, static_cast<int>(std::floor(high)));
+  for (int x = from; x <= to; ++x) {
+    if (levels[static_cast<size_t>(x)]) return true;
+  }
+  return false;
+}
+
+bool Meet(const std::array<bool, kCodes>& a, const std::array<bool, kCodes>& b) {
+  for (int x = 0; x < kCodes; ++x) {
+    if (a[static_cast<size_t>(x)] && b[static_cast<size_t>(x)]) return true;
+  }
+  return false;
+}
+
+// What one converter makes of each input: the levels it could read, and
+// whether they include the expected one.
+struct Through {
+  std::array<std::array<bool, kCodes>, kInputs> levels{};
+  std::array<bool, kInputs> moving{};
+  std::array<bool, kInputs> within{};
+};
+
+void JudgeThrough(const Measurements& m, const Expectations& expect, bool unipolar, int dac_input,
+                  const ConverterFault& converter, double noise_codes, Through& t) {
+  const auto through =
+      std::make_unique<ThroughConverter>(converter, std::max(noise_codes, converter.noise_codes));
+  const double tolerance_codes = expect.tolerance / kVoltsPerCode;
+  for (int i = 0; i < kInputs; ++i) {
+    if (i + 1 == dac_input) continue;
+    through->Levels(m.inputs[i], t.levels[i]);
+    // Moving, as through a sound converter, only where the groups differ.
+    const double wander = Wander(m.inputs[i]);
+    t.moving[i] = !AnyWithin(t.levels[i], 0, kCodes - 1) &&
+                  wander > std::max(kMovingCodes, kMovingNoiseFactor * noise_codes);
+    t.within[i] = true;
+    if (expect.inputs) {
+      const double e = ExpectedCode((*expect.inputs)[i], unipolar);
+      t.within[i] = AnyWithin(t.levels[i], e - tolerance_codes, e + tolerance_codes);
+    }
+  }
+}
+
+// Every input through each converter: named only where no converter reads
+// it so, as the first converter finds it.
+void AnalyseThrough(const Measurements& m, const Expectations& expect, bool unipolar, int dac_input,
+                    std::span<const ConverterFault> converters, InputResult& result) {
+  std::vector<std::unique_ptr<Through>> all;
+  for (const ConverterFault& c : converters) {
+    all.push_back(std::make_unique<Through>());
+    JudgeThrough(m, expect, unipolar, dac_input, c, result.noise_codes, *all.back());
+  }
+  const Through& first = *all.front();
+  const auto explained = [&](int i) {
+    return std::any_of(all.begin(), all.end(),
+                       [&](const auto& t) { return !t->moving[i] && t->within[i]; });
+  };
+  const auto steady = [&](int i) {
+    return std::any_of(all.begin(), all.end(), [&](const auto& t) { return !t->moving[i]; });
+  };
+  std::array<bool, kInputs> named{};
+  for (int i = 0; i < kInputs; ++i) {
+    if (i + 1 == dac_input || steady(i)) continue;
+    named[i] = true;
+    InputFault fault{InputFault::Kind::kMoving, i + 1};
+    fault.volts = result.volts[i];
+    fault.wander_volts = Wander(m.inputs[i]) * kVoltsPerCode;
+    result.faults.push_back(fault);
+  }
+  if (!result.judged) return;
+  const auto& expected = *expect.inputs;
+  for (int i = 0; i < kInputs; ++i) {
+    for (int j = i + 1; j < kInputs; ++j) {
+      if (i + 1 == dac_input || j + 1 == dac_input || named[i] || named[j]) continue;
+      if (explained(i) || explained(j)) continue;
+      if (std::abs(expected[i] - expected[j]) <= 2 * expect.tolerance) continue;
+      if (!Meet(first.levels[i], first.levels[j])) continue;
+      named[i] = named[j] = true;
+      result.faults.push_back(
+          {InputFault::Kind::kShorted, i + 1, j + 1, result.volts[i], expected[i], expected[j]});
+    }
+  }
+  for (int i = 0; i < kInputs; ++i) {
+    if (i + 1 == dac_input || named[i] || explained(i)) continue;
+    InputFault fault{InputFault::Kind::kOutOfTolerance, i + 1};
+    fault.volts = result.volts[i];
+    fault.expected = expected[i];
+    result.faults.push_back(fault);
+  }
+}
+
+bool HasTrial(std::span<const ConverterFault> converters) {
+  return std::any_of(converters.begin(), converters.end(), [](const ConverterFault& c) {
+    return std::any_of(c.faults.begin(), c.faults.end(),
+                       [](const BitFault& f) { return f.kind == BitFault::Kind::kTrialBit; });
+  });
+}
+
 }  // namespace
 
 double NoiseCodes(const Measurements& m, int groups) {
   // Each input's reads in a row, pooled over its groups away from the rails
   // (a clipped reading has no noise to show); reads in a row are too close in
-  // time for a floating input to move between them. The median over the
-  // inputs, so a changing signal on a few inputs does not count as noise.
-  std::array<double, kInputs> noise{};
-  int counted = 0;
-  for (const auto& input : m.inputs) {
-    double squares = 0;
-    int freedom = 0;
+  // time for a floating input to move between them. Pooled over the inputs
+  // whose spread is like the median input's, so a changing signal on a few
+  // inputs does not count as noise.
+  std::array<double, kInputs> squares{};
+  std::array<int, kInputs> freedom{};
+  std::vector<double> variances;
+  for (int i = 0; i < kInputs; ++i) {
     for (int g = 0; g < groups; ++g) {
-      const double mean = GroupMean(input[g]);
+      const double mean = GroupMean(m.inputs[i][g]);
       if (AtRail(mean)) continue;
-      for (const uint16_t r : input[g]) squares += (r - mean) * (r - mean);
-      freedom += kReadsPerGroup - 1;
+      for (const uint16_t r : m.inputs[i][g]) squares[i] += (r - mean) * (r - mean);
+      freedom[i] += kReadsPerGroup - 1;
     }
-    if (freedom > 0) noise[counted++] = std::sqrt(squares / freedom);
+    if (freedom[i] > 0) variances.push_back(squares[i] / freedom[i]);
   }
-  if (counted == 0) return 0;
-  const auto middle = noise.begin() + counted / 2;
-  std::nth_element(noise.begin(), middle, noise.begin() + counted);
-  if (counted % 2 == 1) return *middle;
-  return (*middle + *std::max_element(noise.begin(), middle)) / 2;
+  if (variances.empty()) return 0;
+  auto middle = variances.begin() + static_cast<std::ptrdiff_t>(variances.size() / 2);
+  std::nth_element(variances.begin(), middle, variances.end());
+  const double ceiling = std::max(kNoiseOutlierFactor * *middle, kNoiseOutlierFloor);
+  double pooled = 0;
+  int pooled_freedom = 0;
+  for (int i = 0; i < kInputs; ++i) {
+    if (freedom[i] == 0 || squares[i] / freedom[i] > ceiling) continue;
+    pooled += squares[i];
+    pooled_freedom += freedom[i];
+  }
+  return pooled_freedom > 0 ? std::sqrt(pooled / pooled_freedom) : 0;
 }
 
 double CodeToVolts(double code, bool unipolar) {
@@ -73,15 +236,24 @@ double CodeToVolts(double code, bool unipolar) {
 }
 
 InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, bool unipolar,
-                          int dac_input) {
+                          int dac_input, std::span<const ConverterFault> converters) {
   InputResult result;
   result.noise_codes = NoiseCodes(m);
-  std::array<bool, kInputs> moving{};
+  result.judged = expect.inputs.has_value();
   for (int i = 0; i < kInputs; ++i) {
     double sum = 0;
     for (const auto& reads : m.inputs[i]) sum += GroupMean(reads);
     result.mean_codes[i] = sum / kInputGroups;
     result.volts[i] = CodeToVolts(result.mean_codes[i], unipolar);
+  }
+  if (HasTrial(converters)) {
+    result.through_converter = true;
+    AnalyseThrough(m, expect, unipolar, dac_input, converters, result);
+    result.passed = result.faults.empty();
+    return result;
+  }
+  std::array<bool, kInputs> moving{};
+  for (int i = 0; i < kInputs; ++i) {
     if (i + 1 == dac_input) continue;
     const double wander = Wander(m.inputs[i]);
     if (wander > std::max(kMovingCodes, kMovingNoiseFactor * result.noise_codes)) {
@@ -92,7 +264,6 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
       result.faults.push_back(fault);
     }
   }
-  result.judged = expect.inputs.has_value();
   if (result.judged) {
     const auto& expected = *expect.inputs;
     const double alike = std::max(kAlikeCodes, kAlikeNoiseFactor * result.noise_codes);

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
+#include "aiocheck/converter_model.h"
 #include "aiocheck/expect_file.h"
 #include "aiocheck/measurements.h"
 
@@ -24,12 +26,24 @@ struct InputFault {
   double wander_volts = 0;    // kMoving: largest difference between reads
 };
 
+// A converter that check 4 found faulty, through which the inputs are
+// read: its held bits (those of the D/A output do not touch the inputs) and
+// the comparator's offset.
+struct ConverterFault {
+  std::vector<BitFault> faults;
+  double offset = 0;
+  double noise_codes = 0;  // the noise it reads with (a held trial bit hides some)
+};
+
 struct InputResult {
   std::array<double, kInputs> mean_codes{};
   std::array<double, kInputs> volts{};
   // The standard deviation of one conversion, from reads taken in a row.
   double noise_codes = 0;
   bool judged = false;  // expected voltages were given
+  // Judged through a faulty converter: an input passes when that converter
+  // would read it so.
+  bool through_converter = false;
   std::vector<InputFault> faults;
   bool passed = true;
 };
@@ -39,12 +53,15 @@ struct InputResult {
 double CodeToVolts(double code, bool unipolar);
 
 // The standard deviation of one conversion, in codes, from the reads in a
-// row of the first groups of m.inputs (the median over the inputs, which a
-// floating input does not move).
+// row of the first groups of m.inputs, pooled over the inputs whose spread is
+// like the others' (a floating input or a changing signal is left out).
 double NoiseCodes(const Measurements& m, int groups = kInputGroups);
 
-// dac_input (1..16, 0 none) is left out of every judgement.
+// dac_input (1..16, 0 none) is left out of every judgement. converters: the
+// faulty converters check 4 cannot tell apart; where one has held trial
+// bits, every input is judged through each of them and is named only when
+// none would read it so.
 InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, bool unipolar,
-                          int dac_input);
+                          int dac_input, std::span<const ConverterFault> converters = {});
 
 }  // namespace aiocheck

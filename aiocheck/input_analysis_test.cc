@@ -114,12 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NoiseCodes, SignalsOnAFewInputsDoNotCountAsNoise) {
   Measurements m;
   for (auto& input : m.inputs) {
-    for (auto& group : input) group = {2000, 2001, 2000, 2001};
+    for (auto& group : input) {
+      for (int read = 0; read < kReadsPerGroup; ++read) group[read] = 2000 + read % 2;
+    }
   }
-  const double flicker = std::sqrt(1.0 / 3.0);  // half a code off the mean, 3 degrees of freedom
+  // Half a code off the mean at every read, one degree of freedom less.
+  const double flicker = std::sqrt(0.25 * kReadsPerGroup / (kReadsPerGroup - 1));
   EXPECT_NEAR(NoiseCodes(m), flicker, 1e-9);
   for (int i = 0; i < 4; ++i) {
-    for (auto& group : m.inputs[i]) group = {1000, 1400, 1800, 2200};
+    for (auto& group : m.inputs[i]) {
+      for (int read = 0; read < kReadsPerGroup; ++read) group[read] = 1000 + 200 * read;
+    }
   }
   EXPECT_NEAR(NoiseCodes(m), flicker, 1e-9);
 }

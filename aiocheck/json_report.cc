@@ -58,14 +58,33 @@ json Digital(const DigitalResult& d, const Measurements& m) {
   return {{"patterns", patterns}, {"faults", faults}};
 }
 
-json Transfer(const TransferResult& t) {
+json Bits(const std::vector<BitFault>& faults) {
   json bits = json::array();
-  for (const BitFault& f : t.explanation) {
+  for (const BitFault& f : faults) {
     bits.push_back({{"kind", f.kind == BitFault::Kind::kDacBit ? "dac_output" : "trial"},
                     {"bit", f.bit},
                     {"level", f.level}});
   }
+  return bits;
+}
+
+json Transfer(const TransferResult& t, const Measurements& m) {
+  // Every explanation this plug cannot tell apart, the first as stuck_bits.
+  json candidates = json::array();
+  for (const Explanation& e : t.candidates) {
+    candidates.push_back({{"stuck_bits", Bits(e.faults)}, {"offset_codes", e.offset}});
+  }
   return {{"follows", t.follows},
+          {"noise_codes", t.noise_codes},
+          {"noise_limit_codes", t.noise_limit},
+          {"noise_within", t.noise_within},
+          {"residual_codes", t.residual_codes},
+          {"at_most_conversions", t.at_most_conversions},
+          {"reconverted_codes", m.reconverted_codes},
+          {"conversions_per_code", m.conversions_per_code},
+          {"missing_allowed", t.missing_allowed},
+          {"candidates", candidates},
+          {"ambiguous", t.candidates.size() > 1},
           {"first_code", t.first_code},
           {"last_code", t.last_code},
           {"offset_codes", t.offset_codes},
@@ -83,7 +102,7 @@ json Transfer(const TransferResult& t) {
           {"clipped_low", t.clipped_low},
           {"clipped_high", t.clipped_high},
           {"passed", t.passed},
-          {"stuck_bits", bits},
+          {"stuck_bits", Bits(t.explanation)},
           {"explanation_offset", t.explanation_offset}};
 }
 
@@ -122,11 +141,18 @@ json Inputs(const CheckResults& r) {
           {"faults", faults},
           {"noise_codes", r.inputs.noise_codes},
           {"judged", r.inputs.judged},
+          {"through_converter", r.inputs.through_converter},
           {"tolerance", r.expect.tolerance}};
 }
 
 json Timing(const TimingResult& t) {
   return {{"conversions", t.conversions},
+          {"blocks", t.blocks},
+          {"block_conversions", kBlockConversions},
+          {"fastest_block_ns", t.fastest_block_ns},
+          {"agreeing_blocks", t.agreeing_blocks},
+          {"undisturbed", t.undisturbed},
+          {"warning", t.warning},
           {"microseconds", t.microseconds},
           {"nominal_microseconds", t.nominal_microseconds},
           {"deviation_percent", t.deviation_percent},
@@ -151,10 +177,7 @@ std::string ReportJson(const CheckResults& r, const std::string& program, const 
   if (r.measurements.card_answers) {
     report["memory"] = Memory(r);
     if (r.digital) report["digital"] = Digital(*r.digital, r.measurements);
-    if (r.transfer) {
-      report["transfer"] = Transfer(*r.transfer);
-      report["transfer"]["conversions_per_code"] = r.measurements.conversions_per_code;
-    }
+    if (r.transfer) report["transfer"] = Transfer(*r.transfer, r.measurements);
     report["inputs"] = Inputs(r);
     report["conversion_time"] = Timing(r.timing);
   }

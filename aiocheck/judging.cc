@@ -75,15 +75,20 @@ void JudgeMemory(CheckResults& r) {
                                        return card::AddressCode(s.address) == memory.stored_code;
                                      });
   memory.jumper = !memory.matches && r.options.address == card::JUMPER_ADDRESS && slot_code;
-  std::string evidence =
-      Format("stored address code 0x%02X (%s), serial \"%s\"", memory.stored_code,
-             Hex(memory.stored_address).c_str(), memory.serial.c_str());
+  // An erased location holds no address: 0xFF names none a card can have.
+  std::string evidence;
   if (memory.erased) {
-    evidence += ": the memory is erased";
-  } else if (memory.jumper) {
+    evidence = "the memory is erased (every location reads 0xFF): no address, no serial";
+  } else if (memory.stored_code == kErasedByte) {
+    evidence = Format("stored address erased (0xFF), serial \"%s\"", memory.serial.c_str());
+  } else {
+    evidence = Format("stored address code 0x%02X (%s), serial \"%s\"", memory.stored_code,
+                      Hex(memory.stored_address).c_str(), memory.serial.c_str());
+  }
+  if (memory.jumper) {
     evidence += ": the card answers at " + Hex(r.options.address) +
                 " through its address jumper, its memory names " + Hex(memory.stored_address);
-  } else if (!memory.matches) {
+  } else if (!memory.matches && !memory.erased) {
     evidence += ": not the address the card answers at, " + Hex(r.options.address);
   }
   Add(r, 2, "stored address", memory.matches ? CheckStatus::kPass : CheckStatus::kFail, evidence);
@@ -122,16 +127,27 @@ void JudgeDigital(CheckResults& r) {
       evidence);
 }
 
-std::string DescribeBits(const TransferResult& t) {
+std::string DescribeFaults(const Explanation& e) {
   std::string text;
-  for (const BitFault& f : t.explanation) {
+  for (const BitFault& f : e.faults) {
     if (!text.empty()) text += " and ";
     text += Format(f.kind == BitFault::Kind::kDacBit ? "D/A output bit %d stuck at %d"
                                                      : "comparison D/A (trial) bit %d stuck at %d",
                    f.bit, f.level);
   }
-  if (t.explanation_offset != 0)
-    text += Format(" with an offset of %+d codes", t.explanation_offset);
+  const long offset = std::lround(e.offset);
+  if (offset != 0) text += Format(" with an offset of %+ld codes", offset);
+  return text;
+}
+
+// The held bits that explain the sweep; two or more read alike here.
+std::string DescribeBits(const TransferResult& t) {
+  std::string text;
+  for (const Explanation& e : t.candidates) {
+    if (!text.empty()) text += ", or ";
+    text += DescribeFaults(e);
+  }
+  if (t.candidates.size() > 1) text += ": this plug cannot tell them apart";
   return text;
 }
 
@@ -140,31 +156,48 @@ void JudgeTransfer(CheckResults& r, const std::vector<uint16_t>& other_readings)
     Add(r, 4, "D/A transfer", CheckStatus::kSkipped, "no input wired to the D/A output");
     return;
   }
-  r.transfer =
-      AnalyseTransfer(r.measurements, r.expect.limits, r.inputs.noise_codes, other_readings);
+  std::vector<double> expected;
+  if (r.expect.inputs) {
+    for (int i = 0; i < kInputs; ++i) {
+      if (i + 1 == r.options.dac_input) continue;
+      const double volts = (*r.expect.inputs)[i] + (r.options.unipolar ? 0.0 : 2.5);
+      expected.push_back(volts * kCodes / 5.0);
+    }
+  }
+  r.transfer = AnalyseTransfer(r.measurements, r.expect.limits, r.inputs.noise_codes,
+                               other_readings, expected);
   const TransferResult& t = *r.transfer;
   const Limits& l = r.expect.limits;
   std::string evidence = Format("input %d: ", r.options.dac_input);
+  if (!t.noise_within) {
+    evidence += Format("the converter's noise of %.2f codes is over its limit of %.2g; ",
+                       t.noise_codes, t.noise_limit);
+  }
   if (!t.follows) {
     evidence += "does not follow the D/A output";
   } else {
     evidence += Format(
-        "offset %+.1f codes (limit %.1f), gain %+.2f %% (limit %.2f), INL %+.2f codes at %d "
-        "(limit %.1f), DNL %+.2f codes at %d (limit %.1f), %d missing codes",
-        t.offset_codes, l.offset_codes, t.gain_percent, l.gain_percent, t.inl_codes, t.inl_at,
-        l.inl_codes + t.inl_allowance, t.dnl_codes, t.dnl_at, l.dnl_codes + t.dnl_allowance,
-        t.missing_codes);
+        "noise %.2f codes (limit %.2g), offset %+.1f codes (limit %.1f), gain %+.2f %% (limit "
+        "%.2f), INL %+.2f codes at %d (limit %.2f), DNL %+.2f codes at %d (limit %.2f), %d "
+        "missing codes",
+        t.noise_codes, t.noise_limit, t.offset_codes, l.offset_codes, t.gain_percent,
+        l.gain_percent, t.inl_codes, t.inl_at, l.inl_codes + t.inl_allowance, t.dnl_codes, t.dnl_at,
+        l.dnl_codes + t.dnl_allowance, t.missing_codes);
     if (t.first_missing >= 0) evidence += Format(" (first %d)", t.first_missing);
     evidence += Format(", %d non-monotonic steps", t.non_monotonic);
-    if (t.first_non_monotonic >= 0) evidence += Format(" (first at %d)", t.first_non_monotonic);
-    if (r.measurements.conversions_per_code > 1) {
-      evidence += Format(", %d conversions a code (noise %.2f codes)",
-                         r.measurements.conversions_per_code, r.inputs.noise_codes);
+    if (t.first_non_monotonic >= 0) {
+      evidence += Format(" (first falling at D/A code %d)", t.first_non_monotonic);
+    }
+    evidence += Format(", %d conversion%s a code", r.measurements.conversions_per_code,
+                       r.measurements.conversions_per_code == 1 ? "" : "s");
+    if (t.at_most_conversions) {
+      evidence += Format(" (the most; %.2f codes of noise left in a mean widen the margins)",
+                         t.residual_codes);
     }
     if (t.clipped_low) evidence += Format(", D/A codes 0 to %d read 0", t.first_code - 1);
     if (t.clipped_high) evidence += Format(", D/A codes %d to 4095 read 4095", t.last_code + 1);
   }
-  if (!t.passed && !t.explanation.empty()) evidence += ": " + DescribeBits(t);
+  if (!t.candidates.empty()) evidence += ": " + DescribeBits(t);
   Add(r, 4, "D/A transfer", t.passed ? CheckStatus::kPass : CheckStatus::kFail, evidence);
 }
 
@@ -182,7 +215,7 @@ std::string DescribeInput(const InputFault& f) {
                 f.wander_volts);
 }
 
-void JudgeInputs(CheckResults& r) {
+void JudgeInputs(CheckResults& r, bool converter_unexplained) {
   const InputResult& in = r.inputs;
   std::string evidence;
   if (!in.faults.empty()) {
@@ -190,38 +223,41 @@ void JudgeInputs(CheckResults& r) {
       if (!evidence.empty()) evidence += "; ";
       evidence += DescribeInput(f);
     }
+  } else if (converter_unexplained) {
+    evidence = "not judged: the converter fails check 4 in a way no held bit explains; read";
   } else if (in.judged) {
     evidence = Format("all within %.3f V of the expected voltages", r.expect.tolerance);
+    if (in.through_converter) evidence += " as the converter of check 4 reads them";
   } else {
     evidence = "no expected voltages; read";
   }
   // The readings themselves, so a listed run shows them on the row.
-  if (!in.judged || !in.faults.empty()) {
+  if (!in.judged || !in.faults.empty() || converter_unexplained) {
     evidence += ":";
     for (int i = 0; i < kInputs; ++i) {
       if (i + 1 == r.options.dac_input) continue;
       evidence += Format(" %d=%.3f", i + 1, in.volts[i]);
     }
   }
-  CheckStatus status = in.judged ? CheckStatus::kPass : CheckStatus::kListed;
+  CheckStatus status =
+      in.judged && !converter_unexplained ? CheckStatus::kPass : CheckStatus::kListed;
   if (!in.passed) status = CheckStatus::kFail;
   Add(r, 5, "inputs", status, evidence);
 }
 
 void JudgeTiming(CheckResults& r) {
-  TimingResult& t = r.timing;
-  t.conversions = r.measurements.window_conversions;
-  t.nominal_microseconds = card::kConversionAccesses * r.expect.limits.bus_cycle_us;
-  if (t.conversions != 0) {
-    t.microseconds = card::WindowMicroseconds / t.conversions;
-    t.deviation_percent = (t.microseconds / t.nominal_microseconds - 1) * 100;
-    t.passed = std::abs(t.deviation_percent) <= r.expect.limits.conversion_time_percent;
+  TimingResult& t = r.timing = AnalyseTiming(r.measurements, r.expect.limits);
+  std::string evidence = Format(
+      "%.1f us a conversion (the fastest of %d blocks of %d), nominal %.1f us (%d cycles), "
+      "%+.1f %% (limit %.0f %%)",
+      t.microseconds, t.blocks, kBlockConversions, t.nominal_microseconds,
+      card::kConversionAccesses, t.deviation_percent, r.expect.limits.conversion_time_percent);
+  if (t.warning) {
+    evidence +=
+        "; warning: the host never let a block run undisturbed, so the time is not "
+        "judged";
   }
-  Add(r, 6, "conversion time", t.passed ? CheckStatus::kPass : CheckStatus::kFail,
-      Format("%.1f us a conversion (%u in the window), nominal %.1f us (%d cycles), %+.1f %% "
-             "(limit %.0f %%)",
-             t.microseconds, t.conversions, t.nominal_microseconds, card::kConversionAccesses,
-             t.deviation_percent, r.expect.limits.conversion_time_percent));
+  Add(r, 6, "conversion time", t.passed ? CheckStatus::kPass : CheckStatus::kFail, evidence);
 }
 
 // The other inputs' readings, rounded, for telling a trial fault from a D/A
@@ -263,9 +299,22 @@ CheckResults JudgeCard(const CheckOptions& options, const Expectations& expect,
   if (m.card_answers) {
     JudgeMemory(r);
     JudgeDigital(r);
-    r.inputs = AnalyseInputs(m, expect, options.unipolar, options.dac_input);
+    r.inputs.noise_codes = NoiseCodes(m);
     JudgeTransfer(r, OtherReadings(r));
-    JudgeInputs(r);
+    // The inputs are read through what check 4 found: a held trial bit
+    // bends every input's reading, and that is no fault of the inputs.
+    std::vector<ConverterFault> converters;
+    bool unexplained = false;
+    if (r.transfer) {
+      for (const Explanation& e : r.transfer->candidates)
+        converters.push_back({e.faults, e.offset, e.noise});
+      unexplained = r.transfer->follows && converters.empty() &&
+                    r.transfer->missing_codes > r.transfer->missing_allowed;
+    }
+    Expectations judged = expect;
+    if (unexplained) judged.inputs.reset();
+    r.inputs = AnalyseInputs(m, judged, options.unipolar, options.dac_input, converters);
+    JudgeInputs(r, unexplained);
     JudgeTiming(r);
   } else {
     const char* names[] = {"stored address", "digital loopback", "D/A transfer", "inputs",

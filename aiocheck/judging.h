@@ -12,6 +12,7 @@
 #include "aiocheck/expect_file.h"
 #include "aiocheck/input_analysis.h"
 #include "aiocheck/measurements.h"
+#include "aiocheck/timing_analysis.h"
 #include "aiocheck/transfer_analysis.h"
 
 namespace aiocheck {
@@ -34,14 +35,6 @@ struct MemoryResult {
   bool matches = false;
   bool jumper = false;  // a card at 0x200 holding another slot's address
   bool erased = false;
-};
-
-struct TimingResult {
-  uint32_t conversions = 0;
-  double microseconds = 0;  // the window's length over the conversions
-  double nominal_microseconds = 0;
-  double deviation_percent = 0;
-  bool passed = false;
 };
 
 struct CheckResults {

@@ -36,9 +36,9 @@ TEST(Judging, HealthyBenchPassesEveryCheckAgainstTheShippedExpectations) {
   EXPECT_NEAR(r.transfer->offset_codes, 0, 0.01);
   EXPECT_NEAR(r.transfer->gain_percent, 0, 0.01);
   EXPECT_EQ(r.transfer->missing_codes, 0);
-  // On the virtual clock a conversion is exactly its 39 cycles of 1 us; the
-  // window of 18 ticks is 988.65 ms, divided as 0.99 s.
-  EXPECT_NEAR(r.timing.microseconds, 39.05, 0.1);
+  // On the virtual clock a conversion is exactly its 39 cycles of 1 us.
+  EXPECT_DOUBLE_EQ(r.timing.microseconds, 39.0);
+  EXPECT_TRUE(r.timing.undisturbed);
   EXPECT_NEAR(r.inputs.volts[12], 1.234, 0.002);
 }
 
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     (*e.inputs)[15] = 2.2;
                     o.dac_input = 3;
                   },
-                  0, "input 3: offset +0.0"},
+                  0, "input 3: noise 0.00 codes (limit 1.5), offset +0.0"},
         BenchCase{"input_out_of_tolerance",
                   [](sim::BenchSetup&, CheckOptions&, Expectations& e) { (*e.inputs)[4] = 2.05; },
                   5, "input 5 reads 2.000 V, expected 2.050 V"},
@@ -248,8 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](sim::CardSetup& c) {
                     c.faults.trial_bit_stuck = {{5, 1}};
                   },
-                  {4, 5},
-                  {{4, "comparison D/A (trial) bit 5 stuck at 1"}, {5, "input 2 reads"}}},
+                  {4},
+                  // The inputs read as the faulty converter reads their voltages.
+                  {{4, "comparison D/A (trial) bit 5 stuck at 1"},
+                   {5, "as the converter of check 4 reads them"}}},
         FaultCase{"trial_bit_stuck_at_0",
                   [](sim::CardSetup& c) {
                     c.faults.trial_bit_stuck = {{3, 0}};
@@ -268,12 +270,12 @@ INSTANTIATE_TEST_SUITE_P(
                     c.faults.dac_bit_stuck = {{2, 1}};
                     c.faults.trial_bit_stuck = {{7, 0}};
                   },
-                  {4, 5},
+                  {4},
                   {{4, "D/A output bit 2 stuck at 1 and comparison D/A (trial) bit 7 stuck at 0"}}},
         FaultCase{"noise_alone_passes_with_more_conversions",
                   [](sim::CardSetup& c) { c.noise_lsb = 0.5; },
                   {},
-                  {{4, "conversions a code (noise"}}}),
+                  {{4, "noise 0.5"}, {4, " conversions a code"}}}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -15,10 +15,17 @@ using card::kInputs;
 // The most conversions a code the sweep takes, however noisy the card.
 inline constexpr int kMaxConversionsPerCode = 64;
 // Each input is read in groups of conversions taken at moments far apart
-// (before the sweep, after it, after the conversion-time window), so an
-// input that floats shows as groups that disagree.
+// (before the sweep, half-way through it, after it; at least
+// kGroupSpacingNs apart), so an input that floats shows as groups that
+// disagree.
 inline constexpr int kInputGroups = 3;
-inline constexpr int kReadsPerGroup = 4;
+inline constexpr int kReadsPerGroup = 8;
+inline constexpr int64_t kGroupSpacingNs = 80'000'000;
+// The conversion time: short blocks of conversions of input 1, each timed
+// on the monotonic clock; a preempted block only lasts longer.
+inline constexpr int kTimingBlocks = 16;
+inline constexpr int kBlockConversions = 32;
+inline constexpr int kMostTimingBlocks = 1024;
 // Walking ones, walking zeros, 0x00, 0xFF, 0x55, 0xAA.
 inline constexpr int kDigitalPatterns = 20;
 // The configuration memory's locations read: the address code's and the
@@ -51,8 +58,13 @@ struct Measurements {
   // inputs[input - 1][group][read].
   std::array<std::array<std::array<uint16_t, kReadsPerGroup>, kInputGroups>, kInputs> inputs{};
 
-  // Conversions of channel 1 counted in the 18-tick window.
-  uint32_t window_conversions = 0;
+  // D/A codes converted again because their means broke a limit by less
+  // than the noise might.
+  int reconverted_codes = 0;
+
+  // The length of each timing block, in ns.
+  int timing_blocks = 0;
+  std::array<int64_t, kMostTimingBlocks> block_ns{};
 };
 
 }  // namespace aiocheck

@@ -1,13 +1,13 @@
 #include "aiocheck/measuring.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "aiocheck/check_signals.h"
 #include "aiocheck/input_analysis.h"
 #include "aiocheck/transfer_analysis.h"
 #include "card/card_registers.h"
-#include "card/conversion_window.h"
 #include "card/eeprom_read.h"
 #include "platform/checked_ports.h"
 #include "platform/ports.h"
@@ -17,11 +17,16 @@ namespace {
 
 constexpr uint16_t kTopCode = kCodes - 1;
 constexpr int kProgressSteps = 64;
-// Codes never read that are looked at again, the D/A codes either side of
-// each, and the conversions at each of those.
+// Codes never read that are looked at again, how near a D/A code's mean
+// reading must lie to one to be converted again, and the conversions at
+// each; the most doubtful means converted again.
+constexpr size_t kConfirmedMissingCodes = 256;
+constexpr double kConfirmSpan = 2;
 constexpr size_t kConfirmedCodes = 64;
-constexpr int kConfirmSpan = 2;
 constexpr int kConfirmConversions = 16;
+// A doubtful code is converted this many times the sweep's conversions a
+// code again.
+constexpr int kConfirmFactor = 16;
 
 void ProbeCard(bool digital_loopback, Measurements& m) {
   for (uint8_t channel = 0; channel < kInputs; ++channel) {
@@ -67,11 +72,11 @@ void ReadInputs(int group, Measurements& m) {
   }
 }
 
-void Sweep(uint8_t channel, int conversions, Measurements& m,
+// The D/A codes from..to-1, each converted m.conversions_per_code times.
+void Sweep(uint8_t channel, int from, int to, Measurements& m,
            void (*progress)(int done, int total)) {
-  m.conversions_per_code = conversions;
-  m.histogram.fill(0);
-  for (int code = 0; code < kCodes; ++code) {
+  const int conversions = m.conversions_per_code;
+  for (int code = from; code < to; ++code) {
     card::WriteDac(static_cast<uint16_t>(code));
     uint32_t sum = 0;
     for (int i = 0; i < conversions; ++i) {
@@ -86,8 +91,9 @@ void Sweep(uint8_t channel, int conversions, Measurements& m,
 }
 
 // A few codes the sweep never read may be noise's doing: the D/A codes
-// around each are converted again, many times, into the histogram only. A
-// card that misses many codes misses them for a reason; they stand.
+// whose mean reading lies next to each are converted again, many times,
+// into the histogram only. A card that misses many codes misses them for a
+// reason; they stand.
 void ConfirmMissingCodes(uint8_t channel, Measurements& m) {
   int low = kCodes, high = -1;
   for (int c = 0; c < kCodes; ++c) {
@@ -99,14 +105,49 @@ void ConfirmMissingCodes(uint8_t channel, Measurements& m) {
   for (int c = low + 1; c < high; ++c) {
     if (m.histogram[c] == 0) missing.push_back(c);
   }
-  if (missing.empty() || missing.size() > kConfirmedCodes) return;
-  for (const int c : missing) {
-    for (int d = std::max(0, c - kConfirmSpan); d <= std::min(kCodes - 1, c + kConfirmSpan); ++d) {
-      card::WriteDac(static_cast<uint16_t>(d));
+  if (missing.empty() || missing.size() > kConfirmedMissingCodes) return;
+  for (const int code : missing) {
+    // The sweep's readings rise with the D/A code: the codes read near this
+    // one lie together.
+    const auto near = [&](int c) { return std::abs(m.sweep[c] - code) < kConfirmSpan; };
+    for (int c = 0; c < kCodes; ++c) {
+      if (!near(c)) continue;
+      card::WriteDac(static_cast<uint16_t>(c));
       for (int i = 0; i < kConfirmConversions; ++i) ++m.histogram[card::ConvertChannel(channel)];
     }
   }
   card::WriteDac(0);
+}
+
+// A few D/A codes whose means break a limit by less than the noise might
+// are converted again, many times, and their means taken over all their
+// conversions: chance does not strike the same code twice, a fault does.
+void ConfirmDoubtfulCodes(uint8_t channel, const Limits& limits, double noise_codes,
+                          Measurements& m) {
+  const std::vector<int> doubtful = DoubtfulCodes(m, limits, noise_codes, kConfirmedCodes);
+  const int again = std::max(kConfirmConversions, kConfirmFactor * m.conversions_per_code);
+  for (const int c : doubtful) {
+    card::WriteDac(static_cast<uint16_t>(c));
+    uint32_t sum = 0;
+    for (int i = 0; i < again; ++i) {
+      const uint16_t reading = card::ConvertChannel(channel);
+      sum += reading;
+      ++m.histogram[reading];
+    }
+    m.sweep[c] = (m.sweep[c] * m.conversions_per_code + sum) / (m.conversions_per_code + again);
+  }
+  m.reconverted_codes = static_cast<int>(doubtful.size());
+  card::WriteDac(0);
+}
+
+// Timing blocks of conversions of channel 0 until at least `blocks` have
+// run in all and the clock has passed until_ns (or the record is full).
+void TimeBlocks(int blocks, int64_t until_ns, ClockNs clock, Measurements& m) {
+  while (m.timing_blocks < kMostTimingBlocks && (m.timing_blocks < blocks || clock() < until_ns)) {
+    const int64_t start = clock();
+    for (int i = 0; i < kBlockConversions; ++i) card::ConvertChannel(0);
+    m.block_ns[static_cast<size_t>(m.timing_blocks++)] = clock() - start;
+  }
 }
 
 // A noted stop signal ends the measuring before the next port access.
@@ -132,23 +173,38 @@ class StoppableScope {
   platform::CheckedPorts<StopLook> stoppable_;
 };
 
-void Measure(const CheckOptions& options, int conversions_per_code, Measurements& m,
-             void (*progress)(int done, int total)) {
+void Measure(const CheckOptions& options, const Expectations& expect, Measurements& m,
+             void (*progress)(int done, int total), ClockNs clock) {
   ProbeCard(options.digital_loopback, m);
   if (!m.card_answers) return;
   ReadMemory(options.address, m);
   if (options.digital_loopback) WalkDigital(m);
   ReadInputs(0, m);
-  if (options.dac_input != 0) {
-    // A noisy card needs more conversions a code before its sweep shows
-    // every code.
-    const int conversions = ConversionsPerCode(NoiseCodes(m, 1), conversions_per_code);
-    Sweep(static_cast<uint8_t>(options.dac_input - 1), conversions, m, progress);
-    ConfirmMissingCodes(static_cast<uint8_t>(options.dac_input - 1), m);
+  int64_t group_ns = clock();
+  const auto channel = static_cast<uint8_t>(options.dac_input - 1);
+  const bool sweep = options.dac_input != 0;
+  double noise = 0;
+  if (sweep) {
+    // A noisy card needs more conversions a code to leave little noise in
+    // a code's mean.
+    noise = NoiseCodes(m, 1);
+    m.conversions_per_code = ConversionsPerCode(noise, expect.conversions_per_code);
+    m.histogram.fill(0);
+    Sweep(channel, 0, kCodes / 2, m, progress);
   }
+  // The groups lie far enough apart for a floating input to move between
+  // them; where the sweep does not fill the time, timing blocks do.
+  TimeBlocks(0, group_ns + kGroupSpacingNs, clock, m);
   ReadInputs(1, m);
-  m.window_conversions = card::CountConversionsInWindow();
+  group_ns = clock();
+  if (sweep) {
+    Sweep(channel, kCodes / 2, kCodes, m, progress);
+    ConfirmMissingCodes(channel, m);
+    ConfirmDoubtfulCodes(channel, expect.limits, noise, m);
+  }
+  TimeBlocks(0, group_ns + kGroupSpacingNs, clock, m);
   ReadInputs(2, m);
+  TimeBlocks(kTimingBlocks, 0, clock, m);
 }
 
 }  // namespace
@@ -159,13 +215,13 @@ void SetOutputsToZero(uint16_t address) {
   card::WriteDigital(0);
 }
 
-void MeasureCard(const CheckOptions& options, int conversions_per_code, Measurements& m,
-                 void (*progress)(int done, int total)) {
+void MeasureCard(const CheckOptions& options, const Expectations& expect, Measurements& m,
+                 void (*progress)(int done, int total), ClockNs clock) {
   m = Measurements{};
   SetOutputsToZero(options.address);
   try {
     const StoppableScope stoppable;
-    Measure(options, conversions_per_code, m, progress);
+    Measure(options, expect, m, progress, clock);
   } catch (const Stopped&) {
     SetOutputsToZero(options.address);
     throw;

@@ -5,18 +5,23 @@
 #pragma once
 
 #include "aiocheck/check_options.h"
+#include "aiocheck/expect_file.h"
 #include "aiocheck/measurements.h"
+#include "platform/monotonic_time.h"
 
 namespace aiocheck {
 
+// The monotonic clock the conversion time is taken on, in ns.
+using ClockNs = int64_t (*)();
+
 // Measures the card at options.address into m, with at least
-// conversions_per_code conversions at each D/A code of the sweep (more when
-// the inputs show noise). Starts and ends with the D/A
-// output and the digital outputs at 0; on a stop signal (StopSignal,
-// check_signals.h) it sets them to 0 and throws Stopped. progress, if set,
-// is called during the sweep with the codes done so far.
-void MeasureCard(const CheckOptions& options, int conversions_per_code, Measurements& m,
-                 void (*progress)(int done, int total) = nullptr);
+// expect.conversions_per_code conversions at each D/A code of the sweep
+// (more when the inputs show noise). Starts and ends with the D/A output and
+// the digital outputs at 0; on a stop signal (StopSignal, check_signals.h)
+// it sets them to 0 and throws Stopped. progress, if set, is called during
+// the sweep with the codes done so far.
+void MeasureCard(const CheckOptions& options, const Expectations& expect, Measurements& m,
+                 void (*progress)(int done, int total) = nullptr, ClockNs clock = platform::NowNs);
 
 // D/A output to code 0 and the digital outputs to 0 at options' address.
 void SetOutputsToZero(uint16_t address);

@@ -73,7 +73,7 @@ TEST_P(StopSignalCases, EndsAtTheNextAccessWithTheOutputsAtZero) {
   Measurements m;
   int stopped_by = 0;
   try {
-    MeasureCard({}, 1, m);
+    MeasureCard({}, Expectations{}, m, nullptr, BenchRun::Now);
   } catch (const Stopped& stopped) {
     stopped_by = stopped.signal;
   }
@@ -91,9 +91,10 @@ TEST_P(StopSignalCases, EndsAtTheNextAccessWithTheOutputsAtZero) {
 }
 
 // In the comparator probe, in the memory read, in the digital walk (outputs
-// set), in the D/A sweep (output high), in the conversion-time window.
+// set), in the D/A sweep (output high), in the conversion-time blocks at
+// the end.
 INSTANTIATE_TEST_SUITE_P(Moments, StopSignalCases,
-                         ::testing::Values(100u, 300u, 580u, 150000u, 400000u));
+                         ::testing::Values(100u, 300u, 580u, 150000u, 195000u));
 
 }  // namespace
 }  // namespace aiocheck

@@ -17,16 +17,23 @@ inline Expectations ShippedExpectations() {
   return LoadExpectFile(VELTRIX_SOURCE_DIR "/aiocheck/examples/default-bench.toml");
 }
 
-// The bench on a virtual clock, recorded, installed as the ports.
+// The bench on a virtual clock, recorded, installed as the ports; the
+// conversion time is taken on the virtual clock too (Now).
 struct BenchRun {
   explicit BenchRun(const sim::BenchSetup& setup) : bench(setup, clock), recorder(&bench.ports()) {
     platform::InstallPorts(&recorder);
+    running = &clock;
   }
-  ~BenchRun() { platform::InstallPorts(nullptr); }
+  ~BenchRun() {
+    platform::InstallPorts(nullptr);
+    running = nullptr;
+  }
+
+  static int64_t Now() { return static_cast<int64_t>(running->now_ns); }
 
   CheckResults Check(const CheckOptions& options, const Expectations& expect) {
     Measurements m;
-    MeasureCard(options, expect.conversions_per_code, m);
+    MeasureCard(options, expect, m, nullptr, Now);
     return JudgeCard(options, expect, m);
   }
   sim::VeltrixCard& card() { return bench.card(0); }
@@ -34,6 +41,7 @@ struct BenchRun {
   platform::VirtualClock clock;
   sim::Bench bench;
   sim::RecordingPorts recorder;
+  static inline platform::VirtualClock* running = nullptr;
 };
 
 }  // namespace aiocheck

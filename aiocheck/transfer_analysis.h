@@ -1,15 +1,14 @@
-// Judging the D/A-to-input sweep: offset, gain, integral and differential
-// non-linearity against a best-fit line, missing codes, non-monotonic
-// steps; and, when it fails, the stuck bit that explains it.
+// Judging the D/A-to-input sweep: the converter's noise against its limit;
+// offset, gain, integral and differential non-linearity against a best-fit
+// line, missing codes, non-monotonic steps; and the held bits that explain
+// a sweep a sound converter does not (fault_explanation.h).
 //
-// Where a bit explains a failure it is found by prediction: for each stuck
-// bit of the D/A output (the output skips codes, so pairs of D/A codes give
-// the same reading) and of the comparison D/A (the successive approximation
-// converges wrongly, so some result codes never come whatever the input),
-// the sweep that fault would give is computed and compared with the one
-// measured. A D/A output fault leaves the other inputs alone; a trial fault
-// makes them read only codes it can reach, which tells the two apart where
-// their sweeps agree.
+// The sweep takes as many conversions a code as the noise asks for to leave
+// no more than kResidualTarget codes of noise in a code's mean; the INL and
+// DNL margins and the fall that counts as non-monotonic follow from that
+// target, not from one run's estimate of the noise. Only where the noise
+// asks for more than the most conversions a code do the margins widen, to
+// what that many conversions leave.
 #pragma once
 
 #include <array>
@@ -17,23 +16,27 @@
 #include <span>
 #include <vector>
 
+#include "aiocheck/converter_model.h"
 #include "aiocheck/expect_file.h"
+#include "aiocheck/fault_explanation.h"
 #include "aiocheck/measurements.h"
 
 namespace aiocheck {
 
-struct BitFault {
-  enum class Kind { kDacBit, kTrialBit };
-  Kind kind;
-  int bit;
-  int level;
-  bool operator==(const BitFault&) const = default;
-};
+// The standard deviation of the noise left in a code's mean, in codes.
+inline constexpr double kResidualTarget = 0.15;
+// The INL margin in standard deviations of that noise (the DNL's is sqrt 2
+// times as wide: a step has two means). Codes beyond the limits by less
+// than what the noise could do are converted again (DoubtfulCodes).
+inline constexpr double kMarginSigmas = 3.5;
 
 struct TransferResult {
   bool follows = false;  // enough codes between the clipped ends to judge
   int first_code = 0;    // the D/A codes judged (readings not clipped)
   int last_code = 0;
+  double noise_codes = 0;  // one conversion's standard deviation
+  double noise_limit = 0;
+  bool noise_within = true;
   double offset_codes = 0;  // the best-fit line at D/A code 0, less 0
   double gain_percent = 0;  // its slope less 1
   double inl_codes = 0;     // largest distance from the line, signed
@@ -47,33 +50,42 @@ struct TransferResult {
   // the offset and gain limits allow.
   bool clipped_low = false;
   bool clipped_high = false;
-  // What the noise adds to the INL and DNL limits.
+  // The noise left in a code's mean that the margins follow from: the
+  // target, or more where the conversions a code reached their most.
+  double residual_codes = kResidualTarget;
+  bool at_most_conversions = false;
   double inl_allowance = 0;
   double dnl_allowance = 0;
   int non_monotonic = 0;
-  int first_non_monotonic = -1;
+  int first_non_monotonic = -1;     // the first D/A code whose reading falls
   std::array<float, kCodes> dnl{};  // per step, for the plot
   bool passed = false;
-  // The bits that explain a failure (one or two), the offset with them, and
-  // how many codes they predict.
+  // The held bits that explain the sweep, best first; more than one where
+  // this plug cannot tell them apart. explanation and its offset are the
+  // first's.
+  std::vector<Explanation> candidates;
   std::vector<BitFault> explanation;
   int explanation_offset = 0;
-  int explanation_matches = 0;
 };
 
-// The conversions a D/A code needs so that a sound card with this noise (the
-// standard deviation of one conversion, in codes) misses no code by chance:
-// at least at_least, at most 64.
+// The conversions a D/A code needs to leave at most kResidualTarget codes of
+// this noise (one conversion's standard deviation) in a code's mean: at
+// least at_least, at most kMaxConversionsPerCode.
 int ConversionsPerCode(double noise_codes, int at_least);
 
-// The reading a converter with faults gives for D/A code dac_code with the
-// comparator off by offset codes.
-uint16_t PredictedReading(int dac_code, std::span<const BitFault> faults, int offset);
+// The D/A codes whose means break a limit by less than the noise might
+// (both codes of a step), to be converted again; none where there are more
+// than max_codes (a card that fails at many codes fails for a reason).
+std::vector<int> DoubtfulCodes(const Measurements& m, const Limits& limits, double noise_codes,
+                               size_t max_codes);
 
-// noise_codes: the standard deviation of one conversion, from the inputs.
+// noise_codes: one conversion's standard deviation, from the inputs.
 // other_readings: the other inputs' readings (rounded codes), which a trial
 // fault also bends.
+// other_expected: the codes the plug puts on the other inputs (none
+// without expectations).
 TransferResult AnalyseTransfer(const Measurements& m, const Limits& limits, double noise_codes,
-                               std::span<const uint16_t> other_readings);
+                               std::span<const uint16_t> other_readings,
+                               std::span<const double> other_expected = {});
 
 }  // namespace aiocheck

@@ -1,0 +1,297 @@
+#include "aiocheck/fault_explanation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace aiocheck {
+namespace {
+
+constexpr int kTopCode = kCodes - 1;
+// What a prediction may miss by beyond the noise left in a mean (the noise
+// is estimated, and rounding bends small noise): added to each residual's
+// standard deviation.
+constexpr double kModelFloor = 0.1;
+// A candidate fits when the mean squared residual, in units of what it may
+// miss by, stays under this over the best share of the codes (the rest lie
+// where a trial fault's jumps make the mean of a few conversions wild).
+constexpr double kFitScore = 4.0;
+constexpr double kScoredShare = 0.97;
+constexpr double kCappedSquare = 100;
+// Candidates within this of the best cost read alike on this plug.
+constexpr double kTieScore = 0.5;
+// A histogram code the candidate cannot give that was read, or one it would
+// give this many times that was never read, contradicts it; a few such
+// codes are the noise estimate's doing.
+constexpr double kNeverGiven = 1e-3;
+constexpr double kSurelyGiven = 10;
+constexpr int kAllowedContradictions = 8;
+// The noise (one conversion's standard deviation, codes) the trial bits are
+// also tried at, above the noise the inputs show.
+constexpr std::array<double, 7> kTrialNoise = {0, 0.15, 0.3, 0.5, 0.7, 1.0, 1.3};
+// Two bits must explain the sweep this much better (in cost) than the best
+// one bit to be named instead.
+constexpr double kPairGain = 2.0;
+constexpr double kCleanScore = 1.5;
+// Inputs whose expected code a trial fault cannot give, read only as codes
+// it can, that rule out a sound converter.
+constexpr int kDecidingInputs = 3;
+
+bool Judged(double reading) {
+  return reading >= 0.5 && reading <= kTopCode - 0.5;
+}
+
+double Median(std::vector<double>& values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// The mean squared residual over the best share of the codes (the fit),
+// and over every code, each capped, plus the log of each code's variance:
+// twice the negative log-likelihood less a constant, which ranks candidates
+// judged at different noise (a candidate judged too quiet pays for every
+// reading its noise cannot reach).
+void Score(std::vector<std::pair<double, double>>& scored, Explanation& e) {
+  if (scored.empty()) return;
+  double all = 0;
+  for (const auto& [square, log_spread] : scored)
+    all += std::min(square, kCappedSquare) + log_spread;
+  e.cost = all / static_cast<double>(scored.size());
+  const auto kept = static_cast<std::ptrdiff_t>(std::ceil(kScoredShare * scored.size()));
+  std::nth_element(scored.begin(), scored.begin() + kept - 1, scored.end());
+  double squares = 0;
+  for (auto it = scored.begin(); it != scored.begin() + kept; ++it) squares += it->first;
+  e.score = squares / static_cast<double>(kept);
+}
+
+double TrimmedMean(std::vector<double>& squares) {
+  if (squares.empty()) return 0;
+  const auto kept = static_cast<std::ptrdiff_t>(std::ceil(kScoredShare * squares.size()));
+  std::nth_element(squares.begin(), squares.begin() + kept - 1, squares.end());
+  double sum = 0;
+  for (auto it = squares.begin(); it != squares.begin() + kept; ++it) sum += *it;
+  return sum / static_cast<double>(kept);
+}
+
+// A candidate's predictions for every D/A code, and how well they meet the
+// sweep.
+class Evaluator {
+ public:
+  Evaluator(const Measurements& m, double reading_noise)
+      : m_(m), reading_noise_(reading_noise), noise_(UnderlyingNoise(reading_noise)) {
+    scratch_.reserve(kCodes);
+    scored_.reserve(kCodes);
+  }
+
+  Explanation Evaluate(std::vector<BitFault> faults, int& contradictions) {
+    // The trial faults' answer to every whole input code, -1 to 4096 (the
+    // answers beyond are those of the ends).
+    for (int x = -1; x <= kCodes; ++x) table_[static_cast<size_t>(x + 1)] = TrialReading(x, faults);
+    for (int c = 0; c < kCodes; ++c) held_[static_cast<size_t>(c)] = HeldDacCode(c, faults);
+    // The offset: first from the noiseless answers, then twice from the
+    // noisy means.
+    scratch_.clear();
+    for (int c = 0; c < kCodes; ++c) {
+      const uint16_t answer = Answer(held_[static_cast<size_t>(c)]);
+      if (answer > 0 && answer < kTopCode && Judged(m_.sweep[c])) {
+        scratch_.push_back(m_.sweep[c] - answer);
+      }
+    }
+    double offset = Median(scratch_);
+    for (int pass = 0; pass < 2; ++pass) {
+      Predict(offset, false);
+      scratch_.clear();
+      for (int c = 0; c < kCodes; ++c) {
+        const double p = mean_[static_cast<size_t>(c)];
+        if (p > 0.5 && p < kTopCode - 0.5 && Judged(m_.sweep[c]))
+          scratch_.push_back(m_.sweep[c] - p);
+      }
+      offset += Median(scratch_);
+    }
+    Predict(offset, true);
+    scored_.clear();
+    const double n = m_.conversions_per_code;
+    for (int c = 0; c < kCodes; ++c) {
+      const double e = m_.sweep[c] - mean_[static_cast<size_t>(c)];
+      const double spread = variance_[static_cast<size_t>(c)] / n + kModelFloor * kModelFloor;
+      scored_.push_back({e * e / spread, std::log(spread)});
+    }
+    Explanation e{std::move(faults), offset, 0, reading_noise_};
+    Score(scored_, e);
+    contradictions = 0;
+    for (int k = 1; k < kTopCode; ++k) {
+      const uint32_t seen = m_.histogram[k];
+      const double expected = given_[static_cast<size_t>(k)];
+      if ((seen > 0 && expected < kNeverGiven) || (seen == 0 && expected >= kSurelyGiven)) {
+        ++contradictions;
+      }
+    }
+    return e;
+  }
+
+  // True when every one of readings is a code the trial faults can give.
+  bool CanGive(std::span<const uint16_t> readings) const {
+    std::array<bool, kCodes> given{};
+    for (const uint16_t answer : table_) given[answer] = true;
+    return std::all_of(readings.begin(), readings.end(), [&](uint16_t r) { return given[r]; });
+  }
+
+ private:
+  uint16_t Answer(int input) const {
+    return table_[static_cast<size_t>(std::clamp(input, -1, kCodes) + 1)];
+  }
+
+  void Predict(double offset, bool histogram) {
+    const NoiseWeights w(offset, noise_);
+    if (histogram) given_.fill(0);
+    const double n = m_.conversions_per_code;
+    for (int c = 0; c < kCodes; ++c) {
+      const int level = held_[static_cast<size_t>(c)] + w.base();
+      double mean = 0, squares = 0;
+      for (int d = -w.reach(); d <= w.reach(); ++d) {
+        const double weight = w.weight(d + w.base());
+        const double answer = Answer(level + d);
+        mean += weight * answer;
+        squares += weight * answer * answer;
+        if (histogram) given_[static_cast<size_t>(answer)] += n * weight;
+      }
+      mean_[static_cast<size_t>(c)] = mean;
+      variance_[static_cast<size_t>(c)] = std::max(0.0, squares - mean * mean);
+    }
+  }
+
+  const Measurements& m_;
+  const double reading_noise_;
+  const double noise_;
+  std::array<uint16_t, kCodes + 2> table_{};
+  std::array<int, kCodes> held_{};
+  std::array<double, kCodes> mean_{};
+  std::array<double, kCodes> variance_{};
+  std::array<double, kCodes> given_{};
+  std::vector<double> scratch_;
+  std::vector<std::pair<double, double>> scored_;
+};
+
+double LineScore(const Measurements& m, const SweepFit& line, double reading_noise) {
+  std::vector<double> squares;
+  squares.reserve(kCodes);
+  const double spread =
+      reading_noise * reading_noise / m.conversions_per_code + kModelFloor * kModelFloor;
+  for (int c = 0; c < kCodes; ++c) {
+    if (!Judged(m.sweep[c])) continue;
+    const double e = m.sweep[c] - (line.offset + line.slope * c);
+    squares.push_back(e * e / spread);
+  }
+  return TrimmedMean(squares);
+}
+
+bool HasTrial(std::span<const BitFault> faults) {
+  return std::any_of(faults.begin(), faults.end(),
+                     [](const BitFault& f) { return f.kind == BitFault::Kind::kTrialBit; });
+}
+
+}  // namespace
+
+std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& line,
+                                      double reading_noise, double offset_limit,
+                                      std::span<const uint16_t> others,
+                                      std::span<const double> expected) {
+  // An offset beyond the limit is a second fault: a candidate that needs
+  // none goes first, and a line that needs one is no sound converter.
+  const auto plausible = [&](double offset) { return std::abs(offset) <= offset_limit + 0.5; };
+  const bool line_fits = line.sound && LineScore(m, line, reading_noise) <= kFitScore;
+  if (line_fits && plausible(line.offset)) return {};
+  std::vector<BitFault> singles;
+  for (const auto kind : {BitFault::Kind::kDacBit, BitFault::Kind::kTrialBit}) {
+    for (int bit = 0; bit < 12; ++bit) {
+      for (int level = 0; level <= 1; ++level) singles.push_back({kind, bit, level});
+    }
+  }
+  std::vector<Explanation> fitting;
+  const auto fits = [&](Evaluator& evaluator, const Explanation& e, int contradictions) {
+    return e.score <= kFitScore && contradictions <= kAllowedContradictions &&
+           (!HasTrial(e.faults) || evaluator.CanGive(others));
+  };
+  auto evaluator = std::make_unique<Evaluator>(m, reading_noise);
+  // A held trial bit folds the inputs' noise onto other codes, so they
+  // show more or less of it than the sweep meets: each trial candidate is
+  // judged at the noise that suits it best.
+  std::vector<std::unique_ptr<Evaluator>> noisier;
+  for (const double noise : kTrialNoise) {
+    if (noise != reading_noise) noisier.push_back(std::make_unique<Evaluator>(m, noise));
+  }
+  for (const BitFault& f : singles) {
+    int contradictions = 0;
+    Explanation best = evaluator->Evaluate({f}, contradictions);
+    bool best_fits = fits(*evaluator, best, contradictions);
+    if (f.kind == BitFault::Kind::kTrialBit) {
+      for (const auto& other : noisier) {
+        Explanation e = other->Evaluate({f}, contradictions);
+        const bool e_fits = fits(*other, e, contradictions);
+        if (e_fits && (!best_fits || e.cost < best.cost)) {
+          best = std::move(e);
+          best_fits = true;
+        }
+      }
+    }
+    if (best_fits) fitting.push_back(std::move(best));
+  }
+  // Two bits where no one bit explains the sweep cleanly; they must do
+  // clearly better than the best one bit.
+  if (std::none_of(fitting.begin(), fitting.end(),
+                   [](const Explanation& e) { return e.score <= kCleanScore; })) {
+    double best_single = std::numeric_limits<double>::infinity();
+    for (const Explanation& e : fitting) best_single = std::min(best_single, e.cost);
+    std::vector<Explanation> pairs;
+    for (size_t i = 0; i < singles.size(); ++i) {
+      for (size_t j = i + 1; j < singles.size(); ++j) {
+        if (singles[i].kind == singles[j].kind && singles[i].bit == singles[j].bit) continue;
+        int contradictions = 0;
+        Explanation e = evaluator->Evaluate({singles[i], singles[j]}, contradictions);
+        if (fits(*evaluator, e, contradictions) && e.cost < best_single - kPairGain) {
+          pairs.push_back(std::move(e));
+        }
+      }
+    }
+    if (!pairs.empty()) fitting = std::move(pairs);
+  }
+  // The inputs decide between a trial fault and D/A bits that read alike.
+  const auto decides = [&](const Explanation& e) {
+    if (!HasTrial(e.faults)) return false;
+    std::array<bool, kCodes> given{};
+    for (int x = -1; x <= kCodes; ++x) given[TrialReading(x, e.faults)] = true;
+    int off = 0;
+    for (const double code : expected) {
+      const long c = std::lround(code);
+      if (c > 0 && c < kTopCode && !given[static_cast<size_t>(c)]) ++off;
+    }
+    return off >= kDecidingInputs;
+  };
+  if (std::any_of(fitting.begin(), fitting.end(), decides)) {
+    std::erase_if(fitting, [](const Explanation& e) { return !HasTrial(e.faults); });
+  }
+  if (std::any_of(fitting.begin(), fitting.end(),
+                  [&](const Explanation& e) { return plausible(e.offset); })) {
+    std::erase_if(fitting, [&](const Explanation& e) { return !plausible(e.offset); });
+  } else if (line_fits) {
+    return {};  // an offset alone explains the sweep as well
+  }
+  std::stable_sort(fitting.begin(), fitting.end(),
+                   [](const Explanation& a, const Explanation& b) { return a.cost < b.cost; });
+  if (!fitting.empty()) {
+    const double best = fitting.front().cost;
+    std::erase_if(fitting, [&](const Explanation& e) { return e.cost > best + kTieScore; });
+    // Of those that read alike, the one with the smaller offset first.
+    std::stable_sort(fitting.begin(), fitting.end(),
+                     [](const Explanation& a, const Explanation& b) {
+                       return std::abs(a.offset) < std::abs(b.offset);
+                     });
+  }
+  return fitting;
+}
+
+}  // namespace aiocheck

@@ -1,0 +1,31 @@
+#include "aiocheck/timing_analysis.h"
+
+#include <algorithm>
+
+#include "card/card_registers.h"
+
+namespace aiocheck {
+
+TimingResult AnalyseTiming(const Measurements& m, const Limits& limits) {
+  TimingResult t;
+  t.blocks = m.timing_blocks;
+  t.conversions = static_cast<uint32_t>(m.timing_blocks * kBlockConversions);
+  t.nominal_microseconds = card::kConversionAccesses * limits.bus_cycle_us;
+  if (t.blocks == 0) return t;
+  const auto begin = m.block_ns.begin();
+  const auto end = begin + t.blocks;
+  t.fastest_block_ns = *std::min_element(begin, end);
+  const double agreeing = static_cast<double>(t.fastest_block_ns) * (1 + kAgreeingShare);
+  t.agreeing_blocks =
+      static_cast<int>(std::count_if(begin, end, [&](int64_t ns) { return ns <= agreeing; }));
+  t.undisturbed = t.agreeing_blocks >= kAgreeingBlocks;
+  t.microseconds = static_cast<double>(t.fastest_block_ns) / kBlockConversions / 1000;
+  t.deviation_percent = (t.microseconds / t.nominal_microseconds - 1) * 100;
+  const bool within = WithinLimit(t.deviation_percent, limits.conversion_time_percent);
+  const bool too_slow = !within && t.deviation_percent > 0;
+  t.warning = too_slow && !t.undisturbed;
+  t.passed = within || t.warning;
+  return t;
+}
+
+}  // namespace aiocheck

@@ -1,0 +1,37 @@
+// Judging the conversion time from short blocks of conversions timed on the
+// monotonic clock. A block the host preempted only lasts longer, so the
+// fastest block counts. A conversion too fast always fails (no host makes a
+// card faster); one too slow fails only when several blocks agree with the
+// fastest, and otherwise the check warns that the host never let a block
+// run undisturbed and does not fail the card for it.
+#pragma once
+
+#include <cstdint>
+
+#include "aiocheck/expect_file.h"
+#include "aiocheck/measurements.h"
+
+namespace aiocheck {
+
+// Blocks within this share of the fastest agree with it, and this many
+// must agree for the fastest to count as undisturbed.
+inline constexpr double kAgreeingShare = 0.05;
+inline constexpr int kAgreeingBlocks = 3;
+
+struct TimingResult {
+  uint32_t conversions = 0;  // timed in all
+  int blocks = 0;
+  int64_t fastest_block_ns = 0;
+  int agreeing_blocks = 0;   // within kAgreeingShare of the fastest
+  bool undisturbed = false;  // kAgreeingBlocks agree with the fastest
+  double microseconds = 0;   // the fastest block over its conversions
+  double nominal_microseconds = 0;
+  double deviation_percent = 0;
+  bool passed = false;
+  // Too slow, but no block is known to have run undisturbed: not failed.
+  bool warning = false;
+};
+
+TimingResult AnalyseTiming(const Measurements& m, const Limits& limits);
+
+}  // namespace aiocheck
