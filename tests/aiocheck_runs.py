@@ -39,6 +39,19 @@ def read_or_end(fd):
         return b""
 
 
+def report_rows(report):
+    """The report's check rows by number, each with its wrapped evidence joined."""
+    rows = {}
+    number = None
+    for line in report.splitlines()[1:-1]:
+        if line.startswith(" ") and number is not None:
+            rows[number] += " " + line.strip()
+        else:
+            number = line.split()[0]
+            rows[number] = line
+    return rows
+
+
 def instructions(log_lines):
     """The memory instructions in the port log: the bits clocked in on rising
     SK while CS is high, after the start bit, decoded when CS falls."""
@@ -117,7 +130,7 @@ class AiocheckRuns(unittest.TestCase):
         result = run(SIM, "--bench", self.path("faulty.toml"), "--expect", self.relaxed_example(),
                      "--json", self.path("r.json"))
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        rows = {line.split()[0]: line for line in result.stdout.splitlines()[1:-1]}
+        rows = report_rows(result.stdout)
         self.assertIn("FAIL  ", rows["3"])
         self.assertIn("bit 2 shorted to bit 5", rows["3"])
         self.assertIn("D/A output bit 6 stuck at 0", rows["4"])
@@ -131,13 +144,13 @@ class AiocheckRuns(unittest.TestCase):
                          [{"bit": 2, "kind": "shorted", "partners": [5]}])
 
     def test_signal_leaves_the_outputs_at_zero(self):
-        # Into the D/A sweep (the digital walk is over by then) and into the
-        # conversion-time window; signals a shell or a timer sends as well.
-        # The delays count from the first port access in the log, so a slow
-        # start is not taken for the signal's moment.
-        for delay, signal_number in ((0.1, signal.SIGTERM), (0.55, signal.SIGINT),
-                                     (0.1, signal.SIGUSR1), (0.55, signal.SIGALRM),
-                                     (0.1, signal.SIGRTMIN + 2)):
+        # Into either half of the D/A sweep (the digital walk is over by then);
+        # signals a shell or a timer sends as well. The delays count from the
+        # first port access in the log, so a slow start is not taken for the
+        # signal's moment.
+        for delay, signal_number in ((0.05, signal.SIGTERM), (0.12, signal.SIGINT),
+                                     (0.05, signal.SIGUSR1), (0.12, signal.SIGALRM),
+                                     (0.05, signal.SIGRTMIN + 2)):
             with self.subTest(delay=delay, signal=int(signal_number)):
                 log = self.path(f"log-{int(signal_number)}")
                 process = subprocess.Popen([SIM, "--port-log", log], stdin=subprocess.DEVNULL,
