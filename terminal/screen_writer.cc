@@ -120,6 +120,51 @@ void ScreenWriter::ScrollShown(int shift, int rows) {
   }
 }
 
+// What an erase leaves when the writer erases: blanks in the programs'
+// light grey on black where the terminal paints erases in the colours in
+// force, otherwise blanks in the terminal's own colours.
+Look ScreenWriter::ErasedLook() {
+  if (caps_.erase_in_colour) {
+    const Look grey = palette_.For(Cell{});
+    if (grey.ch == U' ' && grey.attr == 0) return {U' ', 0, grey.pair, true};
+  }
+  return {U' ', 0, 0, true};
+}
+
+bool ScreenWriter::Skipped(int row, int col) const {
+  return caps_.last_cell_scrolls && row == size_.rows - 1 && col == kColumns - 1;
+}
+
+// The first cell of the row that the terminal does not show as wanted, or
+// kColumns.
+int ScreenWriter::FirstChange(int row) const {
+  for (int x = 0; x < kColumns; ++x) {
+    if (!Skipped(row, x) && shown_[row][x] != wanted_[row][x]) return x;
+  }
+  return kColumns;
+}
+
+// The cells from col on that must be written: those that differ from what
+// the terminal shows, or (after an erase) from what the erase leaves.
+int ScreenWriter::ToWrite(int row, int col, const Look* erased) const {
+  int n = 0;
+  for (int x = col; x < kColumns; ++x) {
+    const Look& now = erased != nullptr ? *erased : shown_[row][x];
+    n += !Skipped(row, x) && now != wanted_[row][x];
+  }
+  return n;
+}
+
+void ScreenWriter::Erase(int row, int col, const Look& erased, const std::string& how,
+                         int last_row) {
+  MoveTo(row, col);
+  SetStyle(erased.attr, erased.pair);
+  Append(how);
+  for (int r = row; r <= last_row; ++r) {
+    for (int x = r == row ? col : 0; x < kColumns; ++x) shown_[r][x] = erased;
+  }
+}
+
 void ScreenWriter::Frame(ScreenBuffer& screen, bool whole_screen) {
   const int rows = std::min(kRows, size_.rows);
   const int new_top = FirstShownRow(size_.rows, kRows, screen.cursor_y());
@@ -131,15 +176,53 @@ void ScreenWriter::Frame(ScreenBuffer& screen, bool whole_screen) {
   }
   top_ = new_top;
   shown_scrolls_ = screen.scrolls();
+  std::array<bool, kRows> drawn{};
   for (int r = 0; r < rows; ++r) {
-    const int y = r + top_;
-    if (!whole && !screen.row_dirty(y)) continue;
-    for (int x = 0; x < kColumns; ++x) {
-      if (caps_.last_cell_scrolls && r == size_.rows - 1 && x == kColumns - 1) continue;
-      const Look wanted = palette_.For(screen.At(x + 1, y));
-      if (shown_[r][x] == wanted) continue;
+    drawn[r] = whole || screen.row_dirty(r + top_);
+    if (!drawn[r]) continue;
+    for (int x = 0; x < kColumns; ++x) wanted_[r][x] = palette_.For(screen.At(x + 1, r + top_));
+  }
+  // A row's changed cells from its first change on, or the terminal's own
+  // erase from there and the cells it does not leave right, whichever
+  // sends fewer bytes; and the same for the rest of the screen at once.
+  const Look erased = ErasedLook();
+  std::array<int, kRows> first{};
+  std::array<bool, kRows> erase_row{};
+  int by_rows = 0;  // what the rows cost, each its cheaper way
+  int below_from = -1;
+  for (int r = 0; r < rows; ++r) {
+    first[r] = drawn[r] ? FirstChange(r) : kColumns;
+    if (first[r] == kColumns) continue;
+    if (below_from < 0) below_from = r;
+    const int cells = ToWrite(r, first[r], nullptr);
+    const int erasing = caps_.erase_line.empty() ? cells + 1
+                                                 : static_cast<int>(caps_.erase_line.size()) +
+                                                       ToWrite(r, first[r], &erased);
+    erase_row[r] = erasing < cells;
+    by_rows += std::min(cells, erasing);
+  }
+  // Below the screen the terminal's own colours stay.
+  bool erase_below =
+      below_from >= 0 && !caps_.erase_below.empty() && (size_.rows <= kRows || erased.pair == 0);
+  if (erase_below) {
+    int cost = static_cast<int>(caps_.erase_below.size());
+    for (int r = below_from; r < rows && erase_below; ++r) {
+      erase_below = drawn[r] || r == below_from;
+      cost += ToWrite(r, r == below_from ? first[r] : 0, &erased);
+    }
+    erase_below = erase_below && cost < by_rows;
+  }
+  for (int r = 0; r < rows; ++r) {
+    if (first[r] == kColumns) continue;
+    if (erase_below && r == below_from) {
+      Erase(r, first[r], erased, caps_.erase_below, rows - 1);
+    } else if (erase_row[r] && !(erase_below && r > below_from)) {
+      Erase(r, first[r], erased, caps_.erase_line, r);
+    }
+    for (int x = first[r]; x < kColumns; ++x) {
+      if (Skipped(r, x) || shown_[r][x] == wanted_[r][x]) continue;
       MoveTo(r, x);
-      Put(r, x, wanted);
+      Put(r, x, wanted_[r][x]);
     }
   }
   screen.ClearDirty();

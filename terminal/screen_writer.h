@@ -5,8 +5,11 @@
 //
 // Only the cells that differ from what the terminal shows go out, with an
 // attribute sequence only where the one in force is not right and the
-// cheapest cursor move of a few. A screen that scrolled scrolls the
-// terminal too. A terminal of 24 rows shows the 24 screen rows that hold
+// cheapest cursor move of a few. Where the cells to clear are blanks in the
+// terminal's own background, or in the colours in force on a terminal whose
+// erases paint them (bce), the terminal's own erase to the end of the row
+// or of the screen clears them, when that sends fewer bytes. A screen that
+// scrolled scrolls the terminal too. A terminal of 24 rows shows the 24 screen rows that hold
 // the cursor (terminal_size.h).
 #pragma once
 
@@ -61,6 +64,11 @@ class ScreenWriter {
   void Put(int row, int col, const Look& cell);
   void ClearAll(bool in_grey);
   void ScrollShown(int shift, int rows);
+  Look ErasedLook();
+  bool Skipped(int row, int col) const;
+  int FirstChange(int row) const;
+  int ToWrite(int row, int col, const Look* erased) const;
+  void Erase(int row, int col, const Look& erased, const std::string& how, int last_row);
 
   const Capabilities& caps_;
   Palette& palette_;
@@ -74,6 +82,8 @@ class ScreenWriter {
   int cursor_col_ = -1;
   uint32_t style_attr_ = 0;
   int16_t style_pair_ = 0;
+  // The looks the rows being drawn want.
+  std::array<std::array<Look, kColumns>, kRows> wanted_{};
   std::string out_;
 };
 

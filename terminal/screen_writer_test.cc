@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/screen_buffer.h"
 
@@ -40,6 +43,108 @@ Palette Ascii() {
   };
   return palette;
 }
+
+// Light grey on black is the terminal's own colours, as on a terminal
+// without colours.
+Palette Monochrome() {
+  Palette palette = Ascii();
+  palette.make_style = [](int fg, int bg) {
+    return Palette::Style{fg >= 8 ? 1u : 0u, static_cast<int16_t>(fg == 7 && bg == 0 ? 0 : bg + 1),
+                          true};
+  };
+  return palette;
+}
+
+// A terminal that carries out the named strings, erasing in the colours in
+// force (bce) or in its own.
+class Model {
+ public:
+  Model(int rows, bool bce) : rows_(rows), bce_(bce), grid_(rows) { Erase(0, 0, rows, 0); }
+
+  void Feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '<') {
+        Put(static_cast<unsigned char>(bytes[i]));
+        continue;
+      }
+      const size_t end = bytes.find('>', i);
+      const std::string token = bytes.substr(i + 1, end - i - 1);
+      i = end;
+      int a = 0, b = 0;
+      if (token == "clear") {
+        Erase(0, 0, rows_, 0);
+        row_ = col_ = 0;
+      } else if (token == "el") {
+        Erase(row_, col_, row_ + 1, 0);
+      } else if (token == "ed") {
+        Erase(row_, col_, rows_, 0);
+      } else if (token == "sgr0") {
+        attr_ = 0;
+        pair_ = 0;
+      } else if (token == "op") {
+        pair_ = 0;
+      } else if (token == "ind") {
+        if (row_ == rows_ - 1) {
+          grid_.erase(grid_.begin());
+          grid_.emplace_back();
+          Erase(rows_ - 1, 0, rows_, 0);
+        } else {
+          ++row_;
+        }
+      } else if (token == "ri") {
+        if (row_ == 0) {
+          grid_.pop_back();
+          grid_.emplace(grid_.begin());
+          Erase(0, 0, 1, 0);
+        } else {
+          --row_;
+        }
+      } else if (std::sscanf(token.c_str(), "cup %d,%d", &a, &b) == 2) {
+        row_ = a;
+        col_ = b;
+      } else if (std::sscanf(token.c_str(), "hpa %d", &a) == 1) {
+        col_ = a;
+      } else if (std::sscanf(token.c_str(), "S%d,%d", &a, &b) == 2) {
+        attr_ = static_cast<uint32_t>(a);
+        pair_ = static_cast<int16_t>(b);
+      }
+    }
+  }
+  // Where a cell does not show as wanted: a blank's colour is its pair's.
+  std::vector<std::string> Wrong(Palette& palette, const ScreenBuffer& screen, int top = 1) const {
+    std::vector<std::string> wrong;
+    for (int r = 0; r < std::min(rows_, ScreenBuffer::kRows); ++r) {
+      for (int x = 0; x < ScreenBuffer::kColumns; ++x) {
+        const Look want = palette.For(screen.At(x + 1, r + top));
+        const Look& got = grid_[r][x];
+        const bool same = want.ch == got.ch && want.pair == got.pair &&
+                          (want.ch == U' ' || want.attr == got.attr);
+        if (!same) wrong.push_back(std::to_string(x + 1) + "," + std::to_string(r + top));
+      }
+    }
+    return wrong;
+  }
+
+ private:
+  void Put(uint8_t c) {
+    if (col_ < ScreenBuffer::kColumns) grid_[row_][col_++] = {c, attr_, pair_, true};
+  }
+  void Erase(int row, int col, int end_row, int) {
+    for (int r = row; r < end_row; ++r) {
+      for (int x = r == row ? col : 0; x < ScreenBuffer::kColumns; ++x) {
+        grid_[r][x] = {U' ', 0, static_cast<int16_t>(bce_ ? pair_ : 0), true};
+      }
+    }
+  }
+
+  int rows_;
+  bool bce_;
+  std::vector<std::array<Look, ScreenBuffer::kColumns>> grid_;
+  int row_ = 0;
+  int col_ = 0;
+  uint32_t attr_ = 0;
+  int16_t pair_ = 0;
+};
 
 class ScreenWriterTest : public testing::Test {
  protected:
@@ -121,7 +226,8 @@ TEST_F(ScreenWriterTest, AScrolledScreenScrollsTheTerminal) {
   screen_.Put(10);
   screen_.Put("new");
   // The terminal scrolls once; only the bottom row comes in.
-  EXPECT_EQ(Frame(), "<hpa 0><ind>    new" + std::string(73, ' ') + "<cup 24,7>");
+  // The row that came in is erased in the colours in force.
+  EXPECT_EQ(Frame(), "<hpa 0><ind><el>    new");
 }
 
 TEST_F(ScreenWriterTest, ATerminalOfTwentyFourRowsFollowsTheCursor) {
@@ -133,7 +239,7 @@ TEST_F(ScreenWriterTest, ATerminalOfTwentyFourRowsFollowsTheCursor) {
   screen_.MoveCursor(1, 25);
   screen_.Put("z");
   // The rows move up one; the screen's row 25 comes in on the last row.
-  EXPECT_EQ(Frame(), "<cup 23,0><ind>z" + std::string(79, ' ') + "<cup 23,1>");
+  EXPECT_EQ(Frame(), "<cup 23,0><ind><el>z");
   EXPECT_EQ(writer_.top(), 2);
 }
 
@@ -168,6 +274,118 @@ TEST_F(ScreenWriterWithoutColourEraseTest, AWholeFrameSendsTheGreyBlanks) {
     expected += "<cup " + std::to_string(row) + ",0>" + std::string(80, ' ');
   }
   EXPECT_EQ(bytes, expected + "<cup 0,0>");
+}
+
+// Screens as the programs change them: a menu drawn on a cleared screen, a
+// loop's rows, back to the menu, a blue box, rows cleared to their end, a
+// scroll at the bottom.
+void Transition(ScreenBuffer& s, int step) {
+  s.SetForeground(7);
+  s.SetBackground(0);
+  switch (step) {
+    case 0:
+      s.Clear();
+      for (int y = 3; y < 12; ++y) {
+        s.MoveCursor(12, y);
+        s.Put("Menu item line");
+      }
+      s.SetForeground(15);
+      s.MoveCursor(4, 1);
+      s.Put("(C) title");
+      break;
+    case 1:
+      s.Clear();
+      for (int y = 2; y < 20; ++y) {
+        s.MoveCursor(1, y);
+        for (int x = 0; x < 16; ++x) s.Put("1234 ");
+      }
+      break;
+    case 2:
+      s.SetBackground(1);
+      s.SetForeground(14);
+      for (int y = 8; y < 14; ++y) {
+        s.MoveCursor(20, y);
+        s.Put("   box in blue   ");
+      }
+      break;
+    case 3:
+      for (int y = 4; y < 18; y += 2) {
+        s.MoveCursor(30, y);
+        s.ClearToEol();
+      }
+      break;
+    case 4:
+      s.MoveCursor(1, 25);
+      s.Put("last row");
+      s.Put(10);
+      s.Put("scrolled in");
+      break;
+    default:
+      s.Clear();
+      break;
+  }
+}
+
+TEST(ScreenWriterEraseTest, EveryCellRightWithTheTerminalsOwnErasesWhereTheyFit) {
+  struct Case {
+    const char* what;
+    bool bce;
+    Palette (*palette)();
+    bool erases;  // the terminal's erases may serve
+  };
+  const Case cases[] = {
+      {"colours, erases paint the colours in force", true, Ascii, true},
+      {"colours, erases leave the terminal's own colours", false, Ascii, false},
+      {"no colours, grey on black is the terminal's own", false, Monochrome, true},
+  };
+  for (const Case& c : cases) {
+    for (int rows : {25, 24, 30}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(rows) + " rows");
+      const Capabilities caps = Named(c.bce);
+      Palette palette = c.palette();
+      ScreenWriter writer(caps, palette);
+      writer.SetSize({rows, 80});
+      Model terminal(rows, c.bce);
+      ScreenBuffer screen;
+      size_t erases = 0;
+      for (int step = 0; step < 7; ++step) {
+        Transition(screen, step % 6);
+        writer.ClearBytes();
+        writer.Frame(screen, step == 0);
+        const std::string& bytes = writer.bytes();
+        terminal.Feed(bytes);
+        const auto wrong = terminal.Wrong(palette, screen, writer.top());
+        EXPECT_EQ(wrong, std::vector<std::string>{}) << "step " << step << ": " << bytes;
+        for (size_t at = bytes.find("<el>"); at != std::string::npos;
+             at = bytes.find("<el>", at + 1))
+          ++erases;
+        for (size_t at = bytes.find("<ed>"); at != std::string::npos;
+             at = bytes.find("<ed>", at + 1))
+          ++erases;
+      }
+      if (c.erases) {
+        EXPECT_GT(erases, 0u);
+      } else {
+        EXPECT_EQ(erases, 0u) << "an erase would leave the terminal's own colours";
+      }
+    }
+  }
+}
+
+TEST(ScreenWriterEraseTest, ACleanedScreenGoesOutAsAnEraseAndItsText) {
+  const Capabilities caps = Named(true);
+  Palette palette = Ascii();
+  ScreenWriter writer(caps, palette);
+  ScreenBuffer screen;
+  Transition(screen, 1);  // a screen full of numbers
+  writer.Frame(screen, true);
+  writer.ClearBytes();
+  screen.Clear();
+  screen.MoveCursor(12, 5);
+  screen.Put("menu");
+  writer.Frame(screen, false);
+  // Everything from the first changed row erased at once, then the text.
+  EXPECT_EQ(writer.bytes(), "<cup 1,0><ed><cup 4,11>menu");
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ program that drew on it would leave the screen as it was before it started.
 would have left it. `reported` (columns, rows) is the size the pseudo-terminal
 tells the program when it differs from the screen's, e.g. (0, 0) as a serial
 line that knows no size. `speed` (baud) is the line speed the pseudo-terminal
-reports, set with stty before the program starts.
+reports, set with stty before the program starts. `bce=False` makes the
+screen erase in its own default colours, as GNU screen and tmux do, instead of
+the colours in force (xterm's background colour erase).
 """
 
 import copy
@@ -60,9 +62,10 @@ _ALTERNATE_MODES = (47, 1047, 1049)
 class _Screen(pyte.Screen):
     """A pyte screen that also has xterm's alternate screen."""
 
-    def __init__(self, columns, lines):
+    def __init__(self, columns, lines, bce=True):
         super().__init__(columns, lines)
         self._normal_buffer = None
+        self.bce = bce
 
     def set_mode(self, *modes, **kwargs):
         if kwargs.get("private") and any(m in _ALTERNATE_MODES for m in modes):
@@ -86,11 +89,32 @@ class _Screen(pyte.Screen):
             modes = [m for m in modes if m not in _ALTERNATE_MODES]
         super().reset_mode(*modes, **kwargs)
 
+    def _erasing(self, erase, *args, **kwargs):
+        """Pyte erases in the current colours, as a terminal with bce does;
+        one without it (GNU screen, tmux) leaves its own default colours."""
+        if self.bce:
+            return erase(*args, **kwargs)
+        attrs = self.cursor.attrs
+        self.cursor.attrs = self.default_char
+        try:
+            return erase(*args, **kwargs)
+        finally:
+            self.cursor.attrs = attrs
+
     def erase_in_display(self, how=0, private=False):
+        self._erasing(self._erase_in_display, how, private)
+
+    def erase_in_line(self, how=0, private=False):
+        self._erasing(super().erase_in_line, how, private)
+
+    def erase_characters(self, count=None):
+        self._erasing(super().erase_characters, count)
+
+    def _erase_in_display(self, how=0, private=False):
         # Pyte's rows are sparse, and its erase repaints only the cells that
-        # were ever written; a terminal paints every erased cell in the
-        # current colours (xterm's bce), so a background set before the erase
-        # shows in the cells never written after it.
+        # were ever written; a terminal paints every erased cell, so a
+        # background set before the erase shows in the cells never written
+        # after it.
         rows = {0: range(self.cursor.y + 1, self.lines), 1: range(self.cursor.y)}.get(
             how, range(self.lines))
         for y in rows:
@@ -135,13 +159,13 @@ class PtyTerminal:
     """A program running in a pseudo-terminal, with its screen in pyte."""
 
     def __init__(self, argv, cols=80, rows=25, term="xterm-256color", lang="C.UTF-8",
-                 env=None, preamble=b"", reported=None, speed=None):
+                 env=None, preamble=b"", reported=None, speed=None, bce=True):
         self.master, self.slave = os.openpty()
         _set_size(self.slave, *(reported or (cols, rows)))
         if speed:
             subprocess.run(["stty", str(speed)], stdin=self.slave, check=True)
         self.initial_stty = self.stty()
-        self.screen = _Screen(cols, rows)
+        self.screen = _Screen(cols, rows, bce)
         self.stream = _ByteStream(self.screen)
         # Like a terminal set to the locale's character set; without UTF-8
         # the line-drawing charset (ESC ( 0) applies.
