@@ -8,22 +8,21 @@
 #include <vector>
 
 #include "card/card_addresses.h"
-#include "platform/command_line.h"
+#include "platform/exit_status.h"
 
 namespace aiocheck {
 namespace {
 
-constexpr int kUsageStatus = 2;
 constexpr const char* kSummary = "Go/no-go check of a VELTRIX card through a test plug";
 
 // The options as given, before their values are judged.
 struct Given {
   std::optional<std::string> address, range, dac_input, no_loopback, expect, json, plot;
-  std::optional<std::string> bench, port_log, vcd;
   std::optional<std::string> records, no_record;
 };
 
-std::vector<platform::ValueOption> Table(bool simulated, Given& g) {
+std::vector<platform::ValueOption> Table(std::span<const platform::ValueOption> bench_rows,
+                                         Given& g) {
   std::vector<platform::ValueOption> table = {
       {"address", "ADDR", "the card's base address (default 0x200)", &g.address, 'a'},
       {"range", "RANGE", "unipolar (0 to 5 V, default) or bipolar (-2.5 to +2.5 V)", &g.range, 'r'},
@@ -39,13 +38,7 @@ std::vector<platform::ValueOption> Table(bool simulated, Given& g) {
        &g.records},
       {"no-record", nullptr, "do not record the check", &g.no_record},
   };
-  if (simulated) {
-    table.push_back({"bench", "FILE", "the bench to build (as VELTRIX_SIM_BENCH)", &g.bench});
-    table.push_back({"port-log", "FILE", "log every port access to FILE (as VELTRIX_SIM_PORTLOG)",
-                     &g.port_log});
-    table.push_back(
-        {"vcd", "FILE", "trace the cards' memory lines to FILE (as VELTRIX_SIM_VCD)", &g.vcd});
-  }
+  table.insert(table.end(), bench_rows.begin(), bench_rows.end());
   return table;
 }
 
@@ -89,9 +82,6 @@ std::string Judge(const Given& g, bool simulated, CheckOptions& parsed) {
   take(g.expect, parsed.expect_path);
   take(g.json, parsed.json_path);
   take(g.plot, parsed.plot_path);
-  take(g.bench, parsed.bench_path);
-  take(g.port_log, parsed.port_log_path);
-  take(g.vcd, parsed.vcd_path);
   parsed.store.reset();
   if (!g.no_record) {
     return records::ChooseTarget(g.records, simulated ? "" : records::kDefaultStore, parsed.store);
@@ -108,25 +98,27 @@ bool IsCardAddress(uint16_t address) {
                            address) != std::end(card::kCardAddresses);
 }
 
-std::optional<int> ParseCommandLine(int argc, char** argv, bool simulated, CheckOptions& options,
-                                    std::ostream& out, std::ostream& err) {
+std::optional<int> ParseCommandLine(int argc, char** argv,
+                                    std::span<const platform::ValueOption> bench_rows,
+                                    CheckOptions& options, std::ostream& out, std::ostream& err) {
+  const bool simulated = !bench_rows.empty();
   const platform::ProgramId id{
       simulated ? "aiocheck-sim" : "aiocheck",
       simulated ? "Go/no-go check of a VELTRIX card on a simulated bench" : kSummary,
       platform::PackageVersion()};
   Given given;
-  const std::vector<platform::ValueOption> table = Table(simulated, given);
+  const std::vector<platform::ValueOption> table = Table(bench_rows, given);
   if (const auto status = platform::ParseCommandLine(argc, argv, id, table, out, err)) {
     // Only a failed check may end with 1: help or a version that could not
     // be written ends like any other write that fails before a check.
-    return *status == 0 ? 0 : kUsageStatus;
+    return *status == 0 ? 0 : platform::exit_status::card_check::kError;
   }
   CheckOptions parsed = options;
   const std::string refusal = Judge(given, simulated, parsed);
   if (!refusal.empty()) {
     err << id.name << ": " << refusal << "\n";
     platform::WriteUsage(err, id, table);
-    return kUsageStatus;
+    return platform::exit_status::kUsage;
   }
   options = parsed;
   return std::nullopt;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "platform/command_line.h"
 #include "records/target.h"
 
 namespace aiocheck {
@@ -22,11 +24,6 @@ struct CheckOptions {
   // The report files; "-" is standard output (at most one of them).
   std::string json_path;
   std::string plot_path;
-  // aiocheck-sim only: the bench file, port log and trace (empty: the
-  // environment variable decides).
-  std::string bench_path;
-  std::string port_log_path;
-  std::string vcd_path;
   // Where the check is recorded: --records, else VELTRIX_RECORDS, else (the
   // real aiocheck only) the default store; none with --no-record, and none
   // for aiocheck-sim without a target, so training runs never land in a
@@ -34,11 +31,14 @@ struct CheckOptions {
   std::optional<records::Target> store;
 };
 
-// simulated adds the bench options. Returns the exit status when the
-// program is not to run: 0 after the help or version on out, 2 after one
-// line and the usage on err; options are then left as given.
-std::optional<int> ParseCommandLine(int argc, char** argv, bool simulated, CheckOptions& options,
-                                    std::ostream& out, std::ostream& err);
+// bench_rows: aiocheck-sim's bench options, the rows every -sim program
+// shares (sim/entry/bench_options.h), which fill their own settings; none
+// for aiocheck. Returns the exit status when the program is not to run: 0
+// after the help or version on out, 2 after one line and the usage on err;
+// options are then left as given.
+std::optional<int> ParseCommandLine(int argc, char** argv,
+                                    std::span<const platform::ValueOption> bench_rows,
+                                    CheckOptions& options, std::ostream& out, std::ostream& err);
 
 // True for the addresses a card can be checked at: the sixteen slots the
 // setup program scans and the eight the test program offers.

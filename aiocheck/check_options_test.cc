@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/entry/bench_options.h"
+
 namespace aiocheck {
 namespace {
 
@@ -17,25 +19,35 @@ struct Parsed {
   std::string out, err;
 };
 
-Parsed Parse(std::vector<std::string> args, bool simulated, CheckOptions& options) {
+// simulated: as aiocheck-sim, with the bench rows filling bench.
+Parsed Parse(std::vector<std::string> args, bool simulated, CheckOptions& options,
+             sim::SimOptions& bench) {
   args.insert(args.begin(), "aiocheck");
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::ostringstream out, err;
-  const auto status =
-      ParseCommandLine(static_cast<int>(args.size()), argv.data(), simulated, options, out, err);
+  const auto rows = sim::BenchOptionRows(bench);
+  const auto status = ParseCommandLine(
+      static_cast<int>(args.size()), argv.data(),
+      simulated ? std::span(rows) : std::span<const platform::ValueOption>(), options, out, err);
   return {status, out.str(), err.str()};
+}
+
+Parsed Parse(std::vector<std::string> args, bool simulated, CheckOptions& options) {
+  sim::SimOptions bench;
+  return Parse(std::move(args), simulated, options, bench);
 }
 
 TEST(CheckOptions, EveryOptionSetsItsField) {
   CheckOptions o;
+  sim::SimOptions bench;
   const Parsed r =
       Parse({"--address", "0x330", "-r", "bipolar", "--dac-input=3", "--no-digital-loopback",
              "--expect", "e.toml", "--json", "r.json", "--plot", "p.svg", "--bench", "b.toml",
              "--port-log", "l.txt", "--vcd", "t.vcd"},
-            true, o);
+            true, o, bench);
   ASSERT_FALSE(r.status) << r.err;
   EXPECT_EQ(o.address, 0x330);
   EXPECT_FALSE(o.unipolar);
@@ -44,9 +56,9 @@ TEST(CheckOptions, EveryOptionSetsItsField) {
   EXPECT_EQ(o.expect_path, "e.toml");
   EXPECT_EQ(o.json_path, "r.json");
   EXPECT_EQ(o.plot_path, "p.svg");
-  EXPECT_EQ(o.bench_path, "b.toml");
-  EXPECT_EQ(o.port_log_path, "l.txt");
-  EXPECT_EQ(o.vcd_path, "t.vcd");
+  EXPECT_EQ(bench.bench, "b.toml");
+  EXPECT_EQ(bench.port_log, "l.txt");
+  EXPECT_EQ(bench.vcd, "t.vcd");
 }
 
 TEST(CheckOptions, EveryCardAddressOfBothProgramsIsTaken) {
@@ -124,7 +136,11 @@ TEST(CheckOptions, HelpOrVersionThatCannotBeWrittenEndsAsAUsageError) {
       std::ostream out(&full);
       std::ostringstream err;
       CheckOptions o;
-      const auto status = ParseCommandLine(2, argv.data(), simulated, o, out, err);
+      sim::SimOptions bench;
+      const auto rows = sim::BenchOptionRows(bench);
+      const auto status = ParseCommandLine(
+          2, argv.data(), simulated ? std::span(rows) : std::span<const platform::ValueOption>(), o,
+          out, err);
       EXPECT_EQ(status, 2);
       EXPECT_EQ(err.str(), args[0] + ": write error on standard output\n");
     }

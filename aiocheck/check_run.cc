@@ -23,6 +23,10 @@
 namespace aiocheck {
 namespace {
 
+using platform::exit_status::card_check::kError;
+using platform::exit_status::card_check::kFail;
+using platform::exit_status::card_check::kPass;
+
 constexpr int kBarWidth = 40;
 
 // A bar on stderr, redrawn in place; only on a terminal.
@@ -54,19 +58,14 @@ bool WriteFile(const std::string& path, const std::string& text, const char* pro
 
 }  // namespace
 
-std::optional<int> PrepareRun(int argc, char** argv, bool simulated, CheckOptions& options,
-                              Expectations& expect) {
-  const char* program = simulated ? "aiocheck-sim" : "aiocheck";
-  if (const auto status = ParseCommandLine(argc, argv, simulated, options, std::cout, std::cerr)) {
-    return status;
-  }
-  if (!options.expect_path.empty()) {
-    try {
-      expect = LoadExpectFile(options.expect_path);
-    } catch (const ExpectFileError& error) {
-      std::cerr << program << ": " << error.what() << "\n";
-      return kExitUsage;
-    }
+std::optional<int> LoadExpectations(const CheckOptions& options, const char* program,
+                                    Expectations& expect) {
+  if (options.expect_path.empty()) return std::nullopt;
+  try {
+    expect = LoadExpectFile(options.expect_path);
+  } catch (const ExpectFileError& error) {
+    std::cerr << program << ": " << error.what() << "\n";
+    return kError;
   }
   return std::nullopt;
 }
@@ -81,7 +80,7 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   if (const std::string refusal = output_file::RefusalOfOutputs(outputs); !refusal.empty()) {
     if (release_ports) release_ports();
     std::cerr << program << ": " << refusal << "\n";
-    return kExitUsage;
+    return kError;
   }
   // Standard output holds a report file alone when one is "-".
   const bool stdout_taken = output_file::AnyToStandardOutput(outputs);
@@ -94,10 +93,10 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
                 isatty(STDERR_FILENO) && !stdout_taken ? ShowProgress : nullptr, clock);
   } catch (const Stopped& stopped) {
     if (release_ports) release_ports();
-    return 128 + stopped.signal;
+    return platform::exit_status::SignalStatus(stopped.signal);
   }
   if (release_ports) release_ports();
-  if (StopSignal() != 0) return 128 + StopSignal();
+  if (StopSignal() != 0) return platform::exit_status::SignalStatus(StopSignal());
 
   facts.ended = records::FormatUtc(records::NowMicroseconds());
   facts.station = StationName();
@@ -145,7 +144,7 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   if (!options.plot_path.empty() && !Stopping()) {
     written = WriteFile(options.plot_path, TransferPlotSvg(*results), program) && written;
   }
-  if (Stopping()) return 128 + StopSignal();
+  if (Stopping()) return platform::exit_status::SignalStatus(StopSignal());
   // A failed card is what matters most, then a file not written, then a
   // check not recorded.
   namespace status = platform::exit_status::card_check;

@@ -1,8 +1,8 @@
-// One run of aiocheck or aiocheck-sim from its command line to its exit
-// status, around the port access that each program brings: the command line
-// and the expectations are read before the ports are reached, the card is
-// measured, the ports are given up, and only then is anything judged,
-// written or drawn.
+// One run of aiocheck or aiocheck-sim after its command line
+// (aiocheck/check_options.h), around the port access that each program
+// brings: the expectations are read, the card is measured, the ports are
+// given up, and only then is anything judged, written or drawn. The exit
+// statuses are platform/exit_status.h's card_check ones.
 #pragma once
 
 #include <optional>
@@ -13,17 +13,10 @@
 
 namespace aiocheck {
 
-// Exit statuses besides 128 + a signal.
-inline constexpr int kExitPass = 0;
-inline constexpr int kExitFail = 1;
-inline constexpr int kExitUsage = 2;  // also a bench or file error
-inline constexpr int kExitNoPorts = 3;
-
-// Parses the command line into options and loads the --expect file. Returns
-// the exit status when the program is not to run: after --help or --version
-// (0), or after one line and the usage hint on stderr (2).
-std::optional<int> PrepareRun(int argc, char** argv, bool simulated, CheckOptions& options,
-                              Expectations& expect);
+// Loads the --expect file, when options name one, into expect. Returns the
+// exit status when the file cannot be used (2), after one line on stderr.
+std::optional<int> LoadExpectations(const CheckOptions& options, const char* program,
+                                    Expectations& expect);
 
 // Refuses report files that cannot take a report (output_file/), measures
 // the card through the installed ports, calls release_ports (may be null)

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "aiocheck/test_bench_run.h"
+#include "testing/aiocheck_bench_run.h"
 #include "testing/temp_dir.h"
 
 namespace aiocheck {

@@ -2,13 +2,11 @@
 
 #include <toml++/toml.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "toml_file/guarded_read.h"
+#include "toml_file/toml_values.h"
 
 #include "aiocheck/measurements.h"
 
@@ -24,12 +22,11 @@ std::string Shown(double value) {
 
 class Reader {
  public:
-  explicit Reader(std::string path) : path_(std::move(path)) {}
+  explicit Reader(const toml_file::Reporter& reporter) : reporter_(reporter) {}
 
   [[noreturn]] void Fail(const toml::node& node, const std::string& key,
                          const std::string& what) const {
-    throw ExpectFileError(path_ + ":" + std::to_string(node.source().begin.line) + ": " + key +
-                          ": " + what);
+    reporter_.Fail(toml_file::LineOf(node), key, what);
   }
 
   double Number(const toml::node& node, const std::string& key, double low, double high) const {
@@ -99,26 +96,14 @@ class Reader {
   }
 
  private:
-  std::string path_;
+  const toml_file::Reporter& reporter_;
 };
 
 }  // namespace
 
 Expectations LoadExpectFile(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) throw ExpectFileError(path + ": cannot be read: " + std::strerror(errno));
-  std::ostringstream text;
-  text << file.rdbuf();
-  toml::table top;
-  try {
-    top = toml::parse(text.str(), std::string_view(path));
-  } catch (const toml::parse_error& error) {
-    std::string description(error.description());
-    std::replace(description.begin(), description.end(), '\n', ' ');
-    throw ExpectFileError(path + ":" + std::to_string(error.source().begin.line) +
-                          ": not TOML: " + description);
-  }
-  return Reader(path).Read(top);
+  const toml_file::Reporter reporter(path);
+  return Reader(reporter).Read(toml_file::ReadFile(reporter, "an expectations file"));
 }
 
 }  // namespace aiocheck

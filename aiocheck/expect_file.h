@@ -20,8 +20,9 @@
 
 #include <array>
 #include <optional>
-#include <stdexcept>
 #include <string>
+
+#include "toml_file/file_error.h"
 
 namespace aiocheck {
 
@@ -50,12 +51,10 @@ inline bool WithinLimit(double value, double limit) {
 }
 
 // One line: "file:line: key: what".
-class ExpectFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using ExpectFileError = toml_file::FileError;
 
-// Throws ExpectFileError.
+// Reads the file with the guards of toml_file/guarded_read.h (a regular file
+// of at most 1 MiB, nested at most 32 levels deep). Throws ExpectFileError.
 Expectations LoadExpectFile(const std::string& path);
 
 }  // namespace aiocheck

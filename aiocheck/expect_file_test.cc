@@ -3,9 +3,12 @@
 #include "aiocheck/expect_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
+#include "testing/deadline.h"
 #include "testing/temp_dir.h"
 
 namespace aiocheck {
@@ -78,6 +81,55 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"limits = 3\n", "limits: not a table"},
                       Refused{"colour = \"red\"\n", "colour: unknown key"},
                       Refused{"inputs = [\n", "not TOML"}));
+
+// The file is whatever the operator named: what is no regular file is not
+// read (a FIFO not waited on), nothing over a mebibyte, nothing nested deep
+// enough to exhaust the parser's stack, each with the one line of the
+// bench file's rules.
+TEST(ExpectFile, HostileFilesAreRefusedBeforeParsing) {
+  sim::TestTempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.toml").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() / "folder.toml");
+  dir.Write("larger.toml", "# " + std::string(1024 * 1024, 'x') + "\n");
+  std::string deep = "[a";
+  for (int i = 0; i < 50'000; ++i) deep += ".a";
+  dir.Write("deep.toml", "tolerance = 0.02\n" + deep + "]\n");
+  const std::string prefix = dir.path().string() + "/";
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {prefix + "fifo.toml", ": is a FIFO, not an expectations file"},
+      {"/dev/zero", ": is a character device, not an expectations file"},
+      {prefix + "folder.toml", ": cannot be read: Is a directory"},
+      {prefix + "larger.toml", ": is 1048579 bytes long; an expectations file is at most 1048576"},
+      {prefix + "deep.toml",
+       ":2: nests more than 32 levels deep (table header, dotted key, arrays and inline tables)"},
+  };
+  const sim::Deadline deadline(10);  // a read that waited on the FIFO would hang here
+  for (const Case& c : cases) {
+    try {
+      LoadExpectFile(c.path);
+      ADD_FAILURE() << "taken: " << c.path;
+    } catch (const ExpectFileError& error) {
+      EXPECT_EQ(error.what(), c.path + c.message);
+    }
+  }
+}
+
+// Keys and values from the file are shown escaped and cut, so a message
+// sends the terminal no control sequence and stays one line.
+TEST(ExpectFile, KeysFromTheFileAreShownEscaped) {
+  sim::TestTempDir dir;
+  const std::string path = Write(dir, "\"\\u001b]2;pwned\\u0007\" = 1\n");
+  try {
+    LoadExpectFile(path);
+    FAIL() << "taken";
+  } catch (const ExpectFileError& error) {
+    EXPECT_EQ(error.what(), path + ":1: \\x1b]2;pwned\\x07: unknown key");
+  }
+}
 
 TEST(ExpectFile, AMissingFileSaysSo) {
   EXPECT_THROW(LoadExpectFile("/nonexistent/expect.toml"), ExpectFileError);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "aiocheck/test_bench_run.h"
+#include "testing/aiocheck_bench_run.h"
 
 namespace aiocheck {
 namespace {

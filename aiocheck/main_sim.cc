@@ -1,8 +1,8 @@
 // aiocheck on the simulated bench; it needs no terminal.
-#include <optional>
-#include <string>
+#include <iostream>
 
 #include "aiocheck/check_run.h"
+#include "platform/exit_status.h"
 #include "sim/entry/sim_main.h"
 
 namespace {
@@ -14,17 +14,17 @@ int Check() {
   return aiocheck::RunCheck(options, expect, "aiocheck-sim", nullptr);
 }
 
-// An option given on the command line wins over the bench's variable.
-std::optional<std::string> Given(const std::string& value) {
-  if (value.empty()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto status = aiocheck::PrepareRun(argc, argv, true, options, expect)) return *status;
-  const sim::SimOptions bench{Given(options.bench_path), Given(options.port_log_path),
-                              Given(options.vcd_path)};
-  return sim::RunSimulatedWithoutTerminal(Check, bench, aiocheck::kExitUsage);
+  sim::SimOptions bench;
+  const auto bench_rows = sim::BenchOptionRows(bench);
+  if (const auto status =
+          aiocheck::ParseCommandLine(argc, argv, bench_rows, options, std::cout, std::cerr)) {
+    return *status;
+  }
+  if (const auto status = aiocheck::LoadExpectations(options, "aiocheck-sim", expect)) {
+    return *status;
+  }
+  return sim::RunSimulatedWithoutTerminal(Check, bench, platform::exit_status::card_check::kError);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "aiocheck/check_signals.h"
-#include "aiocheck/test_bench_run.h"
+#include "testing/aiocheck_bench_run.h"
 #include "testing/eeprom_trace.h"
 
 namespace aiocheck {

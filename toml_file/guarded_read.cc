@@ -22,7 +22,7 @@ const char* KindOf(mode_t mode) {
 }
 
 std::string TooLong(uint64_t size, std::string_view kind) {
-  return "is " + std::to_string(size) + " bytes long; a " + std::string(kind) + " is at most " +
+  return "is " + std::to_string(size) + " bytes long; " + std::string(kind) + " is at most " +
          std::to_string(kMaxFileBytes);
 }
 
@@ -187,7 +187,7 @@ std::string ReadText(const Reporter& reporter, std::string_view kind) {
   } else if (S_ISDIR(info.st_mode)) {
     failure = std::string("cannot be read: ") + std::strerror(EISDIR);
   } else if (!S_ISREG(info.st_mode)) {
-    failure = std::string("is ") + KindOf(info.st_mode) + ", not a " + std::string(kind);
+    failure = std::string("is ") + KindOf(info.st_mode) + ", not " + std::string(kind);
   } else if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
     failure = TooLong(static_cast<uint64_t>(info.st_size), kind);
   }

@@ -19,8 +19,8 @@ namespace toml_file {
 inline constexpr size_t kMaxFileBytes = 1024 * 1024;
 inline constexpr int kMaxNesting = 32;
 
-// The file's text; kind names such a file in a refusal ("bench file":
-// "is a FIFO, not a bench file").
+// The file's text; kind names such a file, with its article, in a refusal
+// ("a bench file": "is a FIFO, not a bench file").
 std::string ReadText(const Reporter& reporter, std::string_view kind);
 
 // Fails at the first place where the text nests deeper than kMaxNesting

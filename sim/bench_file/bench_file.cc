@@ -385,7 +385,7 @@ void (*before_image_lock)(const fs::path& image) = nullptr;
 
 BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
   const Reporter reporter(path);
-  const toml::table document = toml_file::ReadFile(reporter, "bench file");
+  const toml::table document = toml_file::ReadFile(reporter, "a bench file");
   BenchFile file;
   file.use = use;
   file.setup.cards.clear();
