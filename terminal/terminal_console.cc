@@ -132,7 +132,7 @@ void TerminalConsole::Close(bool to_last_row) {
   open_ = false;
   curses_.Close(screen(), to_last_row);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
-  terminal_signals::Uninstall();
+  terminal_signals::TerminalRestored();  // the caller uninstalls once its files are out
 }
 
 bool TerminalConsole::KeyAvailable() {

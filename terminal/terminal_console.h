@@ -35,7 +35,9 @@ namespace platform {
 // when the terminal went away, and 1 (with one
 // line on standard error) when standard input or output is no terminal or
 // the terminal cannot be used. The terminal's modes are restored on every
-// way out.
+// way out; the signal handlers stay, noting signals only, until the caller
+// has written out its files and calls terminal_signals::Uninstall (a
+// program that exits at once need not).
 int RunOnTerminal(int (*program)());
 
 class TerminalConsole final : public Console {

@@ -29,6 +29,7 @@ volatile sig_atomic_t last_row_length = 0;
 void (*volatile emergency_flush)() = nullptr;
 
 bool installed = false;
+volatile sig_atomic_t restored = 0;  // the terminal given back, handlers kept
 struct sigaction previous[NSIG];
 sigset_t wake_signals;
 // A crash by stack overflow leaves no stack for the handler: it runs here.
@@ -54,6 +55,10 @@ void Store(std::string_view text, char* buffer, size_t size, volatile sig_atomic
 // stopped) must not hold up an emergency exit: the writes go out without
 // waiting, and the file's flags, which the shell shares, are put back.
 void RestoreTerminal() {
+  if (restored) {  // the terminal is the shell's again: leave it alone
+    if (void (*flush)() = emergency_flush) flush();
+    return;
+  }
   const int flags = fcntl(output_fd, F_GETFL);
   if (flags >= 0) fcntl(output_fd, F_SETFL, flags | O_NONBLOCK);
   Put(reset_string, static_cast<size_t>(reset_length));
@@ -65,6 +70,13 @@ void RestoreTerminal() {
 }
 
 void OnTermination(int signo) {
+  if (restored) {
+    // The program is writing out its logs (which may wait on a slow
+    // reader): the signal gives the status once they are out.
+    if (termination == 0) termination = signo;
+    any_pending = 1;
+    return;
+  }
   if (termination != 0) {
     RestoreTerminal();  // the first one went unanswered
     _exit(exit_status::SignalStatus(signo));
@@ -95,11 +107,13 @@ void Catch(int signo, void (*handler)(int), int flags) {
 }  // namespace
 
 void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset) {
+  Uninstall();  // the dispositions to put back are the ones from before
   output_fd = out_fd;
   input_fd = in_fd;
   saved_mode = saved;
   SetReset(reset);
   last_row_length = 0;
+  restored = 0;
   termination = 0;
   resize = 0;
   any_pending = 0;
@@ -133,8 +147,13 @@ void SetEmergencyFlush(void (*flush)()) {
   emergency_flush = flush;
 }
 
+void TerminalRestored() {
+  restored = 1;
+}
+
 void Uninstall() {
   if (!installed) return;
+  restored = 0;
   ForEachTerminationSignal([](int signo) { sigaction(signo, &previous[signo], nullptr); });
   sigaction(SIGWINCH, &previous[SIGWINCH], nullptr);
   for (int signo : kCrashSignals) sigaction(signo, &previous[signo], nullptr);

@@ -46,6 +46,13 @@ void SetLastRow(std::string_view move);
 // only, run on the emergency paths after the terminal is restored; nullptr
 // for none. It stays set across Install and Uninstall.
 void SetEmergencyFlush(void (*flush)());
+// The terminal is restored, but the handlers stay until the program has
+// written out what it still writes (its logs), so that a signal meanwhile
+// (a second Ctrl+C, Ctrl+\ once the quit key works again) cannot end it by
+// the default action with its logs' tails and its status lost: a
+// termination signal is only noted from now on (Termination() gives the
+// first one), and the emergency paths no longer touch the terminal.
+void TerminalRestored();
 // Puts back the dispositions found at Install (but SIGPIPE's and SIGXFSZ's).
 void Uninstall();
 

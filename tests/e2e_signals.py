@@ -17,6 +17,7 @@ import shutil
 import signal
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -384,6 +385,65 @@ class Signals(unittest.TestCase):
                 # shell's would be: left blocking.
                 self.assertFalse(fcntl.fcntl(t.slave, fcntl.F_GETFL) & os.O_NONBLOCK,
                                  "the terminal left blocking")
+
+    def test_signal_while_the_logs_go_out(self):
+        """After the terminal is restored the program still writes out its
+        logs: here the port log of aiosetup's first scan (some 30 KB, all
+        still in its buffer) to a reader that takes 25 KB a second through a
+        4 KiB pipe, then the trace. A second signal meanwhile (SIGTERM again,
+        or Ctrl+\\ once the quit key works again) is noted, not acted on by
+        its default: the program ends with the first signal's status once
+        both logs are out, whole to their ends."""
+        for name, first, second, status in [
+            ("SIGTERM twice", signal.SIGTERM, signal.SIGTERM, 128 + signal.SIGTERM),
+            ("Ctrl+C, then Ctrl+\\", b"\x03", b"\x1c", 128 + signal.SIGINT),
+        ]:
+            with self.subTest(name):
+                fifo = os.path.join(self.dir, name[:4] + ".fifo")
+                vcd = os.path.join(self.dir, name[:4] + ".vcd")
+                os.mkfifo(fifo)
+                reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                self.addCleanup(os.close, reader)
+                fcntl.fcntl(reader, 1031, 4096)  # F_SETPIPE_SZ: the smallest pipe
+                t = e2e.start(AIOSETUP, env={"VELTRIX_SIM_PORTLOG": fifo,
+                                             "VELTRIX_SIM_VCD": vcd})
+                self.addCleanup(t.close)
+                e2e.until(t, lambda t: t.cursor() == (70, 4) and "16 exit" in t.row(4),
+                          what="the old-key prompt")
+                got = bytearray()
+
+                def read_slowly():  # from when the program has the FIFO open
+                    while True:
+                        try:
+                            data = os.read(reader, 512)
+                        except BlockingIOError:
+                            data = None
+                        if data == b"":
+                            return
+                        got.extend(data or b"")
+                        time.sleep(0.02)
+
+                thread = threading.Thread(target=read_slowly, daemon=True)
+                thread.start()
+                (t.signal if isinstance(first, int) else t.send)(first)
+                e2e.until(t, lambda t: t.stty() == t.initial_stty, what="the terminal restored")
+                self.assertIsNone(t.poll_exit(), "the port log still going out")
+                (t.signal if isinstance(second, int) else t.send)(second)
+                self.assertEqual(t.wait_exit(timeout=10), status)
+                thread.join(timeout=10)
+                self.assertFalse(thread.is_alive(), "the port log ended")
+                text = got.decode()
+                self.assertGreater(len(text), 20000, "the scan's accesses")
+                self.assertTrue(text.endswith("\n"), "whole lines to the end")
+                for line in text.splitlines():
+                    self.assertRegex(line, e2e.LOG_LINE)
+                self.assertEqual(text.splitlines()[-1].split()[1:], ["out", "0x363", "0x80"],
+                                 "the scan's last access")
+                with open(vcd) as f:
+                    trace = f.read()
+                self.assertIn("$enddefinitions $end", trace)
+                self.assertRegex(trace, r"\n#[1-9][0-9]*\n$", "the trace closed at its end")
+                self.assert_terminal_restored(t)
 
     def test_aiotest_crash(self):
         """A crash signal from outside, in loops that draw all the time and

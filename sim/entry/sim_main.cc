@@ -194,9 +194,16 @@ int RunSimulated(int (*program)(), ImageUse images, const SimOptions& options) {
   Session session(options);
   if (!session.Open(images)) return platform::exit_status::terminal_program::kFailed;
   platform::InstallPorts(&session.bench().ports());
-  const int status = platform::RunOnTerminal(program);
+  const int run_status = platform::RunOnTerminal(program);
   platform::InstallPorts(nullptr);  // the bench goes with this frame
-  return session.Finish(status);
+  // The signal handlers stay until the logs are out: a signal while they
+  // are written (to a slow reader) is noted and ends the run with its
+  // status, never by its default action with the logs' tails lost.
+  int status = session.Finish(run_status);
+  const int signo = platform::terminal_signals::Termination();
+  if (signo != 0 && status == run_status) status = platform::exit_status::SignalStatus(signo);
+  platform::terminal_signals::Uninstall();
+  return status;
 }
 
 int RunSimulatedWithoutTerminal(int (*program)(), const SimOptions& options, int error_status) {

@@ -4,6 +4,8 @@
 // so, at a line boundary, so the file stays whole and bounded.
 #pragma once
 
+#include <signal.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,17 +42,21 @@ class LogFile {
   // Room for at least n bytes at the returned pointer; Commit(n) keeps them.
   // n must not exceed kMaxRecord.
   char* Reserve(size_t n) {
-    if (used_ + n > buffer_.size()) Flush();
+    if (used_ + n > kBufferSize) Flush();
     return buffer_.data() + used_;
   }
   void Commit(size_t n) { used_ += n; }
   void Append(std::string_view text);
-  // Hands the buffered bytes to the kernel. Uses only write(), so it may run
-  // from an exit handler at any moment between two records.
+  // Hands the buffered bytes to the kernel, waiting for a slow reader (a
+  // FIFO) as long as it takes them; a reader that takes nothing between two
+  // ending signals is given up (error() says so). Uses only async-signal-
+  // safe calls, so it may run from an exit handler at any moment between
+  // two records; the ending signals are held back while it works, but for
+  // its wait.
   void Flush();
   // The same for an emergency exit from a signal handler, which must never
-  // wait: the file is made non-blocking first (fcntl), so a FIFO whose
-  // reader has stopped reading takes what fits and the rest is lost.
+  // wait: what the kernel takes now goes out (a flush the signal
+  // interrupted goes on where it stopped), the rest is lost.
   void FlushWithoutWaiting();
 
   static constexpr size_t kMaxRecord = 256;
@@ -58,11 +64,16 @@ class LogFile {
   static constexpr uint64_t kDefaultLimit = uint64_t{1} << 30;
 
  private:
-  // Writes all of size bytes, or notes the first failure.
-  void WriteOut(const char* data, size_t size);
+  static constexpr size_t kBufferSize = 64 * 1024;
+  void Stage();
+  void Drain(const sigset_t& caller);
+  bool WaitForReader(const sigset_t& caller);
 
-  std::array<char, 64 * 1024> buffer_;
+  // The records, and room behind them for the cut line.
+  std::array<char, kBufferSize + kMaxCutLine + 1> buffer_;
   size_t used_ = 0;
+  size_t out_ = 0;         // of used_, written by the flush under way
+  bool draining_ = false;  // a flush is under way (a signal came in its wait)
   int fd_ = -1;
   int errno_ = 0;  // of the first failed open or write
   uint64_t written_ = 0;
@@ -71,6 +82,9 @@ class LogFile {
   size_t cut_line_size_ = 0;
   bool cut_ = false;
   bool cut_now_ = false;  // Cut() was called
+  volatile sig_atomic_t no_wait_ = 0;
+  bool signal_seen_ = false;  // a signal came during a wait for the reader
+  bool progressed_ = false;   // the reader took bytes since that signal
 };
 
 }  // namespace sim

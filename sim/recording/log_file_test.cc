@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -143,6 +144,81 @@ TEST(LogFile, FifoWithAndWithoutReader) {
   std::signal(SIGPIPE, old_handler);
   EXPECT_FALSE(log.ok());
   EXPECT_EQ(log.error(), "Broken pipe");
+}
+
+// A flush to a slow reader waits for it, also across the signals that end
+// a program: a reader that takes bytes between two of them is waited for to
+// the end; one that took nothing between two is given up, so a stalled
+// reader cannot hold a program's end for ever. The signals come from a
+// child process that is also the reader.
+TEST(LogFile, FlushWaitsForASlowReaderButNotForAStalledOne) {
+  struct sigaction noting {
+  }, old{};
+  noting.sa_handler = [](int) {};
+  sigemptyset(&noting.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &noting, &old), 0);
+  struct Case {
+    const char* name;
+    bool reads;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"slow reader", true, ""},
+      {"stalled reader", false, "its reader took nothing between two signals"},
+  };
+  std::string lines;
+  for (int i = 0; lines.size() < 40'000; ++i) lines += LineNumber(i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestTempDir dir;
+    const std::string fifo = (dir / "slow.log").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // no writer yet
+      ::fcntl(fd, F_SETPIPE_SZ, 4096);
+      (void)!::write(report[1], "+", 1);
+      size_t total = 0;
+      char buffer[1024];
+      for (int tick = 0;; ++tick) {
+        if (tick == 5 || tick == 15) ::kill(parent, SIGUSR1);
+        if (c.reads) {
+          const ssize_t n = ::read(fd, buffer, sizeof buffer);
+          if (n == 0 && total > 0) break;  // the writer closed the log
+          if (n > 0) total += static_cast<size_t>(n);
+        } else if (tick > 30) {
+          ::pause();  // until killed
+        }
+        ::usleep(10'000);
+      }
+      (void)!::write(report[1], &total, sizeof total);
+      ::_exit(0);
+    }
+    const Deadline deadline(10);
+    char ready = 0;
+    ASSERT_EQ(::read(report[0], &ready, 1), 1);
+    {
+      LogFile log(fifo);
+      ASSERT_TRUE(log.ok()) << log.error();
+      log.Append(lines);
+      log.Flush();
+      EXPECT_EQ(log.error(), c.error);
+    }
+    if (c.reads) {
+      size_t total = 0;
+      EXPECT_EQ(::read(report[0], &total, sizeof total), static_cast<ssize_t>(sizeof total));
+      EXPECT_EQ(total, lines.size());
+    } else {
+      ::kill(child, SIGKILL);
+    }
+    ::waitpid(child, nullptr, 0);
+    ::close(report[0]);
+    ::close(report[1]);
+  }
+  ::sigaction(SIGUSR1, &old, nullptr);
 }
 
 }  // namespace
