@@ -95,7 +95,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${VELTRIX_PACKAGE})
 
 # The maintainer scripts: the group, mode and capability of the real-port
-# programs (postinst), and their removal on purge (postrm).
+# programs (postinst), and the modes' removal on purge (postrm; the system
+# group stays).
 set(VELTRIX_PORT_PROGRAM_PATHS)
 foreach(program IN LISTS port_programs)
   list(APPEND VELTRIX_PORT_PROGRAM_PATHS ${CMAKE_INSTALL_FULL_BINDIR}/${program})

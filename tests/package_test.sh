@@ -46,6 +46,10 @@ if [ -e "$records_dir" ]; then
   echo "SKIP: $records_dir exists on this machine (it may hold service records); not touching it"
   exit 77
 fi
+if getent group "$group" >/dev/null; then
+  echo "SKIP: the group $group exists on this machine (a purge leaves it); not touching it"
+  exit 77
+fi
 
 scratch=$(mktemp -d)
 installed=0
@@ -203,6 +207,7 @@ done
 # the capability (or the postinst said why the file system cannot hold it).
 dpkg -i "$deb" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "dpkg -i"; exit 1; }
 installed=1
+made_group=1
 gid=$(getent group "$group" | cut -d: -f3)
 [ -n "$gid" ] || fail "no group $group after the install"
 [ -n "$gid" ] && [ "$gid" -lt 1000 ] || fail "group $group is no system group (gid $gid)"
@@ -273,7 +278,8 @@ for file in "$store" "$store-wal" "$store-shm"; do
     fail "$file is $(stat -c '%G %a' "$file") after a member's run, not $group 660"
 done
 
-# Removed: the files go, the group and the overrides stay until the purge.
+# Removed: the files go, the group and the overrides stay until the purge;
+# the group stays after it too, with its members (a system group).
 dpkg -L "$package" >"$scratch/files"
 dpkg -r "$package" >"$scratch/remove.log" 2>&1 || { cat "$scratch/remove.log"; fail "dpkg -r"; }
 for program in "${programs[@]}" "${sims[@]}"; do
@@ -286,7 +292,8 @@ installed=0
 [ -s "$store" ] || fail "the purge took a store that was written to"
 grep -q "records are left in $store" "$scratch/purge.log" ||
   fail "the purge did not say where the records were left: $(cat "$scratch/purge.log")"
-! getent group "$group" >/dev/null || fail "the group $group stays after the purge"
+getent group "$group" >/dev/null || fail "the purge took the group $group"
+id -nG "$member" | grep -qw "$group" || fail "the purge took $member out of the group $group"
 for program in "${programs[@]}"; do
   ! dpkg-statoverride --list "/usr/bin/$program" >/dev/null || fail "statoverride of $program stays"
 done
@@ -306,6 +313,10 @@ installed=1
 dpkg --purge "$package" >"$scratch/purge2.log" 2>&1 || { cat "$scratch/purge2.log"; fail "dpkg --purge again"; }
 installed=0
 [ ! -e "$records_dir" ] || fail "the purge left the empty records folder: $(ls -la "$records_dir")"
+
+# The group was made by this test's install: it goes before the next step.
+groupdel "$group"
+made_group=0
 
 # cmake --install: into a staging folder (as cpack installs) nothing is
 # given to the group; by root onto the running system (here a prefix of its
