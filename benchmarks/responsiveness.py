@@ -23,20 +23,42 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import e2e_support as e2e  # noqa: E402
 
 
+def read_ready(t, wait):
+    """Reads what the program wrote, waiting up to `wait` seconds for it;
+    whether anything came."""
+    ready, _, _ = select.select([t.master], [], [], wait)
+    if ready:
+        data = os.read(t.master, 65536)
+        t.output += data
+        t.stream.feed(data)
+    return bool(ready)
+
+
+def watch(t, seconds):
+    """Reads the screen for that long, as a person watches it (a key comes
+    after the screen it answers, never after a backlog left unread)."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        read_ready(t, min(0.0005, max(0.0, end - time.monotonic())))
+    while read_ready(t, 0):
+        pass
+
+
 def react(t, keys, effect, timeout=2.0):
-    """Writes keys and reads the screen in small slices until effect(t)
-    holds; the seconds that took."""
+    """Reads what is pending, writes keys and reads the screen in small
+    slices until effect(t) holds; the seconds that took. The effect must be
+    one the keys cause: it may not hold before they are sent."""
+    while read_ready(t, 0):
+        pass
+    if keys and effect(t):
+        raise AssertionError(f"the effect of {keys!r} shows before it; screen:\n{t.dump()}")
     sent = time.monotonic()
     t.send(keys, pause=0)
     while not effect(t):
         left = sent + timeout - time.monotonic()
         if left <= 0:
             raise AssertionError(f"no reaction to {keys!r}; screen:\n{t.dump()}")
-        ready, _, _ = select.select([t.master], [], [], min(left, 0.0005))
-        if ready:
-            data = os.read(t.master, 65536)
-            t.output += data
-            t.stream.feed(data)
+        read_ready(t, min(left, 0.0005))
     return time.monotonic() - sent
 
 
@@ -71,24 +93,30 @@ def aiotest_rounds(program, runs, figures):
         figures["menu: key 1 to the channel prompt"].append(
             react(t, "1", lambda t: t.cursor() == (58, 12)))
         react(t, "5\r", lambda t: "N =" in t.row(14))
-        time.sleep(rng.uniform(0, 0.05))
+        watch(t, rng.uniform(0, 0.05))
         figures["item 1: stop key to the channel prompt"].append(
             react(t, "x", lambda t: t.row(8)[49:] == "" and t.cursor() == (58, 12)))
         react(t, "0\r", MENU_WAITS)
+        # What each item's first frame shows that the menu before it does
+        # not: item 2's grid (rows 13 to 16 are cleared when it stops);
+        # item 4's "Zapis + cteni I/O.." on row 7 (cleared when it stops)
+        # and its row 18 line changed from the one the last round left
+        # (the count drawn anew); the ramps' wiped prompt.
+        last_row_18 = t.text(1, 18, 80)
         for item, name, running, stopped in [
             ("2", "item 2: stop key to the menu", lambda t: "Kan. 16" in t.row(16),
              lambda t: t.row(16) == "" and MENU_WAITS(t)),
-            ("4", "item 4: stop key to the menu", lambda t: "Testovani" in t.row(18),
+            ("4", "item 4: stop key to the menu",
+             lambda t: (t.text(50, 7, 19) == "Zapis + cteni I/O.." and
+                        t.text(1, 18, 80) != last_row_18),
              lambda t: t.row(7)[49:] == "" and MENU_WAITS(t)),
             ("7", "item 7 (ramp): stop key to the menu", lambda t: t.text(24, 5, 3) == "   ",
              MENU_WAITS),
             ("8", "item 8 (ramp): stop key to the menu", lambda t: t.text(24, 5, 3) == "   ",
              MENU_WAITS),
         ]:
-            seconds = react(t, item, running)
-            if item in "24":
-                figures[f"menu: key {item} to the item's first frame"].append(seconds)
-            time.sleep(rng.uniform(0, 0.05))
+            figures[f"menu: key {item} to the item's first frame"].append(react(t, item, running))
+            watch(t, rng.uniform(0, 0.05))
             figures[name].append(react(t, "x", stopped))
     figures["aiotest: peak memory (kB)"].append(peak_memory_kb(t))
     t.send("0", pause=0)
@@ -129,7 +157,8 @@ def main():
     keys = ["aiotest: start to the first full frame", "menu: key 1 to the channel prompt",
             "item 1: stop key to the channel prompt", "menu: key 2 to the item's first frame",
             "item 2: stop key to the menu", "menu: key 4 to the item's first frame",
-            "item 4: stop key to the menu", "item 7 (ramp): stop key to the menu",
+            "item 4: stop key to the menu", "menu: key 7 to the item's first frame",
+            "item 7 (ramp): stop key to the menu", "menu: key 8 to the item's first frame",
             "item 8 (ramp): stop key to the menu", "aiotest: peak memory (kB)",
             "aiosetup: start to the first frame",
             "aiosetup: start to the full map (scan pauses 0.2 s)", "aiosetup: key to its echo",

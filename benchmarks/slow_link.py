@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """aiotest-sim and aiosetup-sim over slow serial lines, emulated by a
-pseudo-terminal whose speed is set with stty and whose other end is read no
-faster than that line carries bytes (ten bits a byte): the time from item
+pseudo-terminal whose speed is set with stty and whose other end is read as
+a UART with a 16-byte transmit FIFO drains the driver's buffer onto such a
+line (ten bits a byte; class Line): the time from item
 4's stop key to the menu shown, from the menu key to item 4's first frame,
 and the bytes sent (item 4 a frame, aiosetup to its first full map), on
 xterm-256color. "local" is the pseudo-terminal at its default speed, read as
@@ -14,6 +15,7 @@ aiosetup/aiosetup-sim.)
 """
 
 import argparse
+import collections
 import os
 import random
 import select
@@ -26,13 +28,33 @@ from pty_terminal import PtyTerminal  # noqa: E402
 
 
 class Line:
-    """The reading end of a line of `baud` (None: as fast as bytes come)."""
+    """The far end of a line of `baud` (None: as fast as bytes come) behind a
+    UART with a 16-byte transmit FIFO: the driver's buffer (here the
+    pseudo-terminal's) is read only once the FIFO has run empty (its last
+    byte moved on to the shift register), at most 16 bytes at a time; the
+    bytes leave back to back, ten bit times each, and each reaches the screen
+    when it has left the line."""
+
+    FIFO_BYTES = 16
 
     def __init__(self, t, baud):
         self.t = t
-        self.bytes_per_s = baud / 10 if baud else None
-        self.credit = 0.0
-        self.last = time.monotonic()
+        self.byte_s = 10 / baud if baud else None
+        self.fifo = collections.deque()  # (when the byte has left, the byte)
+        self.last_leaves = time.monotonic()  # when the last byte taken has left
+
+    def _read(self, limit, wait):
+        ready, _, _ = select.select([self.t.master], [], [], wait)
+        if not ready:
+            return b""
+        try:
+            return os.read(self.t.master, limit)
+        except OSError:
+            return b""
+
+    def _show(self, data):
+        self.t.output += data
+        self.t.stream.feed(data)
 
     def pump(self, seconds):
         end = time.monotonic() + seconds
@@ -40,25 +62,31 @@ class Line:
             now = time.monotonic()
             if now >= end:
                 return
-            limit = 65536
-            if self.bytes_per_s:
-                self.credit = min(self.credit + (now - self.last) * self.bytes_per_s, 64.0)
-                self.last = now
-                limit = int(self.credit)
-                if limit < 1:
-                    time.sleep(min(end - now, 1 / self.bytes_per_s))
-                    continue
-            ready, _, _ = select.select([self.t.master], [], [], min(end - now, 0.0005))
-            if not ready:
+            if not self.byte_s:
+                self._show(self._read(65536, min(end - now, 0.0005)))
                 continue
-            try:
-                data = os.read(self.t.master, limit)
-            except OSError:
-                return
-            if self.bytes_per_s:
-                self.credit -= len(data)
-            self.t.output += data
-            self.t.stream.feed(data)
+            shown = bytearray()
+            while self.fifo and self.fifo[0][0] <= now:
+                shown.append(self.fifo.popleft()[1])
+            if shown:
+                self._show(bytes(shown))
+            # The FIFO is empty once its last byte is shifting out.
+            refill_at = self.last_leaves - self.byte_s
+            if now >= refill_at:
+                wait = min(end - now, 0.0005)
+                if self.fifo:
+                    wait = min(wait, max(0.0, self.fifo[0][0] - now))
+                data = self._read(self.FIFO_BYTES, wait)
+                start = max(self.last_leaves, time.monotonic())
+                for i, byte in enumerate(data):
+                    self.fifo.append((start + (i + 1) * self.byte_s, byte))
+                if data:
+                    self.last_leaves = self.fifo[-1][0]
+            else:
+                next_event = refill_at
+                if self.fifo:
+                    next_event = min(next_event, self.fifo[0][0])
+                time.sleep(max(0.0, min(end, next_event) - now))
 
     def until(self, predicate, timeout, what):
         """The seconds until predicate(t) held."""
@@ -83,18 +111,25 @@ def aiotest_rounds(build, baud, rounds, figures, name):
         line.until(menu_waits, 30, "menu")
         rng = random.Random(4)
         for _ in range(rounds):
+            # Item 4's first frame: its label on row 7 (cleared when it
+            # stops) and its row 18 line changed from the one the round
+            # before left there.
+            last_row_18 = t.text(1, 18, 80)
             sent = time.monotonic()
             os.write(t.master, b"4")
-            line.until(lambda t: "Testovani HW" in t.row(18), 30, "item 4")
+            line.until(lambda t: (t.text(50, 7, 19) == "Zapis + cteni I/O.." and
+                                  t.text(1, 18, 80) != last_row_18), 30, "item 4")
             figures[f"{name}: menu key 4 to item 4's first frame"].append(time.monotonic() - sent)
             line.pump(rng.uniform(0.3, 1.0))
-            # Every frame shows another count on row 18: the changes seen in
-            # slices of 1 ms are the frames that arrived.
+            # Every frame shows another count on row 18 and ends with the
+            # cursor behind the line (column 54): the changes seen there in
+            # slices of 1 ms are the frames that arrived whole (a frame on
+            # its way shows part of its count with the cursor elsewhere).
             bytes_before, frames, shown = len(t.output), 0, t.text(10, 18, 44)
             window_end = time.monotonic() + 1.0
             while time.monotonic() < window_end:
                 line.pump(0.001)
-                if t.text(10, 18, 44) != shown:
+                if t.cursor() == (54, 18) and t.text(10, 18, 44) != shown:
                     frames, shown = frames + 1, t.text(10, 18, 44)
             sent_bytes = len(t.output) - bytes_before
             figures[f"{name}: item 4 bytes a second"].append(sent_bytes)

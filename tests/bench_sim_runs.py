@@ -330,6 +330,36 @@ class BenchSimRuns(unittest.TestCase):
         self.assertEqual(last["card1_dac_code"], 1234)
         self.assertAlmostEqual(last["card1_dac_volts"], 1234 * 5 / 4096)
 
+    def test_register_trace_save_file_opens_on_a_whole_ramp(self):
+        """Keys 0, u and 7 typed at the start, as the recipe beside the
+        bench types them: the 20 ms the GTKWave save file opens on (from its
+        timestart) hold a whole pass of the D/A ramp, from one restart at
+        code 0 to the next, through all 4096 codes."""
+        bench = self.bench("register-trace.toml")
+        trace = os.path.join(self.dir, "ramp.vcd")
+        t = self.start(AIOTEST, VELTRIX_SIM_BENCH=bench, VELTRIX_SIM_VCD=trace)
+        t.send("0u7", pause=0.3)
+        t.send("0")
+        self.assertEqual(t.wait_exit(timeout=10), 0)
+        with open(os.path.join(BENCHES, "register-trace.gtkw")) as f:
+            start = int(re.search(r"^\[timestart\] (\d+)$", f.read(), re.M).group(1))
+        end = start + 20_000  # us, the width the save file's zoom shows
+        codes, restarts, now, dac, last = [], [], 0, None, None
+        with open(trace) as f:
+            for line in f:
+                if line.startswith("$var") and line.split()[4] == "card1_dac_code":
+                    dac = line.split()[3]
+                elif line.startswith("#"):
+                    now = int(line[1:])
+                elif line.startswith("r") and line.split()[1] == dac and start <= now <= end:
+                    code = int(float(line.split()[0][1:]))
+                    if last == 4095 and code != 4095:  # the low half of code 0 written
+                        restarts.append(len(codes))
+                    codes.append(code)
+                    last = code
+        self.assertGreaterEqual(len(restarts), 2, "two restarts of the ramp in the view")
+        self.assertEqual(set(codes[restarts[0]:restarts[1]]), set(range(4096)))
+
     def test_port_log_is_complete_after_a_signal(self):
         """Item 1 on channel 6 of a card at 0x300 whose input reads 0x9A5;
         the log, flushed as the program ends on the signal, holds the
