@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "aiocheck/json_report.h"
+#include "aiocheck/plot_report.h"
+#include "aiocheck/text_report.h"
 #include "testing/aiocheck_bench_run.h"
 
 namespace aiocheck {
@@ -114,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     s.cards[0].jumper = true;
                     o.address = 0x200;
                   },
-                  2, "erased"},
+                  2, "the memory is erased (every location reads 0xFF)"},
         BenchCase{"card_at_another_slot",
                   [](sim::BenchSetup& s, CheckOptions& o, Expectations&) {
                     s.cards[0].eeprom = sim::CardSetup::Image(0x340, "VX0007");
@@ -211,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                     c.faults.dac_bit_stuck = {{5, 0}};
                   },
                   {4},
-                  {{4, "D/A output bit 5 stuck at 0"}, {4, "missing codes"}}},
+                  // D/A code 31 reads 31, 32 reads 0: the reading falls there.
+                  {{4, "D/A output bit 5 stuck at 0"},
+                   {4, "missing codes"},
+                   {4, "(first falling at D/A code 32)"}}},
         FaultCase{"dac_bit_stuck_at_1",
                   [](sim::CardSetup& c) {
                     c.faults.dac_bit_stuck = {{10, 1}};
@@ -258,6 +268,25 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {4},
                   {{4, "comparison D/A (trial) bit 3 stuck at 0"}}},
+        // Inputs from 1.25 to 2.5 V all read 2.497 V: the held bit, not a
+        // short between them.
+        FaultCase{"trial_bit_10_stuck_at_0_names_no_input",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{10, 0}};
+                  },
+                  {4},
+                  {{4, "comparison D/A (trial) bit 10 stuck at 0"},
+                   {5, "as the converter of check 4 reads them"}}},
+        // With noise, inputs near a jump of the held bit's answers read far
+        // apart from one conversion to the next: no moving signal either.
+        FaultCase{"noisy_trial_bit_9_stuck_at_1_names_no_input",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{9, 1}};
+                    c.noise_lsb = 1.0;
+                  },
+                  {4},
+                  {{4, "comparison D/A (trial) bit 9 stuck at 1"},
+                   {5, "as the converter of check 4 reads them"}}},
         FaultCase{"a_digital_and_a_dac_fault",
                   [](sim::CardSetup& c) {
                     c.faults.dac_bit_stuck = {{5, 0}};
@@ -277,6 +306,244 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {{4, "noise 0.5"}, {4, " conversions a code"}}}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace aiocheck
+
+namespace aiocheck {
+namespace {
+
+// The held bits at both ends of the code, of either D/A at either level,
+// each found and named first. Bit 0 of the D/A output at one level reads
+// exactly as at the other with the comparator a code off, and the report
+// says the plug cannot tell them apart.
+struct EdgeBit {
+  BitFault fault;
+  bool ambiguous;
+};
+
+class EdgeBitCases : public ::testing::TestWithParam<EdgeBit> {};
+
+TEST_P(EdgeBitCases, AreFoundAndNamedFirst) {
+  const BitFault f = GetParam().fault;
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  auto& held = f.kind == BitFault::Kind::kDacBit ? setup.cards[0].faults.dac_bit_stuck
+                                                 : setup.cards[0].faults.trial_bit_stuck;
+  held = {{f.bit, f.level}};
+  BenchRun run(setup);
+  const CheckResults r = run.Check({}, ShippedExpectations());
+  EXPECT_EQ(Row(r, 4).status, CheckStatus::kFail) << Report(r);
+  EXPECT_NE(Row(r, 5).status, CheckStatus::kFail) << Report(r);
+  ASSERT_TRUE(r.transfer);
+  ASSERT_FALSE(r.transfer->candidates.empty()) << Report(r);
+  EXPECT_EQ(r.transfer->candidates.front().faults, std::vector<BitFault>{f}) << Report(r);
+  EXPECT_EQ(r.transfer->candidates.size() > 1, GetParam().ambiguous) << Report(r);
+  EXPECT_EQ(Row(r, 4).evidence.find("cannot tell them apart") != std::string::npos,
+            GetParam().ambiguous)
+      << Report(r);
+}
+
+using K = BitFault::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Bits, EdgeBitCases,
+    ::testing::Values(EdgeBit{{K::kDacBit, 0, 0}, true}, EdgeBit{{K::kDacBit, 0, 1}, true},
+                      EdgeBit{{K::kDacBit, 11, 0}, false}, EdgeBit{{K::kDacBit, 11, 1}, false},
+                      EdgeBit{{K::kTrialBit, 0, 0}, false}, EdgeBit{{K::kTrialBit, 0, 1}, false},
+                      EdgeBit{{K::kTrialBit, 11, 0}, false},
+                      EdgeBit{{K::kTrialBit, 11, 1}, false}));
+
+// On a plug whose every voltage sits on an odd code, D/A output bit 0 held
+// at 1 and comparison bit 0 held at 0 read alike everywhere: both named.
+TEST(Judging, APlugOfOddCodesCannotTellDacBit0FromTrialBit0) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  Expectations expect = ShippedExpectations();
+  for (int i = 0; i < 15; ++i) {
+    const double volts = (2 * (50 + 130 * i) + 1) * 5.0 / kCodes;
+    setup.cards[0].inputs[i] = volts;
+    (*expect.inputs)[i] = volts;
+  }
+  setup.cards[0].faults.dac_bit_stuck = {{0, 1}};
+  BenchRun run(setup);
+  const CheckResults r = run.Check({}, expect);
+  ASSERT_TRUE(r.transfer);
+  const auto& c = r.transfer->candidates;
+  const auto named = [&](BitFault f) {
+    return std::any_of(c.begin(), c.end(),
+                       [&](const Explanation& e) { return e.faults == std::vector<BitFault>{f}; });
+  };
+  EXPECT_TRUE(named({K::kDacBit, 0, 1})) << Report(r);
+  EXPECT_TRUE(named({K::kTrialBit, 0, 0})) << Report(r);
+  EXPECT_NE(Row(r, 4).evidence.find("D/A output bit 0 stuck at 1, or comparison D/A (trial) bit 0 "
+                                    "stuck at 0"),
+            std::string::npos)
+      << Report(r);
+  EXPECT_NE(Row(r, 4).evidence.find("this plug cannot tell them apart"), std::string::npos);
+  EXPECT_NE(Row(r, 5).status, CheckStatus::kFail) << Report(r);
+}
+
+// A card noisier than the limit fails check 4 on its noise, by name.
+TEST(Judging, ANoisyCardFailsOnItsNoise) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  setup.cards[0].noise_lsb = 2.0;
+  setup.cards[0].seed = 4;
+  BenchRun run(setup);
+  const CheckResults r = run.Check({}, ShippedExpectations());
+  ASSERT_TRUE(r.transfer);
+  EXPECT_FALSE(r.transfer->noise_within);
+  EXPECT_EQ(r.measurements.conversions_per_code, kMaxConversionsPerCode);
+  EXPECT_EQ(Row(r, 4).status, CheckStatus::kFail);
+  EXPECT_NE(Row(r, 4).evidence.find("the converter's noise of "), std::string::npos) << Report(r);
+  EXPECT_NE(Row(r, 4).evidence.find("is over its limit of 1.5"), std::string::npos) << Report(r);
+  EXPECT_TRUE(r.transfer->candidates.empty()) << Report(r);
+}
+
+// Lengthens every access the host makes of some blocks, as a busy host
+// would: from the first, `every` accesses apart, each delay a quarter
+// longer than the one before, so no two blocks agree.
+class PreemptedPorts final : public platform::Ports {
+ public:
+  PreemptedPorts(platform::Ports& inner, platform::VirtualClock& clock, uint64_t from,
+                 uint64_t every)
+      : inner_(inner), clock_(clock), from_(from), every_(every) {}
+  void Out(uint16_t port, uint8_t value) override {
+    Count();
+    inner_.Out(port, value);
+  }
+  uint8_t In(uint16_t port) override {
+    Count();
+    return inner_.In(port);
+  }
+  uint16_t TickCount() override { return inner_.TickCount(); }
+
+ private:
+  void Count() {
+    if (++accesses_ < from_ || (accesses_ - from_) % every_ != 0) return;
+    clock_.Advance(delay_ns_);
+    delay_ns_ = delay_ns_ * 5 / 4;
+  }
+  platform::Ports& inner_;
+  platform::VirtualClock& clock_;
+  uint64_t from_, every_, accesses_ = 0, delay_ns_ = 300'000;
+};
+
+struct TimingCase {
+  const char* name;
+  uint64_t cycle_ns;
+  uint64_t preempt_every;  // 0: never
+  CheckStatus status;
+  double microseconds;  // 0: too slow, by how much the delays decide
+  bool warning;
+};
+
+class TimingCases : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(TimingCases, TheFastestBlockCounts) {
+  const TimingCase& c = GetParam();
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  setup.cycle_ns = c.cycle_ns;
+  BenchRun run(setup);
+  // The timing blocks come last; the delays begin after the sweep.
+  PreemptedPorts busy(run.recorder, run.clock, 175'000,
+                      c.preempt_every ? c.preempt_every : UINT64_MAX);
+  platform::InstallPorts(&busy);
+  const CheckResults r = run.Check({}, ShippedExpectations());
+  EXPECT_EQ(Row(r, 6).status, c.status) << Report(r);
+  if (c.microseconds > 0) {
+    EXPECT_NEAR(r.timing.microseconds, c.microseconds, 0.05) << Report(r);
+  } else {
+    EXPECT_GT(r.timing.deviation_percent, 20) << Report(r);
+  }
+  EXPECT_EQ(r.timing.warning, c.warning) << Report(r);
+  EXPECT_EQ(Row(r, 6).evidence.find("warning") != std::string::npos, c.warning) << Report(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, TimingCases,
+    ::testing::Values(TimingCase{"on_time", 1000, 0, CheckStatus::kPass, 39.0, false},
+                      TimingCase{"too_fast", 500, 0, CheckStatus::kFail, 19.5, false},
+                      TimingCase{"too_slow", 1500, 0, CheckStatus::kFail, 58.5, false},
+                      // A delay every third block leaves undisturbed blocks to count.
+                      TimingCase{"some_blocks_preempted", 1000, 3 * 32 * 39, CheckStatus::kPass,
+                                 39.0, false},
+                      // Every block delayed, each differently: too slow, but not judged.
+                      TimingCase{"every_block_preempted", 1000, 1000, CheckStatus::kPass, 0, true}),
+    [](const ::testing::TestParamInfo<TimingCase>& test) { return std::string(test.param.name); });
+
+// The JSON's figures are the text report's, and the text's lines fit an
+// 80-column console, evidence wrapped under its check.
+TEST(Judging, TheJsonCarriesTheFiguresTheTextShows) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  setup.cards[0].faults.dac_bit_stuck = {{3, 1}};
+  setup.cards[0].noise_lsb = 0.4;
+  BenchRun run(setup);
+  const CheckResults r = run.Check({}, ShippedExpectations());
+  std::ostringstream text;
+  WriteReport(text, r);
+  const auto json = nlohmann::json::parse(ReportJson(r, "aiocheck-sim", {}));
+  std::string joined;
+  std::istringstream lines(text.str());
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+    joined += (line.rfind("      ", 0) == 0 ? " " + line.substr(6) : "\n" + line);
+  }
+  const auto& t = json["transfer"];
+  const auto shows = [&](const std::string& words) {
+    EXPECT_NE(joined.find(words), std::string::npos) << words << "\n" << joined;
+  };
+  const auto format = [](const char* f, auto... values) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, f, values...);
+    return std::string(buffer);
+  };
+  shows(format("noise %.2f codes", t["noise_codes"].get<double>()));
+  shows(format("offset %+.1f codes", t["offset_codes"].get<double>()));
+  shows(format("gain %+.2f %%", t["gain_percent"].get<double>()));
+  shows(format("INL %+.2f codes at %d", t["inl_codes"].get<double>(), t["inl_at"].get<int>()));
+  shows(format("DNL %+.2f codes at %d", t["dnl_codes"].get<double>(), t["dnl_at"].get<int>()));
+  shows(format("%d missing codes", t["missing_codes"].get<int>()));
+  shows(format("%d conversions a code", t["conversions_per_code"].get<int>()));
+  shows(format("%.1f us a conversion", json["conversion_time"]["microseconds"].get<double>()));
+  EXPECT_EQ(t["stuck_bits"], nlohmann::json::parse(R"([{"kind":"dac_output","bit":3,"level":1}])"));
+  ASSERT_GE(t["candidates"].size(), 1u);
+  EXPECT_EQ(t["candidates"][0]["stuck_bits"], t["stuck_bits"]);
+  EXPECT_EQ(t["ambiguous"].get<bool>(), t["candidates"].size() > 1);
+  shows("D/A output bit 3 stuck at 1");
+}
+
+// The plot draws the reading against the D/A code: a held D/A bit 0 gives
+// pairs of codes one reading, flat steps that run along the code axis.
+TEST(Judging, ThePlotsFlatStepsRunAlongTheCodeAxis) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  setup.cards[0].faults.dac_bit_stuck = {{0, 0}};
+  BenchRun run(setup);
+  CheckOptions options;
+  options.plot_path = "plot.svg";
+  const CheckResults r = run.Check(options, ShippedExpectations());
+  const std::string svg = TransferPlotSvg(r);
+  ASSERT_FALSE(svg.empty());
+  // The readings are the first blue lines (the DNL panel follows them).
+  int along = 0, across = 0;
+  size_t at = 0;
+  double last_x = -1, last_y = -1;
+  const size_t dnl_panel = svg.find("differential non-linearity");
+  while ((at = svg.find("stroke=\"#005AC8\"", at)) != std::string::npos && at < dnl_panel) {
+    const size_t begin = svg.find("points=\"", at) + 8;
+    std::istringstream points(svg.substr(begin, svg.find('"', begin) - begin));
+    double x, y;
+    char comma;
+    while (points >> x >> comma >> y) {
+      if (last_x >= 0 && (x != last_x || y != last_y)) {
+        along += y == last_y && x > last_x;
+        across += x == last_x;
+      }
+      last_x = x;
+      last_y = y;
+    }
+    at = begin;
+  }
+  EXPECT_GT(along, 1000);
+  EXPECT_LT(across, along / 10);
+}
 
 }  // namespace
 }  // namespace aiocheck
