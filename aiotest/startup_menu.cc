@@ -36,9 +36,9 @@ constexpr MenuItem kMenuItems[] = {
     {'6', EnterDacData},   {'7', RampDac},         {'8', RampTrialCode},
 };
 
+// The key that waiting until KeyAvailable holds and then ReadKey would
+// give: a blocking read takes the same key without waking while none comes.
 uint8_t WaitKey() {
-  while (!KeyAvailable()) {
-  }
   return ReadKey();
 }
 

@@ -261,8 +261,7 @@ void TerminalConsole::SleepMs(uint16_t ms) {
   }
 }
 
-void TerminalConsole::DrawIfDue() {
-  if (--clock_countdown_ > 0) return;
+void TerminalConsole::DrawDue() {
   Present(false, ReadClock());
 }
 

@@ -66,8 +66,12 @@ class TerminalConsole final : public Console {
   uint8_t ReadKey() override;
   void SleepMs(uint16_t ms) override;
   // Brings the terminal up to date if a frame is due: for loops that make no
-  // console call for a long time (DrawingPorts calls it at every tick read).
-  void DrawIfDue();
+  // console call for a long time (DrawingPorts calls it at every port access
+  // and tick read). The clock is read only every few calls.
+  void DrawIfDue() {
+    if (--clock_countdown_ > 0) return;
+    DrawDue();
+  }
   // Ends the program when a termination signal has been noted and no
   // EndDeferral is open; a flag test otherwise (DrawingPorts calls it before
   // every port access).
@@ -81,6 +85,7 @@ class TerminalConsole final : public Console {
   // Throws Ended on a noted termination signal outside an EndDeferral.
   void EndOnTermination();
   void HandleResize();
+  void DrawDue();
   void CheckInputLost();
   int64_t ReadClock();
   void RestartClockChecks(int64_t now_ns);

@@ -194,5 +194,31 @@ class AiotestItems(unittest.TestCase):
                          "the last count written is the one left on the screen")
 
 
+    def test_prompts_and_the_menu_sleep_while_no_key_comes(self):
+        """Waiting for a key, the program sleeps in the kernel until one
+        comes: it does not wake by itself (its context switches stand
+        still), at the address prompt, the menu and the channel prompt."""
+        t = self.start()
+
+        def switches():
+            with open(f"/proc/{t.pid}/status") as f:
+                fields = dict(line.split(":", 1) for line in f)
+            return int(fields["voluntary_ctxt_switches"]) + int(
+                fields["nonvoluntary_ctxt_switches"])
+
+        for where, keys, ready in [
+                ("address prompt", b"", lambda t: t.cursor() == (71, 5)),
+                ("menu", b"0u", lambda t: t.cursor() == (26, 5)),
+                ("channel prompt", b"1", lambda t: "Kanal" in t.dump() or t.cursor() != (26, 5))]:
+            with self.subTest(where):
+                t.send(keys)
+                e2e.until(t, ready, what=where)
+                e2e.settle(t, quiet=0.1)
+                before = switches()
+                t.pump(0.5)
+                # Before, the menu woke about 100 times a second.
+                self.assertLessEqual(switches() - before, 3)
+
+
 if __name__ == "__main__":
     unittest.main()
