@@ -4,8 +4,8 @@
 // access and tick read. A loop may make no console call for a long time (a
 // conversion-time window runs a second without one, a ramp's pass writes
 // 4096 codes before its key check), so the terminal is brought up to date
-// there whenever a frame is due: the frame that answers a key goes out at
-// the loop's first accesses. Most calls cost a counter decrement.
+// there whenever a frame is due, and the frame that answers a key goes out
+// at the loop's first accesses. Most calls cost a counter decrement.
 #pragma once
 
 #include "platform/checked_ports.h"
@@ -17,7 +17,7 @@ struct TerminalLook {
   TerminalConsole* console;
   void BeforeAccess() {
     console->EndIfSignalled();
-    console->DrawIfDue();
+    console->DrawIfDueAndSettled();
   }
   void AfterTickCount() { console->DrawIfDue(); }
 };

@@ -261,8 +261,12 @@ void TerminalConsole::SleepMs(uint16_t ms) {
   }
 }
 
-void TerminalConsole::DrawDue() {
-  Present(false, ReadClock());
+void TerminalConsole::DrawDue(bool settled_only) {
+  const int64_t now = ReadClock();
+  const uint64_t generation = screen().generation();
+  const bool settled = generation == generation_at_clock_;
+  generation_at_clock_ = generation;
+  if (!settled_only || (settled && next_frame_ns_ == 0)) Present(false, now);
 }
 
 void TerminalConsole::HandleSignals() {

@@ -66,11 +66,21 @@ class TerminalConsole final : public Console {
   uint8_t ReadKey() override;
   void SleepMs(uint16_t ms) override;
   // Brings the terminal up to date if a frame is due: for loops that make no
-  // console call for a long time (DrawingPorts calls it at every port access
-  // and tick read). The clock is read only every few calls.
+  // console call for a long time (DrawingPorts calls it at every tick read).
+  // The clock is read only every few calls.
   void DrawIfDue() {
     if (--clock_countdown_ > 0) return;
-    DrawDue();
+    DrawDue(false);
+  }
+  // The same before a port access for the frame that answers a key taken
+  // (the first of an item: a ramp's pass makes no other call for a long
+  // time), once the screen has stood still over the accesses since the
+  // clock was last read: a loop between two screen updates, never halfway
+  // through writing its numbers. Later frames wait for the loop's own
+  // pauses, key polls and tick reads, where its screen is whole.
+  void DrawIfDueAndSettled() {
+    if (--clock_countdown_ > 0) return;
+    DrawDue(true);
   }
   // Ends the program when a termination signal has been noted and no
   // EndDeferral is open; a flag test otherwise (DrawingPorts calls it before
@@ -85,7 +95,7 @@ class TerminalConsole final : public Console {
   // Throws Ended on a noted termination signal outside an EndDeferral.
   void EndOnTermination();
   void HandleResize();
-  void DrawDue();
+  void DrawDue(bool settled_only);
   void CheckInputLost();
   int64_t ReadClock();
   void RestartClockChecks(int64_t now_ns);
@@ -108,6 +118,7 @@ class TerminalConsole final : public Console {
   bool scan_code_next_ = false;
 
   uint64_t shown_generation_ = UINT64_MAX;
+  uint64_t generation_at_clock_ = UINT64_MAX;  // the screen when the clock was read
   int64_t next_frame_ns_ = 0;
   // Key polls and tick reads until the clock is read next, how many there
   // are between two clock reads, and the time of the last one.
