@@ -13,6 +13,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "build_settings.h"
+
 namespace platform {
 namespace {
 
@@ -63,7 +65,50 @@ DropTarget Nobody() {
   return target;
 }
 
-PrivilegeDrop CheckDropped(uid_t uid, gid_t gid, bool groups_cleared) {
+// The supplementary groups of the user a root run becomes: the sudo user's
+// own, as a login gives them (so a member of the port group keeps it and
+// records into the group's store); nobody gets the port group alone, where
+// the system has it. A user the user database lacks gets none.
+struct GroupList {
+  static constexpr int kMax = 256;
+  gid_t ids[kMax];
+  int count;
+};
+
+GroupList DropGroups(const DropTarget& target, bool to_sudo_user) {
+  GroupList list{{}, 0};
+  char buffer[4096];
+  if (to_sudo_user) {
+    passwd user{};
+    passwd* found = nullptr;
+    if (getpwuid_r(target.uid, &user, buffer, sizeof buffer, &found) == 0 && found) {
+      int count = GroupList::kMax;
+      if (getgrouplist(found->pw_name, target.gid, list.ids, &count) >= 0) list.count = count;
+    }
+    return list;
+  }
+  group port_group{};
+  group* found = nullptr;
+  if (getgrnam_r(kPortGroup, &port_group, buffer, sizeof buffer, &found) == 0 && found) {
+    list.ids[0] = found->gr_gid;
+    list.count = 1;
+  }
+  return list;
+}
+
+bool SameGroups(const GroupList& expected) {
+  gid_t now[GroupList::kMax];
+  const int count = getgroups(GroupList::kMax, now);
+  if (count != expected.count) return false;
+  for (int i = 0; i < count; ++i) {
+    bool found = false;
+    for (int j = 0; j < expected.count && !found; ++j) found = now[i] == expected.ids[j];
+    if (!found) return false;
+  }
+  return true;
+}
+
+PrivilegeDrop CheckDropped(uid_t uid, gid_t gid, const GroupList* groups) {
   uid_t r, e, s;
   gid_t rg, eg, sg;
   if (getresuid(&r, &e, &s) != 0 || r != uid || e != uid || s != uid) {
@@ -72,7 +117,7 @@ PrivilegeDrop CheckDropped(uid_t uid, gid_t gid, bool groups_cleared) {
   if (getresgid(&rg, &eg, &sg) != 0 || rg != gid || eg != gid || sg != gid) {
     return CheckFailed("check of the group ids");
   }
-  if (groups_cleared && getgroups(0, nullptr) != 0) {
+  if (groups != nullptr && !SameGroups(*groups)) {
     return CheckFailed("check of the supplementary groups");
   }
   CapabilityData caps;
@@ -112,12 +157,22 @@ PrivilegeDrop DropPrivileges() {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("PR_SET_NO_NEW_PRIVS");
   const bool root = euid == 0;
   DropTarget target{ruid, rgid};
+  bool to_nobody = false;
   if (ruid == 0) {
     const DropTarget nobody = Nobody();
     target = ChooseDropTarget(ruid, rgid, std::getenv("SUDO_UID"), std::getenv("SUDO_GID"),
                               nobody.uid, nobody.gid);
+    to_nobody = target.uid == nobody.uid && target.gid == nobody.gid;
   }
-  if (root && setgroups(0, nullptr) != 0) return Failed("setgroups");
+  // Root's groups never stay: a run by root gets those of the user it
+  // becomes, a set-user-ID root run none.
+  GroupList groups{{}, 0};
+  if (root) {
+    if (ruid == 0) groups = DropGroups(target, !to_nobody);
+    if (setgroups(static_cast<size_t>(groups.count), groups.ids) != 0) {
+      return Failed("setgroups");
+    }
+  }
   // Groups first: changing them needs the privilege the user change gives up.
   if (setresgid(target.gid, target.gid, target.gid) != 0) return Failed("setresgid");
   if (setresuid(target.uid, target.uid, target.uid) != 0) return Failed("setresuid");
@@ -126,7 +181,7 @@ PrivilegeDrop DropPrivileges() {
   if (!ClearCapabilities()) return Failed("capset");
   // A change of user sets dumpable from fs.suid_dumpable, which may be 2.
   if (!MakeUntraceable()) return Failed("PR_SET_DUMPABLE");
-  return CheckDropped(target.uid, target.gid, root);
+  return CheckDropped(target.uid, target.gid, root ? &groups : nullptr);
 }
 
 void ForgetUserTerminfo() {

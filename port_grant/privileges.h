@@ -30,8 +30,10 @@ DropTarget ChooseDropTarget(uid_t real_uid, gid_t real_gid, const char* sudo_uid
 // so that no debugger attached by an ordinary user can ever use it.
 bool MakeUntraceable();
 
-// Sets no_new_privs, clears the supplementary groups when running as root,
-// sets every group and user id to those of ChooseDropTarget (a set-user-ID
+// Sets no_new_privs, sets the supplementary groups when running as root to
+// those of the user it becomes (a sudo user's own groups; nobody the port
+// group alone, where it exists; a set-user-ID run none of root's), sets
+// every group and user id to those of ChooseDropTarget (a set-user-ID
 // program goes back to its caller; one started by root to the sudo user or
 // nobody), empties all capability sets, keeps the process non-dumpable (a
 // change of user may reset that), and then checks that all of this holds.

@@ -101,12 +101,18 @@ as_nobody=(setpriv "--reuid=$nobody" "--regid=$nobody" --clear-groups)
 "${as_nobody[@]}" test -x "$probe" -a -r "$fake" ||
   { echo "user $nobody cannot reach the probe"; exit 77; }
 
+# The supplementary groups a root run ends with: nobody gets the port group
+# alone (where the system has it), a sudo user its own groups.
+sorted_groups() { tr ' ' '\n' | sed '/^$/d' | sort -n | xargs; }
+nobody_groups=$(getent group veltrix | cut -d: -f3 || true)
+sudo_groups=$(id -G 1000 2>/dev/null | sorted_groups || true)
+
 # The real kernel. Whatever it decides, nobody is never granted.
 run env -u SUDO_UID -u SUDO_GID setpriv --groups=100
 root_status=$status
 if [ "$status" -eq 0 ]; then
   expect_dropped "as root" $nobody
-  [ -z "$(field Groups)" ] || fail "as root: groups '$(field Groups)' left"
+  [ "$(field Groups)" = "$nobody_groups" ] || fail "as root: groups '$(field Groups)' left"
 else
   expect_refusal "as root" "$(reason '')"
 fi
@@ -132,10 +138,11 @@ run_faked 38 env # ENOSYS
 expect_refusal "ENOSYS" "ioperm system call is not available here"
 run_faked 0 env -u SUDO_UID -u SUDO_GID setpriv --groups=100
 expect_dropped "granted as root" $nobody
-[ -z "$(field Groups)" ] || fail "granted as root: groups '$(field Groups)' left"
+[ "$(field Groups)" = "$nobody_groups" ] || fail "granted as root: groups '$(field Groups)' left"
 run_faked 0 env SUDO_UID=1000 SUDO_GID=1000 setpriv --groups=100
 expect_dropped "granted as root through sudo" 1000
-[ -z "$(field Groups)" ] || fail "granted through sudo: groups '$(field Groups)' left"
+[ "$(field Groups | sorted_groups)" = "$sudo_groups" ] ||
+  fail "granted through sudo: groups '$(field Groups)', not the user's own '$sudo_groups'"
 
 # Root that may not change groups cannot shed them: a failed drop refuses too.
 run_faked 0 setpriv --bounding-set=-setgid

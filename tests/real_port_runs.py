@@ -8,6 +8,7 @@ Usage: real_port_runs.py PORT_TRACER AIOTEST AIOSETUP AIOTEST_SIM AIOSETUP_SIM
        [unittest arguments]
 """
 
+import grp
 import os
 import shutil
 import sys
@@ -97,7 +98,12 @@ class RealPortRuns(unittest.TestCase):
         self.assertEqual(status["Uid"].split(), [str(user)] * 4, "every user id dropped")
         if os.geteuid() == 0:
             self.assertEqual(status["Gid"].split(), [str(NOBODY)] * 4, "every group id dropped")
-            self.assertEqual(status["Groups"].strip(), "", "no supplementary groups")
+            # nobody keeps the port group alone, where the system has it.
+            try:
+                port_group = [str(grp.getgrnam("veltrix").gr_gid)]
+            except KeyError:
+                port_group = []
+            self.assertEqual(status["Groups"].split(), port_group, "no other supplementary group")
         for capabilities in ("CapEff", "CapPrm", "CapInh", "CapAmb"):
             self.assertEqual(int(status[capabilities], 16), 0, capabilities)
         self.assertEqual(status["NoNewPrivs"], "1")
