@@ -269,6 +269,15 @@ status=0
 out=$("${runs[@]}" as "$member" /usr/bin/aiorecords list 2>&1) || status=$?
 [ "$status" -eq 1 ] && [[ "$out" == *"no check matches"* ]] ||
   fail "$member listing the empty store: status $status: $out"
+# A member's check lands in the group's store under the member's name (a
+# loaded machine may fail the check's timing: the record is what counts).
+status=0
+out=$("${runs[@]}" as "$member" /usr/bin/aiocheck-sim --records "$store" 2>&1) || status=$?
+{ [ "$status" -eq 0 ] || [ "$status" -eq 1 ]; } && [[ "$out" == *"recorded as check 1 in $store"* ]] ||
+  fail "$member recording a check: status $status: $out"
+out=$("${runs[@]}" as "$member" /usr/bin/aiorecords list 2>&1) ||
+  fail "$member listing the store: $out"
+[[ "$out" == "1  "*"  $member  VX0001  0x200  "* ]] || fail "the store lists '$out'"
 status=0
 out=$("${runs[@]}" as "$outsider" /usr/bin/aiorecords list 2>&1) || status=$?
 [ "$status" -eq 4 ] && [[ "$out" == *"$store"* ]] ||
@@ -289,7 +298,7 @@ getent group "$group" >/dev/null || fail "the removal took the group (only the p
 [ -s "$store" ] || fail "the removal took the service records"
 dpkg --purge "$package" >"$scratch/purge.log" 2>&1 || { cat "$scratch/purge.log"; fail "dpkg --purge"; }
 installed=0
-[ -s "$store" ] || fail "the purge took a store that was written to"
+[ -s "$store" ] || fail "the purge took a store that holds a check"
 grep -q "records are left in $store" "$scratch/purge.log" ||
   fail "the purge did not say where the records were left: $(cat "$scratch/purge.log")"
 getent group "$group" >/dev/null || fail "the purge took the group $group"
