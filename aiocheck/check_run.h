@@ -21,10 +21,12 @@ std::optional<int> LoadExpectations(const CheckOptions& options, const char* pro
 // Refuses report files that cannot take a report (output_file/), measures
 // the card through the installed ports, calls release_ports (may be null)
 // as soon as the card is left with its outputs at 0, then writes the report
-// to stdout (stderr when a report file is "-") and the report files, each
-// whole or not at all. Returns 0 when every check passed, 1 when one
-// failed, else 2 when a report file was refused or not written; 128 + n
-// after signal n, also one that came while an output was blocked.
+// to stdout (stderr when a report file is "-"), records the check where
+// options.store names a store, and writes the report files, each whole or
+// not at all. Returns 0 when every check passed, 1 when one failed, else 2
+// when a report file was refused or not written, else 4 when the check was
+// not recorded; 128 + n after signal n, also one that came while an output
+// was blocked.
 // clock: the monotonic clock the conversion time is taken on.
 int RunCheck(const CheckOptions& options, const Expectations& expect, const char* program,
              void (*release_ports)(), ClockNs clock = platform::NowNs);
