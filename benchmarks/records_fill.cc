@@ -1,0 +1,168 @@
+// Fills a service-record store for the query benchmarks: CHECKS checks of
+// CARDS cards over YEARS years, in time order, in transactions of 1000
+// checks, from a template report (an aiocheck --json report) whose start
+// and serial number are replaced for each check; the figures the queries
+// read vary from check to check (a card's own offset and INL with a slow
+// drift, 5 % FAIL). Then, with --time-writes N, times N more checks the
+// way aiocheck records one: open the store, write the check in a
+// transaction of its own, close.
+//   records_fill TARGET TEMPLATE.json CHECKS CARDS YEARS [--time-writes N]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/check_record.h"
+#include "records/check_writer.h"
+#include "records/store.h"
+#include "records/utc_time.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The template split around its start time and its serial number, in
+// whichever order the report has them.
+struct Template {
+  records::CheckRecord record;
+  std::string head, middle, tail;
+  bool serial_first = false;
+};
+
+Template Load(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  Template t;
+  t.record = records::RecordFromReport(text.str());
+  const std::string json = text.str();
+  const auto value = [&json](const std::string& key) {
+    const size_t at = json.find("\"" + key + "\": \"");
+    if (at == std::string::npos) throw std::runtime_error("the template has no " + key);
+    const size_t begin = at + key.size() + 5;
+    return std::make_pair(begin, json.find('"', begin));
+  };
+  auto first = value("started");
+  auto second = value("serial");
+  t.serial_first = second.first < first.first;
+  if (t.serial_first) std::swap(first, second);
+  t.head = json.substr(0, first.first);
+  t.middle = json.substr(first.second, second.first - first.second);
+  t.tail = json.substr(second.second);
+  return t;
+}
+
+struct Generator {
+  const Template& t;
+  int64_t cards;
+  std::mt19937_64 rng{20};
+
+  records::CheckRecord Make(int64_t started_us) {
+    records::CheckRecord r = t.record;
+    const int64_t card = static_cast<int64_t>(rng() % static_cast<uint64_t>(cards));
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "C%05lld", static_cast<long long>(card));
+    r.started_us = started_us;
+    r.started = records::FormatUtc(started_us);
+    r.ended = records::FormatUtc(started_us + 1200000);
+    r.serial = serial;
+    r.station = "bench-" + std::to_string(rng() % 20);
+    r.operator_name = "tech" + std::to_string(rng() % 50);
+    const bool fail = rng() % 20 == 0;
+    r.verdict = fail ? "FAIL" : "PASS";
+    r.failing = fail ? "4" : "";
+    // A card's own offset and INL, drifting slowly with the years.
+    std::mt19937_64 card_rng(static_cast<uint64_t>(card));
+    std::normal_distribution<double> spread(0.0, 1.0);
+    const double years = static_cast<double>(started_us) / 3.15e13;
+    for (records::CheckItem& item : r.items) {
+      if (item.number == 4) {
+        item.status = r.verdict;
+        item.offset_codes = spread(card_rng) + 0.02 * years + 0.05 * spread(rng);
+        item.gain_percent = 0.05 * spread(card_rng) + 0.01 * spread(rng);
+        item.inl_codes = std::abs(0.3 * spread(card_rng)) + 0.02 * std::abs(spread(rng));
+        item.dnl_codes = std::abs(0.2 * spread(card_rng)) + 0.02 * std::abs(spread(rng));
+      } else if (item.number == 6) {
+        item.conversion_us = 39.0 + 0.2 * spread(rng);
+      }
+    }
+    r.report_json = t.serial_first ? t.head + serial + t.middle + r.started + t.tail
+                                   : t.head + r.started + t.middle + serial + t.tail;
+    return r;
+  }
+};
+
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6 && argc != 8) {
+    std::cerr << "usage: records_fill TARGET TEMPLATE.json CHECKS CARDS YEARS [--time-writes N]\n";
+    return 2;
+  }
+  records::Target target;
+  if (const std::string refusal = records::ParseTarget(argv[1], true, target); !refusal.empty()) {
+    std::cerr << refusal << "\n";
+    return 2;
+  }
+  Template t;
+  try {
+    t = Load(argv[2]);
+  } catch (const std::exception& error) {
+    std::cerr << argv[2] << ": " << error.what() << "\n";
+    return 2;
+  }
+  const int64_t checks = std::atoll(argv[3]);
+  Generator gen{t, std::atoll(argv[4])};
+  const double years = std::atof(argv[5]);
+  const int64_t time_writes = argc == 8 ? std::atoll(argv[7]) : 0;
+  const int64_t span_us = static_cast<int64_t>(years * 365.25 * 86400e6);
+  const int64_t first_us = *records::ParseTime("2016-01-01T00:00:00Z");
+  try {
+    auto store = records::Store::Open(target, records::Access::kWrite);
+    const auto start = Clock::now();
+    constexpr int64_t kBatch = 1000;
+    for (int64_t i = 0; i < checks; i += kBatch) {
+      store->BeginWrite();
+      for (int64_t j = i; j < std::min(checks, i + kBatch); ++j) {
+        records::InsertCheck(*store, gen.Make(first_us + span_us / checks * j));
+      }
+      store->Commit();
+      if ((i / kBatch) % 100 == 99) {
+        std::cerr << i + kBatch << " checks, "
+                  << (i + kBatch) / (Milliseconds(Clock::now() - start) / 1000) << " a second\n";
+      }
+    }
+    std::cout << "filled " << checks << " checks in " << Milliseconds(Clock::now() - start) / 1000
+              << " s\n";
+    store.reset();
+    std::vector<double> times;
+    for (int64_t n = 0; n < time_writes; ++n) {
+      const records::CheckRecord record = gen.Make(first_us + span_us + n * 1000000);
+      const auto begin = Clock::now();
+      auto open = records::Store::Open(target, records::Access::kWrite);
+      records::WriteCheck(*open, record);
+      open.reset();
+      times.push_back(Milliseconds(Clock::now() - begin));
+    }
+    if (!times.empty()) {
+      std::sort(times.begin(), times.end());
+      std::printf("recording one check (open, write, commit, close), %zu runs: median %.2f ms, "
+                  "90th percentile %.2f ms, max %.2f ms\n",
+                  times.size(), times[times.size() / 2], times[times.size() * 9 / 10],
+                  times.back());
+    }
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+}
