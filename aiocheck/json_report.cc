@@ -182,12 +182,11 @@ std::string ReportJson(const CheckResults& r, const std::string& program, const 
     report["conversion_time"] = Timing(r.timing);
   }
   const Limits& l = r.expect.limits;
-  report["limits"] = {{"offset_codes", l.offset_codes},
-                      {"gain_percent", l.gain_percent},
-                      {"inl_codes", l.inl_codes},
-                      {"dnl_codes", l.dnl_codes},
-                      {"conversion_time_percent", l.conversion_time_percent},
-                      {"bus_cycle_us", l.bus_cycle_us}};
+  report["limits"] = {
+      {"offset_codes", l.offset_codes}, {"gain_percent", l.gain_percent},
+      {"inl_codes", l.inl_codes},       {"dnl_codes", l.dnl_codes},
+      {"noise_codes", l.noise_codes},   {"conversion_time_percent", l.conversion_time_percent},
+      {"bus_cycle_us", l.bus_cycle_us}};
   report["text_report"] = facts.text_report;
   if (facts.record_id) report["record_id"] = *facts.record_id;
   // A name that is no UTF-8 (a host or login name) must not stop the report.

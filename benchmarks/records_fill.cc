@@ -156,10 +156,10 @@ int main(int argc, char** argv) {
     }
     if (!times.empty()) {
       std::sort(times.begin(), times.end());
-      std::printf("recording one check (open, write, commit, close), %zu runs: median %.2f ms, "
-                  "90th percentile %.2f ms, max %.2f ms\n",
-                  times.size(), times[times.size() / 2], times[times.size() * 9 / 10],
-                  times.back());
+      std::printf(
+          "recording one check (open, write, commit, close), %zu runs: median %.2f ms, "
+          "90th percentile %.2f ms, max %.2f ms\n",
+          times.size(), times[times.size() / 2], times[times.size() * 9 / 10], times.back());
     }
   } catch (const std::exception& error) {
     std::cerr << error.what() << "\n";

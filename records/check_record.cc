@@ -57,6 +57,8 @@ void AddFigures(CheckItem& item, const json& report) {
     item.inl_codes = Number(t, "inl_codes");
     item.dnl_codes = Number(t, "dnl_codes");
     item.noise_codes = Number(t, "noise_codes");
+    item.noise_limit = Number(t, "noise_limit_codes");
+    if (!item.noise_limit) item.noise_limit = Number(limits, "noise_codes");
     if (!item.noise_codes) item.noise_codes = Number(Object(report, "inputs"), "noise_codes");
     item.missing_codes = Integer(t, "missing_codes");
     item.non_monotonic = Integer(t, "non_monotonic");
@@ -82,6 +84,21 @@ void AddFaults(CheckRecord& record, const json& report) {
   for (const json& f : Array(Object(report, "transfer"), "stuck_bits")) {
     record.faults.push_back(
         {4, Text(f, "kind"), Integer(f, "bit"), {}, {}, {}, Integer(f, "level"), {}});
+  }
+  // Where the plug cannot tell several explanations apart, each one.
+  const json& candidates = Array(Object(report, "transfer"), "candidates");
+  if (candidates.size() > 1) {
+    int64_t number = 0;
+    for (const json& candidate : candidates) {
+      ++number;
+      for (const json& f : Array(candidate, "stuck_bits")) {
+        NamedFault fault{4, Text(f, "kind"), Integer(f, "bit"), {}, {}, {}, Integer(f, "level"),
+                         {}};
+        fault.candidate = number;
+        fault.offset_codes = Number(candidate, "offset_codes");
+        record.faults.push_back(fault);
+      }
+    }
   }
   for (const json& f : Array(Object(report, "inputs"), "faults")) {
     record.faults.push_back({5,

@@ -17,7 +17,7 @@ struct CheckItem {
   std::string name, status, evidence;
   // The figures of the D/A transfer (check 4) and of the conversion time
   // (check 6), with the limits they were judged against.
-  std::optional<double> offset_codes, gain_percent, inl_codes, dnl_codes, noise_codes;
+  std::optional<double> offset_codes, gain_percent, inl_codes, dnl_codes, noise_codes, noise_limit;
   std::optional<int64_t> missing_codes, non_monotonic;
   std::optional<double> conversion_us, deviation_percent;
   std::optional<double> offset_limit, gain_limit, inl_limit, dnl_limit, time_limit_percent;
@@ -35,6 +35,10 @@ struct NamedFault {
   std::string kind;
   std::optional<int64_t> bit, line, input, other, level;
   std::optional<double> volts;
+  // For a fault the plug cannot tell from others: which explanation (1, 2,
+  // ...) it belongs to and that explanation's comparator offset.
+  std::optional<int64_t> candidate = {};
+  std::optional<double> offset_codes = {};
 };
 
 struct CheckRecord {

@@ -43,10 +43,10 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
   int seq = 0;
   for (const CheckItem& item : r.items) {
     Bound<double> offset(item.offset_codes), gain(item.gain_percent), inl(item.inl_codes),
-        dnl(item.dnl_codes), noise(item.noise_codes), conversion(item.conversion_us),
-        deviation(item.deviation_percent), offset_limit(item.offset_limit),
-        gain_limit(item.gain_limit), inl_limit(item.inl_limit), dnl_limit(item.dnl_limit),
-        time_limit(item.time_limit_percent);
+        dnl(item.dnl_codes), noise(item.noise_codes), noise_limit(item.noise_limit),
+        conversion(item.conversion_us), deviation(item.deviation_percent),
+        offset_limit(item.offset_limit), gain_limit(item.gain_limit), inl_limit(item.inl_limit),
+        dnl_limit(item.dnl_limit), time_limit(item.time_limit_percent);
     Bound<long long> missing(item.missing_codes ? std::optional<long long>(*item.missing_codes)
                                                 : std::nullopt),
         non_monotonic(item.non_monotonic ? std::optional<long long>(*item.non_monotonic)
@@ -54,10 +54,10 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
     sql << "INSERT INTO check_items (check_id, seq, number, name, status, evidence,"
            " offset_codes, gain_percent, inl_codes, dnl_codes, noise_codes, missing_codes,"
            " non_monotonic, conversion_us, deviation_percent, offset_limit, gain_limit,"
-           " inl_limit, dnl_limit, time_limit_percent) VALUES (:id, :seq, :number, :name,"
-           " :status, :evidence, :offset, :gain, :inl, :dnl, :noise, :missing, :nonmono,"
+           " inl_limit, dnl_limit, time_limit_percent, noise_limit) VALUES (:id, :seq, :number,"
+           " :name, :status, :evidence, :offset, :gain, :inl, :dnl, :noise, :missing, :nonmono,"
            " :conversion, :deviation, :offset_limit, :gain_limit, :inl_limit, :dnl_limit,"
-           " :time_limit)",
+           " :time_limit, :noise_limit)",
         soci::use(id), soci::use(seq), soci::use(item.number), soci::use(item.name),
         soci::use(item.status), soci::use(item.evidence), soci::use(offset.value, offset.ind),
         soci::use(gain.value, gain.ind), soci::use(inl.value, inl.ind),
@@ -66,7 +66,8 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
         soci::use(conversion.value, conversion.ind), soci::use(deviation.value, deviation.ind),
         soci::use(offset_limit.value, offset_limit.ind),
         soci::use(gain_limit.value, gain_limit.ind), soci::use(inl_limit.value, inl_limit.ind),
-        soci::use(dnl_limit.value, dnl_limit.ind), soci::use(time_limit.value, time_limit.ind);
+        soci::use(dnl_limit.value, dnl_limit.ind), soci::use(time_limit.value, time_limit.ind),
+        soci::use(noise_limit.value, noise_limit.ind);
     ++seq;
   }
   seq = 0;
@@ -85,14 +86,16 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
     };
     Bound<long long> bit(as_long(fault.bit)), line(as_long(fault.line)),
         input(as_long(fault.input)), other(as_long(fault.other)), level(as_long(fault.level));
-    Bound<double> volts(fault.volts);
+    Bound<double> volts(fault.volts), offset(fault.offset_codes);
+    Bound<long long> candidate(as_long(fault.candidate));
     sql << "INSERT INTO faults (check_id, seq, check_number, kind, bit, line, input, other,"
-           " level, volts) VALUES (:id, :seq, :number, :kind, :bit, :line, :input, :other,"
-           " :level, :volts)",
+           " level, volts, candidate, offset_codes) VALUES (:id, :seq, :number, :kind, :bit,"
+           " :line, :input, :other, :level, :volts, :candidate, :offset)",
         soci::use(id), soci::use(seq), soci::use(fault.check_number), soci::use(fault.kind),
         soci::use(bit.value, bit.ind), soci::use(line.value, line.ind),
         soci::use(input.value, input.ind), soci::use(other.value, other.ind),
-        soci::use(level.value, level.ind), soci::use(volts.value, volts.ind);
+        soci::use(level.value, level.ind), soci::use(volts.value, volts.ind),
+        soci::use(candidate.value, candidate.ind), soci::use(offset.value, offset.ind);
     ++seq;
   }
   return id;

@@ -60,12 +60,23 @@ const std::vector<std::string> kVersion1 = {
     "INSERT INTO store_schema (version) VALUES (1)",
 };
 
+// Version 2: the converter's noise limit beside its noise, and the
+// explanations of an ambiguous fault: each candidate's stuck bits as faults
+// numbered by candidate (the one the report names first has none).
+const std::vector<std::string> kVersion2 = {
+    "ALTER TABLE check_items ADD COLUMN noise_limit @REAL@",
+    "ALTER TABLE faults ADD COLUMN candidate INTEGER",
+    "ALTER TABLE faults ADD COLUMN offset_codes @REAL@",
+    "UPDATE store_schema SET version = 2",
+};
+
 }  // namespace
 
 std::vector<std::string> MigrationStep(Engine engine, int from) {
+  const std::vector<std::string>* steps[] = {&kVersion1, &kVersion2};
   std::vector<std::string> step;
-  if (from == 0) {
-    for (const std::string& statement : kVersion1) step.push_back(ForEngine(engine, statement));
+  if (from >= 0 && from < static_cast<int>(std::size(steps))) {
+    for (const std::string& statement : *steps[from]) step.push_back(ForEngine(engine, statement));
   }
   return step;
 }

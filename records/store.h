@@ -58,7 +58,7 @@ class Store {
 };
 
 // The schema version this program writes; an older store is migrated to it.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // The message of a SOCI or engine error in one line, any password masked.
 std::string OneLine(const std::string& message);

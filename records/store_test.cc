@@ -4,14 +4,18 @@
 // fails half-way leaves nothing.
 #include <gtest/gtest.h>
 
+#include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "records/card_history.h"
 #include "records/check_writer.h"
 #include "records/queries.h"
+#include "records/schema.h"
 #include "records/store.h"
 #include "records/test_stores.h"
 #include "records/utc_time.h"
@@ -162,10 +166,49 @@ TEST_P(StoreTest, ANewerStoreIsRefusedAndLeftAsItIs) {
     FAIL() << "opened";
   } catch (const StoreError& error) {
     EXPECT_STREQ(error.what(),
-                 "has schema version 7, newer than version 1 that this program knows; it is left "
+                 "has schema version 7, newer than version 2 that this program knows; it is left "
                  "unchanged (update the program)");
   }
   EXPECT_THROW(Open(Access::kRead), StoreError);
+}
+
+TEST_P(StoreTest, AVersionOneStoreIsMigratedForwardWithItsChecks) {
+  {
+    // The store as the first version of the programs left it.
+    soci::session raw(
+        GetParam() == Engine::kSqlite ? *soci::factory_sqlite3() : *soci::factory_postgresql(),
+        GetParam() == Engine::kSqlite ? "db=" + made_->target().location
+                                      : made_->target().location);
+    for (const std::string& statement : MigrationStep(GetParam(), 0)) raw << statement;
+    raw << "INSERT INTO checks (started, started_us, station, serial, verdict, failing,"
+           " report_json) VALUES ('2025-01-01T00:00:00Z', 1735689600000000, 'old', 'VX0001',"
+           " 'PASS', '', '{}')";
+  }
+  auto store = Open(Access::kRead);
+  int version = 0;
+  store->session() << "SELECT version FROM store_schema", soci::into(version);
+  EXPECT_EQ(version, kSchemaVersion);
+  ASSERT_EQ(ListChecks(*store, {}).size(), 1u);
+  EXPECT_EQ(ListChecks(*store, {})[0].station, "old");
+  // An ambiguous fault's explanations go into the new columns.
+  nlohmann::json report = nlohmann::json::parse(MakeReport({}));
+  report["transfer"]["candidates"] = {
+      {{"stuck_bits", {{{"kind", "dac_output"}, {"bit", 0}, {"level", 1}}}}, {"offset_codes", 0}},
+      {{"stuck_bits", {{{"kind", "trial"}, {"bit", 0}, {"level", 0}}}}, {"offset_codes", 0.5}}};
+  report["transfer"]["noise_limit_codes"] = 1.5;
+  const int64_t id = WriteCheck(*store, RecordFromReport(report.dump()));
+  long long candidates = 0;
+  double offset = 0, noise_limit = 0;
+  store->session() << "SELECT count(*), max(offset_codes) FROM faults WHERE candidate IS NOT NULL"
+                      " AND check_id = " +
+                          std::to_string(id),
+      soci::into(candidates), soci::into(offset);
+  store->session() << "SELECT noise_limit FROM check_items WHERE number = 4 AND check_id = " +
+                          std::to_string(id),
+      soci::into(noise_limit);
+  EXPECT_EQ(candidates, 2);
+  EXPECT_EQ(offset, 0.5);
+  EXPECT_EQ(noise_limit, 1.5);
 }
 
 TEST_P(StoreTest, AFailedMigrationChangesNothing) {

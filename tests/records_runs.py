@@ -343,7 +343,7 @@ class RecordsRuns(unittest.TestCase):
             ("missing folder", stores.path("nowhere/records.sqlite"), {},
              "cannot be created: its folder does not exist"),
             ("not a database", text_file, {}, "cannot be used: file is not a database"),
-            ("newer schema", newer, {}, "has schema version 9, newer than version 1"),
+            ("newer schema", newer, {}, "has schema version 9, newer than version 2"),
             ("corrupt", corrupt, {}, "cannot be used: "),
             ("server down", down, {}, "No such file or directory"),
         ]
