@@ -6,7 +6,9 @@
 
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
+#include "aiorecords/history_plot.h"
 #include "aiorecords/subcommand_options.h"
+#include "output_file/output_file.h"
 #include "records/drift.h"
 #include "records/utc_time.h"
 
@@ -45,11 +47,18 @@ std::string Change(const std::vector<records::HistoryRow>& rows,
 
 int RunHistory(CommandContext& context, int argc, char** argv) {
   std::vector<std::string> operands;
-  const std::string refusal = ParseSubcommand(context, argc, argv, {}, operands);
+  std::optional<std::string> plot;
+  const std::vector<SubcommandOption> options = {{"plot", true, [&plot](const std::string& v) {
+                                                    if (v.empty())
+                                                      return std::string("an empty file name");
+                                                    plot = v;
+                                                    return std::string();
+                                                  }}};
+  const std::string refusal = ParseSubcommand(context, argc, argv, options, operands);
   if (!refusal.empty()) return Refuse(context, refusal);
   if (operands.size() != 1) return Refuse(context, "history takes one serial number");
   bool usage = false;
-  const auto store = OpenStore(context, records::Access::kRead, &usage);
+  auto store = OpenStore(context, records::Access::kRead, &usage);
   if (!store) return usage ? kExitUsage : kExitStore;
   std::vector<records::HistoryRow> rows;
   try {
@@ -63,7 +72,8 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
     *context.err << context.program << ": no check of the card " << Shown(operands[0]) << "\n";
     return kExitNothing;
   }
-  std::ostream& out = *context.out;
+  // With the plot on standard output, the table goes to standard error.
+  std::ostream& out = plot && *plot == "-" ? *context.err : *context.out;
   out << "card " << Shown(operands[0]) << ": " << rows.size()
       << (rows.size() == 1 ? " check\n" : " checks\n");
   out << Column("id", 8) << Column("time", 26) << Column("verdict", 8) << Column("offset", 9)
@@ -91,6 +101,19 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
   }
   out << "change from the first check to the last: " << (changes.empty() ? "none" : changes)
       << "\n";
+  if (plot) {
+    // Written whole or not at all, as every report file, with the user's
+    // own file mode (the store's umask goes with the store).
+    store.reset();
+    std::string error;
+    const std::string svg = HistoryPlotSvg(operands[0], rows);
+    if (svg.empty()) error = "the drawing failed";
+    if (!error.empty() || !output_file::WriteOutput(*plot, svg, error)) {
+      *context.err << context.program << ": " << Shown(*plot) << ": cannot be written: " << error
+                   << "\n";
+      return kExitUsage;
+    }
+  }
   return kExitOk;
 }
 

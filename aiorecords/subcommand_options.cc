@@ -27,7 +27,7 @@ std::string ParseSubcommand(CommandContext& context, int argc, char** argv,
   opterr = 0;
   for (;;) {
     const int index_before = optind;
-    const int got = getopt_long(argc, argv, "+:", table.data(), nullptr);
+    const int got = getopt_long(argc, argv, ":", table.data(), nullptr);
     if (got == -1) break;
     if (got < 256) {
       const std::string given = index_before < argc ? argv[index_before] : "";

@@ -21,6 +21,7 @@ import sys
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 if __name__ == "__main__":
     SIM, RECORDS, WRITER, PG_DIR = (sys.argv.pop(1) for _ in range(4))
@@ -208,6 +209,13 @@ class RecordsRuns(unittest.TestCase):
         with open(reports()[0]) as file:
             self.assertEqual(by_command["show 1"], json.load(file)["text_report"])
         history = by_command["history VX0001"].splitlines()
+        plot = self.stores.path("history.svg")
+        self.assertEqual(self.aiorecords(targets["sqlite"], "history", "VX0001", "--plot",
+                                         plot).returncode, 0)
+        svg = ElementTree.parse(plot).getroot()
+        self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
+        texts = ["".join(t.itertext()) for t in svg.iter("{http://www.w3.org/2000/svg}text")]
+        self.assertIn("card VX0001: offset", texts)
         self.assertEqual(history[0], "card VX0001: 3 checks")
         self.assertTrue(history[-1].startswith("change from the first check to the last: "))
         raw = subprocess.run([RECORDS, "--records", targets["sqlite"], "export", "--csv"],
