@@ -38,12 +38,20 @@ std::string ConflictingHolder(int fd, short wanted) {
 // "nobody (uid 65534)", or the number alone for a user the system does not
 // name.
 std::string UserName(uid_t uid) {
-  const std::string number = "uid " + std::to_string(uid);
+  std::string number = "uid " + std::to_string(uid);
   struct passwd entry {};
   struct passwd* found = nullptr;
   char buffer[1024];
   if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return number;
   return platform::ShownText(found->pw_name, kMaxShownName) + " (" + number + ")";
+}
+
+// Makes the lock file, or opens the one already there; *created says which.
+int OpenLockFile(const std::filesystem::path& path, int flags, mode_t mode, bool* created) {
+  const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+  *created = fd >= 0;
+  if (fd >= 0 || errno != EEXIST) return fd;
+  return ::open(path.c_str(), flags);
 }
 
 }  // namespace
@@ -79,9 +87,8 @@ bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::stri
   // A planted link or FIFO in its place is refused, never followed or waited on.
   const int flags =
       (exclusive ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
-  const bool created = fd >= 0;
-  if (!created && errno == EEXIST) fd = ::open(path.c_str(), flags);
+  bool created = false;
+  const int fd = OpenLockFile(path, flags, mode, &created);
   const std::string name = platform::ShownText(path.filename().string(), kMaxShownName);
   if (fd < 0) {
     const int error = errno;

@@ -110,8 +110,13 @@ std::string TakeAndSay(const std::filesystem::path& image, ImageUse use) {
 // the other users.
 TEST(ImageLock, LockFilesBetweenUsers) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
-  const struct passwd* nobody = ::getpwnam("nobody");
-  if (!nobody || nobody->pw_uid == 0) GTEST_SKIP() << "no user nobody";
+  struct passwd entry {};
+  struct passwd* nobody = nullptr;
+  char buffer[1024];
+  if (::getpwnam_r("nobody", &entry, buffer, sizeof buffer, &nobody) != 0 || !nobody ||
+      nobody->pw_uid == 0) {
+    GTEST_SKIP() << "no user nobody";
+  }
   const uid_t uid = nobody->pw_uid;
   const gid_t gid = nobody->pw_gid;
   const std::string nobody_name = "nobody (uid " + std::to_string(uid) + ")";
@@ -119,7 +124,7 @@ TEST(ImageLock, LockFilesBetweenUsers) {
   TestTempDir dir;
   ASSERT_EQ(::chown(dir.path().c_str(), uid, gid), 0);
   const auto make_image = [&](const std::string& name, uid_t owner, mode_t mode) {
-    const auto image = dir.WriteBytes(name, std::vector<uint8_t>(64, 0xFF));
+    auto image = dir.WriteBytes(name, std::vector<uint8_t>(64, 0xFF));
     EXPECT_EQ(::chown(image.c_str(), owner, owner == 0 ? 0 : gid), 0);
     EXPECT_EQ(::chmod(image.c_str(), mode), 0);
     return image;
