@@ -27,6 +27,7 @@ HistoryRow Row(int64_t id, const char* verdict, double offset, double inl, doubl
 
 std::vector<std::string> Names(const std::vector<Drift>& drift) {
   std::vector<std::string> names;
+  names.reserve(drift.size());
   for (const auto& d : drift) names.push_back(d.figure);
   return names;
 }

@@ -25,6 +25,9 @@ std::string ForEngine(Engine engine, std::string text) {
 
 // Version 1: one row a check, its items with their figures and limits, its
 // inputs' readings and its named faults, with the whole report.
+// Each statement is one literal over several lines, so the joined literals
+// are meant.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 const std::vector<std::string> kVersion1 = {
     "CREATE TABLE store_schema (version INTEGER NOT NULL)",
     "CREATE TABLE checks ("
@@ -59,6 +62,7 @@ const std::vector<std::string> kVersion1 = {
     "CREATE INDEX checks_by_station ON checks (station, started_us)",
     "INSERT INTO store_schema (version) VALUES (1)",
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 // Version 2: the converter's noise limit beside its noise, and the
 // explanations of an ambiguous fault: each candidate's stuck bits as faults

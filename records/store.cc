@@ -140,7 +140,7 @@ std::string Reason(const std::exception& error) {
     if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
   }
   const size_t backend = message.find("_backend::");
-  if (backend != std::string::npos && backend < 40) {
+  if (backend < 40) {  // npos (not found) is never below 40
     const size_t colon = message.find(": ", backend);
     if (colon != std::string::npos) message.erase(0, colon + 2);
   }

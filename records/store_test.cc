@@ -45,6 +45,7 @@ class StoreTest : public ::testing::TestWithParam<Engine> {
 
 std::vector<int64_t> Ids(const std::vector<CheckSummary>& checks) {
   std::vector<int64_t> ids;
+  ids.reserve(checks.size());
   for (const auto& c : checks) ids.push_back(c.id);
   return ids;
 }
@@ -143,10 +144,8 @@ TEST_P(StoreTest, AReportWithoutFiguresStoresThemAsNull) {
 
 TEST_P(StoreTest, HostileTextIsStoredAsItIs) {
   auto store = Open();
-  for (const std::string text : {"'; --", "<b>&\"", "x\x1b[2J\x01",
-                                 "Pr\xc3\xbc"
-                                 "fplatz",
-                                 "'); DROP TABLE checks; --"}) {
+  for (const std::string text :
+       {"'; --", "<b>&\"", "x\x1b[2J\x01", "Pr\u00fcfplatz", "'); DROP TABLE checks; --"}) {
     ReportSpec spec{.station = text, .operator_name = text, .serial = text};
     Write(*store, spec);
     const auto found = ListChecks(*store, {.serial = text});

@@ -116,7 +116,7 @@ std::string ChooseTarget(const std::optional<std::string>& option, std::string_v
     const std::string reason = ParseTarget(variable, true, parsed);
     if (!reason.empty()) return std::string(kTargetVariable) + ": " + reason;
   } else if (!fallback.empty()) {
-    const std::string reason = ParseTarget(fallback, false, parsed);
+    std::string reason = ParseTarget(fallback, false, parsed);
     if (!reason.empty()) return reason;
   } else {
     return "";
