@@ -45,13 +45,14 @@ std::optional<TestStore> TestStore::Make(Engine engine) {
     store.target_ = {Engine::kSqlite, pattern + "/records.sqlite", pattern + "/records.sqlite"};
     return store;
   }
-  const char* folder = std::getenv("VELTRIX_TEST_PG_DIR");
-  if (folder == nullptr || !std::filesystem::exists(std::string(folder) + "/.s.PGSQL.5432")) {
+  const char* server_dir = std::getenv("VELTRIX_TEST_PG_DIR");
+  if (server_dir == nullptr ||
+      !std::filesystem::exists(std::string(server_dir) + "/.s.PGSQL.5432")) {
     return std::nullopt;
   }
-  store.folder_ = folder;
+  store.folder_ = server_dir;
   store.database_ = "records_" + unique;
-  Shell(Psql(folder) + "-d postgres -c " + Quoted("CREATE DATABASE " + store.database_));
+  Shell(Psql(server_dir) + "-d postgres -c " + Quoted("CREATE DATABASE " + store.database_));
   const std::string uri =
       "postgresql://veltrix_test@/" + store.database_ + "?host=" + store.folder_;
   store.target_ = {Engine::kPostgresql, uri, uri};
