@@ -116,8 +116,9 @@ bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::stri
     ::close(fd);
     return false;
   }
-  // One left looser than the image (by an older run) is tightened.
-  if (info.st_uid == self && (info.st_mode & 0777 & ~mode) != 0) {
+  // One left looser than the image (by an older run) is tightened, by its
+  // owner or by root.
+  if ((info.st_uid == self || self == 0) && (info.st_mode & 0777 & ~mode) != 0) {
     ::fchmod(fd, info.st_mode & mode & 0777);
   }
   struct flock lock {};

@@ -141,10 +141,12 @@ TEST(ImageLock, LockFilesBetweenUsers) {
   EXPECT_EQ(TakeAndSay(root_image, ImageUse::kRead),
             "cannot be locked: root.bin.lock belongs to " + nobody_name +
                 ", neither this user nor the image's owner");
-  // Nobody's image and lock file: root takes it.
+  // Nobody's image and lock file: root takes it, and narrows a lock file
+  // left looser than the image.
   const auto users_image = make_image("user.bin", uid, 0600);
-  plant_lock(users_image, uid, 0600);
+  plant_lock(users_image, uid, 0666);
   EXPECT_EQ(TakeAndSay(users_image, ImageUse::kWrite), "taken");
+  EXPECT_EQ(ModeOf(ImageLock::LockPath(users_image)), 0600u);
   // Nobody's image, a lock file root left: refused to nobody, naming root.
   const auto left_by_root = make_image("left.bin", uid, 0644);
   plant_lock(left_by_root, 0, 0644);
