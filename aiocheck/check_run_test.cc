@@ -39,27 +39,27 @@ class AfterRelease final : public platform::Ports {
 };
 
 TEST(CheckRun, GivesThePortsBackOnceBeforeItReportsAndTouchesNoneAfter) {
-  BenchRun run(sim::BenchSetup::Default());
+  test_support::BenchRun run(sim::BenchSetup::Default());
   AfterRelease counting(run.recorder);
   platform::InstallPorts(&counting);
   AfterRelease::releases = 0;
   AfterRelease::released = false;
   AfterRelease::accesses_after = 0;
-  sim::TestTempDir dir;
+  test_support::TestTempDir dir;
   CheckOptions options;
   options.json_path = (dir / "report.json").string();
   AfterRelease::json_path = options.json_path;
   options.plot_path = (dir / "plot.svg").string();
   ::testing::internal::CaptureStdout();
   const int status = RunCheck(
-      options, ShippedExpectations(), "aiocheck",
+      options, test_support::ShippedExpectations(), "aiocheck",
       [] {
         ++AfterRelease::releases;
         // Nothing of the report may be out yet.
         EXPECT_FALSE(std::filesystem::exists(AfterRelease::json_path));
         AfterRelease::released = true;
       },
-      BenchRun::Now);
+      test_support::BenchRun::Now);
   const std::string report = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(AfterRelease::releases, 1);

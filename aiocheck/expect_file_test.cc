@@ -14,12 +14,12 @@
 namespace aiocheck {
 namespace {
 
-std::string Write(const sim::TestTempDir& dir, const std::string& text) {
+std::string Write(const test_support::TestTempDir& dir, const std::string& text) {
   return dir.Write("expect.toml", text).string();
 }
 
 TEST(ExpectFile, SetsEveryKeyAndKeepsTheDefaultsOfTheRest) {
-  sim::TestTempDir dir;
+  test_support::TestTempDir dir;
   const Expectations e = LoadExpectFile(Write(dir,
                                               "inputs = [0, 1, 2, 3, 4, 5, 0.5, 1.5, 2.5, 3.5, "
                                               "4.5, -2.5, -1, 1.25, 2.25, 0]\n"
@@ -39,7 +39,7 @@ TEST(ExpectFile, SetsEveryKeyAndKeepsTheDefaultsOfTheRest) {
 }
 
 TEST(ExpectFile, AnEmptyFileJudgesNoInput) {
-  sim::TestTempDir dir;
+  test_support::TestTempDir dir;
   const Expectations e = LoadExpectFile(Write(dir, "# nothing\n"));
   EXPECT_FALSE(e.inputs);
   EXPECT_EQ(e.tolerance, 0.010);
@@ -53,7 +53,7 @@ struct Refused {
 class ExpectFileRefusals : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(ExpectFileRefusals, NameTheLineAndTheKey) {
-  sim::TestTempDir dir;
+  test_support::TestTempDir dir;
   const std::string path = Write(dir, GetParam().text);
   try {
     LoadExpectFile(path);
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 // enough to exhaust the parser's stack, each with the one line of the
 // bench file's rules.
 TEST(ExpectFile, HostileFilesAreRefusedBeforeParsing) {
-  sim::TestTempDir dir;
+  test_support::TestTempDir dir;
   ASSERT_EQ(::mkfifo((dir.path() / "fifo.toml").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.path() / "folder.toml");
   dir.Write("larger.toml", "# " + std::string(1024 * 1024, 'x') + "\n");
@@ -107,7 +107,7 @@ TEST(ExpectFile, HostileFilesAreRefusedBeforeParsing) {
       {prefix + "deep.toml",
        ":2: nests more than 32 levels deep (table header, dotted key, arrays and inline tables)"},
   };
-  const sim::Deadline deadline(10);  // a read that waited on the FIFO would hang here
+  const test_support::Deadline deadline(10);  // a read that waited on the FIFO would hang here
   for (const Case& c : cases) {
     try {
       LoadExpectFile(c.path);
@@ -121,7 +121,7 @@ TEST(ExpectFile, HostileFilesAreRefusedBeforeParsing) {
 // Keys and values from the file are shown escaped and cut, so a message
 // sends the terminal no control sequence and stays one line.
 TEST(ExpectFile, KeysFromTheFileAreShownEscaped) {
-  sim::TestTempDir dir;
+  test_support::TestTempDir dir;
   const std::string path = Write(dir, "\"\\u001b]2;pwned\\u0007\" = 1\n");
   try {
     LoadExpectFile(path);

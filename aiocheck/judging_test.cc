@@ -33,8 +33,8 @@ std::string Report(const CheckResults& r) {
 }
 
 TEST(Judging, HealthyBenchPassesEveryCheckAgainstTheShippedExpectations) {
-  BenchRun run(sim::BenchSetup::Default());
-  const CheckResults r = run.Check({}, ShippedExpectations());
+  test_support::BenchRun run(sim::BenchSetup::Default());
+  const CheckResults r = run.Check({}, test_support::ShippedExpectations());
   ASSERT_EQ(r.rows.size(), 6u);
   for (const CheckRow& row : r.rows) EXPECT_EQ(row.status, CheckStatus::kPass) << Report(r);
   EXPECT_TRUE(r.passed);
@@ -53,12 +53,12 @@ TEST(Judging, BipolarBenchPassesAndReadsSignedVolts) {
   sim::BenchSetup setup = sim::BenchSetup::Default();
   sim::CardSetup& card = setup.cards[0];
   card.range = sim::InputRange::kBipolar;
-  Expectations expect = ShippedExpectations();
+  Expectations expect = test_support::ShippedExpectations();
   for (int i = 0; i < 15; ++i) {
     card.inputs[i] = -2.4 + 0.33 * i;
     (*expect.inputs)[i] = card.inputs[i];
   }
-  BenchRun run(setup);
+  test_support::BenchRun run(setup);
   CheckOptions options;
   options.unipolar = false;
   const CheckResults r = run.Check(options, expect);
@@ -66,7 +66,7 @@ TEST(Judging, BipolarBenchPassesAndReadsSignedVolts) {
   EXPECT_NEAR(r.inputs.volts[0], -2.4, 0.002);
   // The same readings taken as unipolar are 2.5 V off every expectation.
   options.unipolar = true;
-  BenchRun again(setup);
+  test_support::BenchRun again(setup);
   const CheckResults wrong_range = again.Check(options, expect);
   EXPECT_EQ(Row(wrong_range, 5).status, CheckStatus::kFail);
 }
@@ -85,9 +85,9 @@ TEST_P(CardCheckCases, ReportNamesTheFault) {
   const BenchCase& c = GetParam();
   sim::BenchSetup setup = sim::BenchSetup::Default();
   CheckOptions options;
-  Expectations expect = ShippedExpectations();
+  Expectations expect = test_support::ShippedExpectations();
   c.change(setup, options, expect);
-  BenchRun run(setup);
+  test_support::BenchRun run(setup);
   const CheckResults r = run.Check(options, expect);
   for (const CheckRow& row : r.rows) {
     if (row.number == c.failing_check) {
@@ -177,8 +177,8 @@ TEST_P(FaultyCardCases, FailAndAreNamedAgainstTheShippedExpectations) {
   const FaultCase& c = GetParam();
   sim::BenchSetup setup = sim::BenchSetup::Default();
   c.fault(setup.cards[0]);
-  BenchRun run(setup);
-  const CheckResults r = run.Check({}, ShippedExpectations());
+  test_support::BenchRun run(setup);
+  const CheckResults r = run.Check({}, test_support::ShippedExpectations());
   std::vector<int> failing;
   for (const CheckRow& row : r.rows) {
     if (row.status == CheckStatus::kFail) failing.push_back(row.number);
@@ -330,8 +330,8 @@ TEST_P(EdgeBitCases, AreFoundAndNamedFirst) {
   auto& held = f.kind == BitFault::Kind::kDacBit ? setup.cards[0].faults.dac_bit_stuck
                                                  : setup.cards[0].faults.trial_bit_stuck;
   held = {{f.bit, f.level}};
-  BenchRun run(setup);
-  const CheckResults r = run.Check({}, ShippedExpectations());
+  test_support::BenchRun run(setup);
+  const CheckResults r = run.Check({}, test_support::ShippedExpectations());
   EXPECT_EQ(Row(r, 4).status, CheckStatus::kFail) << Report(r);
   EXPECT_NE(Row(r, 5).status, CheckStatus::kFail) << Report(r);
   ASSERT_TRUE(r.transfer);
@@ -356,14 +356,14 @@ INSTANTIATE_TEST_SUITE_P(
 // at 1 and comparison bit 0 held at 0 read alike everywhere: both named.
 TEST(Judging, APlugOfOddCodesCannotTellDacBit0FromTrialBit0) {
   sim::BenchSetup setup = sim::BenchSetup::Default();
-  Expectations expect = ShippedExpectations();
+  Expectations expect = test_support::ShippedExpectations();
   for (int i = 0; i < 15; ++i) {
     const double volts = (2 * (50 + 130 * i) + 1) * 5.0 / kCodes;
     setup.cards[0].inputs[i] = volts;
     (*expect.inputs)[i] = volts;
   }
   setup.cards[0].faults.dac_bit_stuck = {{0, 1}};
-  BenchRun run(setup);
+  test_support::BenchRun run(setup);
   const CheckResults r = run.Check({}, expect);
   ASSERT_TRUE(r.transfer);
   const auto& c = r.transfer->candidates;
@@ -386,8 +386,8 @@ TEST(Judging, ANoisyCardFailsOnItsNoise) {
   sim::BenchSetup setup = sim::BenchSetup::Default();
   setup.cards[0].noise_lsb = 2.0;
   setup.cards[0].seed = 4;
-  BenchRun run(setup);
-  const CheckResults r = run.Check({}, ShippedExpectations());
+  test_support::BenchRun run(setup);
+  const CheckResults r = run.Check({}, test_support::ShippedExpectations());
   ASSERT_TRUE(r.transfer);
   EXPECT_FALSE(r.transfer->noise_within);
   EXPECT_EQ(r.measurements.conversions_per_code, kMaxConversionsPerCode);
@@ -441,12 +441,12 @@ TEST_P(TimingCases, TheFastestBlockCounts) {
   const TimingCase& c = GetParam();
   sim::BenchSetup setup = sim::BenchSetup::Default();
   setup.cycle_ns = c.cycle_ns;
-  BenchRun run(setup);
+  test_support::BenchRun run(setup);
   // The timing blocks come last; the delays begin after the sweep.
   PreemptedPorts busy(run.recorder, run.clock, 175'000,
                       c.preempt_every ? c.preempt_every : UINT64_MAX);
   platform::InstallPorts(&busy);
-  const CheckResults r = run.Check({}, ShippedExpectations());
+  const CheckResults r = run.Check({}, test_support::ShippedExpectations());
   EXPECT_EQ(Row(r, 6).status, c.status) << Report(r);
   if (c.microseconds > 0) {
     EXPECT_NEAR(r.timing.microseconds, c.microseconds, 0.05) << Report(r);
@@ -475,8 +475,8 @@ TEST(Judging, TheJsonCarriesTheFiguresTheTextShows) {
   sim::BenchSetup setup = sim::BenchSetup::Default();
   setup.cards[0].faults.dac_bit_stuck = {{3, 1}};
   setup.cards[0].noise_lsb = 0.4;
-  BenchRun run(setup);
-  const CheckResults r = run.Check({}, ShippedExpectations());
+  test_support::BenchRun run(setup);
+  const CheckResults r = run.Check({}, test_support::ShippedExpectations());
   std::ostringstream text;
   WriteReport(text, r);
   const auto json = nlohmann::json::parse(ReportJson(r, "aiocheck-sim", {}));
@@ -515,10 +515,10 @@ TEST(Judging, TheJsonCarriesTheFiguresTheTextShows) {
 TEST(Judging, ThePlotsFlatStepsRunAlongTheCodeAxis) {
   sim::BenchSetup setup = sim::BenchSetup::Default();
   setup.cards[0].faults.dac_bit_stuck = {{0, 0}};
-  BenchRun run(setup);
+  test_support::BenchRun run(setup);
   CheckOptions options;
   options.plot_path = "plot.svg";
-  const CheckResults r = run.Check(options, ShippedExpectations());
+  const CheckResults r = run.Check(options, test_support::ShippedExpectations());
   const std::string svg = TransferPlotSvg(r);
   ASSERT_FALSE(svg.empty());
   // The readings are the first blue lines (the DNL panel follows them).

@@ -16,14 +16,14 @@ namespace aiocheck {
 namespace {
 
 TEST(Measuring, ReadsTheMemoryOnlyAndLeavesTheOutputsAtZero) {
-  BenchRun run(sim::BenchSetup::Default());
-  run.Check({}, ShippedExpectations());
+  test_support::BenchRun run(sim::BenchSetup::Default());
+  run.Check({}, test_support::ShippedExpectations());
   // The configuration lines: writes to the D/A register with bit 7 set.
-  std::vector<sim::PortAccess> lines;
-  for (const sim::PortAccess& a : run.recorder.accesses()) {
+  std::vector<test_support::PortAccess> lines;
+  for (const test_support::PortAccess& a : run.recorder.accesses()) {
     if (a.is_write && a.port == 0x203 && (a.value & 0x80)) lines.push_back(a);
   }
-  const std::vector<std::string> ops = aiosetup::trace::DecodeInstructions(lines);
+  const std::vector<std::string> ops = test_support::DecodeInstructions(lines);
   const std::vector<std::string> reads = {"0x203 READ 0", "0x203 READ 1", "0x203 READ 2",
                                           "0x203 READ 3", "0x203 READ 4", "0x203 READ 5",
                                           "0x203 READ 6"};
@@ -67,13 +67,13 @@ class StopSignalCases : public ::testing::TestWithParam<uint64_t> {};
 // The access during which the signal comes is the last of the measuring;
 // only the three writes that set the outputs to 0 follow it.
 TEST_P(StopSignalCases, EndsAtTheNextAccessWithTheOutputsAtZero) {
-  BenchRun run(sim::BenchSetup::Default());
+  test_support::BenchRun run(sim::BenchSetup::Default());
   SignalAt signal(run.recorder, GetParam());
   platform::InstallPorts(&signal);
   Measurements m;
   int stopped_by = 0;
   try {
-    MeasureCard({}, Expectations{}, m, nullptr, BenchRun::Now);
+    MeasureCard({}, Expectations{}, m, nullptr, test_support::BenchRun::Now);
   } catch (const Stopped& stopped) {
     stopped_by = stopped.signal;
   }
@@ -85,9 +85,9 @@ TEST_P(StopSignalCases, EndsAtTheNextAccessWithTheOutputsAtZero) {
   EXPECT_EQ(run.recorder.WritesTo(0x200).back(), 0x00);
   const auto& accesses = run.recorder.accesses();
   ASSERT_EQ(accesses.size(), GetParam() + 3);
-  EXPECT_EQ(accesses[GetParam()], sim::Out(0x203, 0x00));
-  EXPECT_EQ(accesses[GetParam() + 1], sim::Out(0x203, 0x40));
-  EXPECT_EQ(accesses[GetParam() + 2], sim::Out(0x200, 0x00));
+  EXPECT_EQ(accesses[GetParam()], test_support::Out(0x203, 0x00));
+  EXPECT_EQ(accesses[GetParam() + 1], test_support::Out(0x203, 0x40));
+  EXPECT_EQ(accesses[GetParam() + 2], test_support::Out(0x200, 0x00));
 }
 
 // In the comparator probe, in the memory read, in the digital walk (outputs

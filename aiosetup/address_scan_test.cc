@@ -42,8 +42,8 @@ sim::BenchSetup Cards(std::initializer_list<sim::CardSetup> cards) {
 class ScanTest : public ::testing::Test {
  protected:
   void SetUpBench(const sim::BenchSetup& setup) {
-    rig_ = std::make_unique<sim::TestRig>(setup);
-    recording_ = std::make_unique<sim::RecordingPorts>(&rig_->bench.ports());
+    rig_ = std::make_unique<test_support::TestRig>(setup);
+    recording_ = std::make_unique<test_support::RecordingPorts>(&rig_->bench.ports());
     platform::InstallPorts(recording_.get());
     card::ControlShadow = 0x80;
     SetForeground(13);
@@ -52,7 +52,7 @@ class ScanTest : public ::testing::Test {
       WriteText(std::string(80, 'x'));
     }
   }
-  platform::TestScreen& Screen() { return rig_->screen; }
+  test_support::TestScreen& Screen() { return rig_->screen; }
   int ForegroundAt(int x, int y) { return Screen().At(x, y).fg; }
   // True when columns from..to of row all have colour fg.
   bool RowColour(int y, int from, int to, int fg) {
@@ -62,8 +62,8 @@ class ScanTest : public ::testing::Test {
     return true;
   }
 
-  std::unique_ptr<sim::TestRig> rig_;
-  std::unique_ptr<sim::RecordingPorts> recording_;
+  std::unique_ptr<test_support::TestRig> rig_;
+  std::unique_ptr<test_support::RecordingPorts> recording_;
 };
 
 struct ProbeCase {
@@ -87,7 +87,7 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
   std::set<uint16_t> ports;
   for (int key = 0; key < card::kSlotCount; ++key) {
     const uint16_t a = card::AddressSlots[key].address;
-    const std::string control = "0x" + trace::Hex(a + 3u) + " READ ";
+    const std::string control = "0x" + test_support::Hex(a + 3u) + " READ ";
     expected.push_back(control + "0");
     if (c.serial_read_at.count(key)) {
       for (int location = 1; location <= 6; ++location) {
@@ -97,7 +97,7 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
     ports.insert(a + 1);
     ports.insert(a + 3);
   }
-  EXPECT_THAT(trace::DecodeInstructions(recording_->accesses()), ElementsAreArray(expected));
+  EXPECT_THAT(test_support::DecodeInstructions(recording_->accesses()), ElementsAreArray(expected));
   // Each slot's first read is that of location 0 from the resting lines.
   const std::vector<uint8_t> read_zero = {
       0x81, 0x85, 0x87, 0x85, 0x85, 0x87, 0x85, 0x81, 0x83, 0x81, 0x81, 0x83, 0x81, 0x81, 0x83,
@@ -110,7 +110,7 @@ TEST_P(ScanProbeTest, ReadsEverySlotThroughItsOwnPorts) {
                 ElementsAreArray(read_zero))
         << slot.label;
   }
-  for (const sim::PortAccess& access : recording_->accesses()) {
+  for (const test_support::PortAccess& access : recording_->accesses()) {
     EXPECT_TRUE(ports.count(access.port)) << access;
     const bool control = ports.count(access.port - 2) != 0;
     EXPECT_EQ(access.is_write, control) << access;  // writes to A+3, reads from A+1
@@ -234,7 +234,7 @@ TEST_F(ScanTest, JumperMessageStaysAfterALaterScanWithoutIt) {
   const std::string row23 = Screen().Row(23);
   ASSERT_EQ(row22, "Jumper set!, Board adress = 200H <--->  EEPROM adress = 0330H");
 
-  sim::RecordingPorts empty_bus;
+  test_support::RecordingPorts empty_bus;
   platform::InstallPorts(&empty_bus);
   ScanAddressMap();
   EXPECT_EQ(Screen().Row(kFirstRow), "  0  200H  not active");

@@ -37,12 +37,13 @@ Ops Cat(std::initializer_list<Ops> parts) {
 }
 
 std::string Card(uint16_t base) {
-  return "0x" + trace::Hex(base + 3u) + " ";
+  return "0x" + test_support::Hex(base + 3u) + " ";
 }
 // EepromWrite of the code to location 0, then the dialog's 20 ms.
 Ops Write(uint16_t base, uint8_t code) {
   const std::string at = Card(base);
-  return {at + "EWEN", at + "WRITE 0 " + trace::Hex(code), "wait 100", at + "EWDS", "wait 20"};
+  return {at + "EWEN", at + "WRITE 0 " + test_support::Hex(code), "wait 100", at + "EWDS",
+          "wait 20"};
 }
 Ops Check(uint16_t base) {
   return {Card(base) + "READ 0"};
@@ -80,8 +81,8 @@ struct Rig {
   }
   platform::VirtualClock clock;
   sim::Bench bench;
-  sim::RecordingPorts ports;
-  trace::WaitLog screen;
+  test_support::RecordingPorts ports;
+  test_support::WaitLog screen;
 };
 
 class DialogTest : public ::testing::Test {
@@ -93,12 +94,14 @@ class DialogTest : public ::testing::Test {
     rig_->screen.Type(keys);
     try {
       return Main();
-    } catch (const platform::KeyScriptEnded&) {
+    } catch (const test_support::KeyScriptEnded&) {
       return std::nullopt;
     }
   }
-  Ops Operations() const { return trace::Operations(rig_->ports.accesses(), rig_->screen.waits); }
-  const platform::TestScreen& Screen() const { return rig_->screen; }
+  Ops Operations() const {
+    return test_support::Operations(rig_->ports.accesses(), rig_->screen.waits);
+  }
+  const test_support::TestScreen& Screen() const { return rig_->screen; }
   std::string Text(int x, int y, int length) const { return Screen().Text(x, y, length); }
   bool Blank(int x, int y) const { return Text(x, y, 81 - x) == std::string(81 - x, ' '); }
   bool Colour(int x, int y, int length, int fg) const {

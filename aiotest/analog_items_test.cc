@@ -11,9 +11,7 @@
 namespace aiotest {
 namespace {
 
-using platform::KeyScriptEnded;
-
-class AnalogItemsTest : public ProgramTest {
+class AnalogItemsTest : public test_support::ProgramTest {
  protected:
   AnalogItemsTest() { MenuKey = '1'; }
   // The multiplexer channel of each conversion, from its three selecting writes.
@@ -47,7 +45,7 @@ TEST_F(AnalogItemsTest, OneChannelShowsCodeAndVolts) {
     UnipolarMode = c.unipolar;
     input_codes_[15] = c.code;
     screen_.Type("16\r");
-    EXPECT_THROW(TestOneChannel(), KeyScriptEnded);
+    EXPECT_THROW(TestOneChannel(), test_support::KeyScriptEnded);
     EXPECT_TRUE(Cells(10, 14, "Kanal: 16", 7, 0));
     EXPECT_TRUE(Cells(25, 14, c.row14, 7, 0));
     EXPECT_TRUE(Cells(50, 8, "Ukonceni -> cokoli", 10, 0));
@@ -91,7 +89,7 @@ TEST_F(AnalogItemsTest, OneChannelEntries) {
       EXPECT_TRUE(ports_.accesses().empty());
       continue;
     }
-    EXPECT_THROW(TestOneChannel(), KeyScriptEnded);
+    EXPECT_THROW(TestOneChannel(), test_support::KeyScriptEnded);
     if (c.outcome == kAsksAgain) {
       EXPECT_TRUE(ports_.accesses().empty());
       EXPECT_EQ(screen_.Row(14), "");
@@ -125,7 +123,7 @@ TEST_F(AnalogItemsTest, OneChannelRepeatsUntilAKeyAndCleansUp) {
 TEST_F(AnalogItemsTest, FunctionKeyStopsWithZeroAndLeavesItsScanCode) {
   screen_.Type("5\r");
   screen_.TypeExtended(0x3B, 50);
-  EXPECT_THROW(TestOneChannel(), KeyScriptEnded);
+  EXPECT_THROW(TestOneChannel(), test_support::KeyScriptEnded);
   EXPECT_EQ(MenuKey, 0);
   EXPECT_EQ(screen_.At(58, 12).ch, 0x3B);
 
@@ -155,7 +153,7 @@ TEST_F(AnalogItemsTest, AllChannelsGrid) {
     SCOPED_TRACE(unipolar ? "unipolar" : "bipolar");
     UnipolarMode = unipolar;
     ClearPorts();
-    EXPECT_THROW(TestAllChannels(), KeyScriptEnded);  // polls after the first sweep
+    EXPECT_THROW(TestAllChannels(), test_support::KeyScriptEnded);  // polls after the first sweep
     EXPECT_THAT(ConvertedChannels(),
                 testing::ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
     for (const Cell& c : cells) {

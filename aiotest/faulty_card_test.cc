@@ -23,30 +23,30 @@ namespace {
 constexpr double kVoltsPerCode = 0.00122;
 constexpr char kCard[] = "[[card]]\naddress = 0x200\n";
 
-class FaultyCardTest : public ::testing::Test, public sim::BenchText {
+class FaultyCardTest : public ::testing::Test, public test_support::BenchText {
  protected:
   // Runs the program on the bench until its key script ends; with stop_ms a
   // last key "x" arrives then (it stops a running measurement).
-  std::unique_ptr<sim::TestRig> Run(const std::string& bench, const std::string& keys,
-                                    uint64_t stop_ms = 0) {
+  std::unique_ptr<test_support::TestRig> Run(const std::string& bench, const std::string& keys,
+                                             uint64_t stop_ms = 0) {
     const sim::BenchFile file = Load(bench);
-    auto rig = std::make_unique<sim::TestRig>(file.setup);
+    auto rig = std::make_unique<test_support::TestRig>(file.setup);
     rig->screen.Type(keys);
     if (stop_ms != 0) rig->screen.Type("x", stop_ms);
-    EXPECT_THROW(Main(), platform::KeyScriptEnded);
+    EXPECT_THROW(Main(), test_support::KeyScriptEnded);
     return rig;
   }
 
   // The text of a bench shipped in sim/benches.
   static std::string Shipped(const char* name) {
-    std::string text =
-        sim::TestTempDir::Read(std::filesystem::path(VELTRIX_SOURCE_DIR) / "sim/benches" / name);
+    std::string text = test_support::TestTempDir::Read(std::filesystem::path(VELTRIX_SOURCE_DIR) /
+                                                       "sim/benches" / name);
     EXPECT_FALSE(text.empty()) << name;
     return text;
   }
 
   // The code item 1 shows on row 14 ("Kanal: 16      N = 1000 ...").
-  static int ShownCode(const platform::TestScreen& screen) {
+  static int ShownCode(const test_support::TestScreen& screen) {
     const std::string row = screen.Text(10, 14, 44);
     int channel = 0, code = -1;
     EXPECT_EQ(std::sscanf(row.c_str(), "Kanal: %d N = %d", &channel, &code), 2) << row;
@@ -54,7 +54,7 @@ class FaultyCardTest : public ::testing::Test, public sim::BenchText {
   }
 
   // Item 2's sixteen voltages as codes (three decimals pin the code down).
-  static std::vector<int> GridCodes(const platform::TestScreen& screen) {
+  static std::vector<int> GridCodes(const test_support::TestScreen& screen) {
     std::vector<int> codes;
     for (int channel = 1; channel <= 16; ++channel) {
       const int r = (channel - 1) / 4, c = (channel - 1) % 4;

@@ -11,16 +11,15 @@
 namespace aiotest {
 namespace {
 
-using platform::KeyScriptEnded;
-
-class OutputItemsTest : public ProgramTest {};
+class OutputItemsTest : public test_support::ProgramTest {};
 
 TEST_F(OutputItemsTest, IoLinesFirstLineShowsCountZeroAndTheByteReadBack) {
-  EXPECT_THROW(TestIoLines(), KeyScriptEnded);  // the first key poll
+  EXPECT_THROW(TestIoLines(), test_support::KeyScriptEnded);  // the first key poll
   EXPECT_TRUE(Cells(50, 7, "Zapis + cteni I/O..", 10, 0));
   EXPECT_TRUE(Cells(50, 8, "Ukonceni -> cokoli", 10, 0));
   EXPECT_TRUE(Cells(10, 18, "Testovani HW Output/Input linek   0 /   0   ", 9, 0));
-  EXPECT_THAT(ports_.accesses(), testing::ElementsAre(sim::Out(0x230, 0), sim::In(0x230, 0)));
+  EXPECT_THAT(ports_.accesses(),
+              testing::ElementsAre(test_support::Out(0x230, 0), test_support::In(0x230, 0)));
 }
 
 TEST_F(OutputItemsTest, IoLinesCountWrapsAfter255AndTheStopKeyIsTaken) {
@@ -69,7 +68,7 @@ TEST_F(OutputItemsTest, DacEntryTakesOnly0To4095) {
       EnterDacData();
       EXPECT_EQ(screen_.Text(24, 11, 5), " N = ");
     } else {
-      EXPECT_THROW(EnterDacData(), KeyScriptEnded);
+      EXPECT_THROW(EnterDacData(), test_support::KeyScriptEnded);
       // Asked again on the same row, the refused entry erased.
       EXPECT_EQ(screen_.Row(11), std::string(23, ' ') + " N =");
       EXPECT_EQ(CursorX(), 29);
@@ -95,24 +94,24 @@ TEST_F(OutputItemsTest, RampsRunWholePassesAndLeaveTheirKeyQueued) {
     const char* what;
     void (*run)();
     // The writes of one pass to CardBase+1..+3, in order.
-    std::function<std::vector<sim::PortAccess>()> pass;
+    std::function<std::vector<test_support::PortAccess>()> pass;
   };
   const Ramp ramps[] = {
       {"RampDac", RampDac,
        [] {
-         std::vector<sim::PortAccess> w;
+         std::vector<test_support::PortAccess> w;
          for (int code = 0; code < 4096; ++code) {
-           w.push_back(sim::Out(0x233, code & 0x3F));
-           w.push_back(sim::Out(0x233, (code >> 6) | 0x40));
+           w.push_back(test_support::Out(0x233, code & 0x3F));
+           w.push_back(test_support::Out(0x233, (code >> 6) | 0x40));
          }
          return w;
        }},
       {"RampTrialCode", RampTrialCode,
        [] {
-         std::vector<sim::PortAccess> w;
+         std::vector<test_support::PortAccess> w;
          for (int code = 0; code < 4096; ++code) {
-           w.push_back(sim::Out(0x231, code & 0xFF));
-           w.push_back(sim::Out(0x232, code >> 8));
+           w.push_back(test_support::Out(0x231, code & 0xFF));
+           w.push_back(test_support::Out(0x232, code >> 8));
          }
          return w;
        }},
@@ -121,13 +120,13 @@ TEST_F(OutputItemsTest, RampsRunWholePassesAndLeaveTheirKeyQueued) {
     for (int key_at_ms : {0, 1}) {
       SCOPED_TRACE(testing::Message() << ramp.what << ", key at " << key_at_ms << " ms");
       ClearPorts();
-      platform::TestScreen screen(clock_);
+      test_support::TestScreen screen(clock_);
       platform::InstallConsole(&screen);
       screen.Type("6", clock_.now_ms() + key_at_ms);
       ramp.run();
-      std::vector<sim::PortAccess> expected = ramp.pass();
+      std::vector<test_support::PortAccess> expected = ramp.pass();
       if (key_at_ms > 0) {
-        const std::vector<sim::PortAccess> again = ramp.pass();
+        const std::vector<test_support::PortAccess> again = ramp.pass();
         expected.insert(expected.end(), again.begin(), again.end());
       }
       EXPECT_EQ(ports_.accesses(), expected);

@@ -14,8 +14,6 @@
 namespace aiotest {
 namespace {
 
-using platform::KeyScriptEnded;
-
 TEST(SimulatedCardTest, ChannelShowsWhatTheCardConverts) {
   struct Case {
     const char* what;
@@ -33,18 +31,18 @@ TEST(SimulatedCardTest, ChannelShowsWhatTheCardConverts) {
     SCOPED_TRACE(c.what);
     sim::BenchSetup setup = sim::BenchSetup::Default();
     setup.cards[0].range = c.range;
-    sim::TestRig rig(setup);
+    test_support::TestRig rig(setup);
     rig.bench.card(0).set_input_volts(1, -1.0);
     rig.screen.Type(c.keys);
-    EXPECT_THROW(Main(), KeyScriptEnded);
+    EXPECT_THROW(Main(), test_support::KeyScriptEnded);
     EXPECT_EQ(rig.screen.Text(10, 14, 44), c.row14) << rig.screen.Dump();
   }
 }
 
 TEST(SimulatedCardTest, AllChannelsShowTheBenchInputs) {
-  sim::TestRig rig;
+  test_support::TestRig rig;
   rig.screen.Type("0u2");
-  EXPECT_THROW(Main(), KeyScriptEnded);                           // after the first sweep
+  EXPECT_THROW(Main(), test_support::KeyScriptEnded);             // after the first sweep
   EXPECT_EQ(rig.screen.Text(1, 13, 19), "Kan.  1 Zm.  0.000V");   // 0 V
   EXPECT_EQ(rig.screen.Text(21, 13, 19), "Kan.  2 Zm.  0.500V");  // 0.5 V is code 410
   EXPECT_EQ(rig.screen.Text(41, 15, 19), "Kan. 11 Zm.  4.996V");  // 5 V clamps to 4095
@@ -53,10 +51,10 @@ TEST(SimulatedCardTest, AllChannelsShowTheBenchInputs) {
 }
 
 TEST(SimulatedCardTest, IoLinesShowTheLoopedBackByte) {
-  sim::TestRig rig;
+  test_support::TestRig rig;
   rig.screen.Type("0u4");
   rig.screen.Type("x", 5);
-  EXPECT_THROW(Main(), KeyScriptEnded);  // back at the menu, which drops "x"
+  EXPECT_THROW(Main(), test_support::KeyScriptEnded);  // back at the menu, which drops "x"
   const std::string row = rig.screen.Text(10, 18, 44);
   int written = -1, read_back = -1;
   ASSERT_EQ(
@@ -70,9 +68,9 @@ TEST(SimulatedCardTest, IoLinesShowTheLoopedBackByte) {
 TEST(SimulatedCardTest, RampsLeaveTheTopCode) {
   for (const char* keys : {"0u7x", "0u8x"}) {
     SCOPED_TRACE(keys);
-    sim::TestRig rig;
+    test_support::TestRig rig;
     rig.screen.Type(keys);
-    EXPECT_THROW(Main(), KeyScriptEnded);  // the menu took and dropped "x"
+    EXPECT_THROW(Main(), test_support::KeyScriptEnded);  // the menu took and dropped "x"
     const sim::VeltrixCard& card = rig.bench.card(0);
     if (keys[2] == '7') {
       EXPECT_EQ(card.dac_code(), 4095);
@@ -86,11 +84,11 @@ TEST(SimulatedCardTest, RampsLeaveTheTopCode) {
 // With 1 us per bus cycle a conversion lasts 39 us, and TickCount costs no bus
 // time; the window runs 18 ticks from the first edge.
 TEST(SimulatedCardTest, ConversionTimeFollowsTheBusCycle) {
-  sim::TestRig rig;  // BenchSetup::Default: 1 us per access
-  sim::RecordingPorts ports(&rig.bench.ports());
+  test_support::TestRig rig;  // BenchSetup::Default: 1 us per access
+  test_support::RecordingPorts ports(&rig.bench.ports());
   platform::InstallPorts(&ports);
   rig.screen.Type("0u3");
-  EXPECT_THROW(Main(), KeyScriptEnded);
+  EXPECT_THROW(Main(), test_support::KeyScriptEnded);
 
   constexpr uint64_t kConversionNs = 39 * 1000;
   constexpr uint64_t kWindowNs = 18 * platform::kTickNs;

@@ -12,17 +12,14 @@
 
 namespace aiotest {
 namespace {
-
-using platform::KeyScriptEnded;
-using sim::Out;
 using ::testing::ElementsAre;
 
-class StartupMenuTest : public ProgramTest {};
+class StartupMenuTest : public test_support::ProgramTest {};
 
 TEST_F(StartupMenuTest, AddressPromptShowsTheListAndDropsKeysItDoesNotOffer) {
   screen_.Type("89aZ\r ");
   screen_.TypeExtended(0x3B);  // F1
-  EXPECT_THROW(Main(), KeyScriptEnded);
+  EXPECT_THROW(Main(), test_support::KeyScriptEnded);
 
   const std::string banner = std::string(kAiotestMakerNotice) + "  V6.00  5.1.1995";
   EXPECT_TRUE(Cells(4, 1, banner, 10, 0));
@@ -40,10 +37,10 @@ TEST_F(StartupMenuTest, AddressPromptShowsTheListAndDropsKeysItDoesNotOffer) {
 
 TEST_F(StartupMenuTest, PolarityPromptFollowsTheChosenAddress) {
   screen_.Type("7x3\r ");
-  EXPECT_THROW(Main(), KeyScriptEnded);
+  EXPECT_THROW(Main(), test_support::KeyScriptEnded);
 
   EXPECT_EQ(card::CardBase, 0x3F8);
-  EXPECT_THAT(ports_.accesses(), ElementsAre(Out(0x3F8, 0)));
+  EXPECT_THAT(ports_.accesses(), ElementsAre(test_support::Out(0x3F8, 0)));
   // The list and the echo are gone; the choice stands in its place.
   for (int row = 6; row <= 13; ++row) EXPECT_EQ(screen_.Row(row), "") << row;
   EXPECT_TRUE(Cells(50, 5, "Adresa karty: ", 10, 0));
@@ -77,9 +74,9 @@ TEST_F(StartupMenuTest, EveryAddressKeyWritesItsOwnPortFirst) {
     SCOPED_TRACE(c.key);
     ClearPorts();
     screen_.Type(std::string(1, c.key));
-    EXPECT_THROW(Main(), KeyScriptEnded);
+    EXPECT_THROW(Main(), test_support::KeyScriptEnded);
     ASSERT_FALSE(ports_.accesses().empty());
-    EXPECT_EQ(ports_.accesses().front(), Out(c.port, 0));
+    EXPECT_EQ(ports_.accesses().front(), test_support::Out(c.port, 0));
     EXPECT_EQ(card::CardBase, c.port);
     EXPECT_TRUE(Cells(64, 5, c.label, 15, 0));
   }
@@ -101,12 +98,12 @@ TEST_F(StartupMenuTest, StartupShowsTheHeaderBesideTheMenu) {
     SCOPED_TRACE(c.keys);
     ClearPorts();
     screen_.Type(c.keys);
-    EXPECT_THROW(Main(), KeyScriptEnded);
+    EXPECT_THROW(Main(), test_support::KeyScriptEnded);
 
     EXPECT_EQ(UnipolarMode, c.unipolar);
     EXPECT_EQ(MenuKey, c.keys[1]);
     EXPECT_EQ(card::CardBase, 0x230);
-    EXPECT_THAT(ports_.accesses(), ElementsAre(Out(0x230, 0)));
+    EXPECT_THAT(ports_.accesses(), ElementsAre(test_support::Out(0x230, 0)));
     EXPECT_EQ(screen_.Row(3), std::string(38, ' ') + "Polarita : " + c.word);
     EXPECT_TRUE(Cells(50, 3, c.word, 10, 0));
     EXPECT_TRUE(Cells(50, 5, "Adresa karty: ", 10, 0));
@@ -205,7 +202,7 @@ TEST_F(StartupMenuTest, MenuKeysChooseTheNextStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::TestScreen screen(clock_);
+    test_support::TestScreen screen(clock_);
     platform::InstallConsole(&screen);
     screen.Type("3b");
     for (uint8_t key : c.keys) screen.TypeKey(key);
@@ -214,7 +211,7 @@ TEST_F(StartupMenuTest, MenuKeysChooseTheNextStep) {
       EXPECT_EQ(screen.Dump(), std::string(25, '\n'));
       EXPECT_EQ(screen.keys_left(), 0u);
     } else {
-      EXPECT_THROW(Main(), KeyScriptEnded);
+      EXPECT_THROW(Main(), test_support::KeyScriptEnded);
       if (c.wait_x != 0) {
         EXPECT_EQ(screen.screen().cursor_x(), c.wait_x);
         EXPECT_EQ(screen.screen().cursor_y(), c.wait_y);
@@ -230,7 +227,7 @@ TEST_F(StartupMenuTest, MenuKeysChooseTheNextStep) {
 
 TEST_F(StartupMenuTest, ResetAsksAgainAndZeroesOnlyTheNewCard) {
   screen_.Type("3b5");
-  EXPECT_THROW(Main(), KeyScriptEnded);
+  EXPECT_THROW(Main(), test_support::KeyScriptEnded);
   // The screen was cleared: only the banner and the address list stand.
   EXPECT_EQ(screen_.Row(3), "");
   EXPECT_EQ(screen_.Row(6), std::string(49, ' ') + "200H   0");
@@ -240,8 +237,9 @@ TEST_F(StartupMenuTest, ResetAsksAgainAndZeroesOnlyTheNewCard) {
 
   ClearPorts();
   screen_.Type("3b51u");
-  EXPECT_THROW(Main(), KeyScriptEnded);
-  EXPECT_THAT(ports_.accesses(), ElementsAre(Out(0x230, 0), Out(0x210, 0)));
+  EXPECT_THROW(Main(), test_support::KeyScriptEnded);
+  EXPECT_THAT(ports_.accesses(),
+              ElementsAre(test_support::Out(0x230, 0), test_support::Out(0x210, 0)));
   EXPECT_EQ(card::CardBase, 0x210);
   EXPECT_TRUE(UnipolarMode);
   EXPECT_TRUE(Cells(50, 3, "Unipolarni", 10, 0));

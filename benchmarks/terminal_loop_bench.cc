@@ -35,7 +35,7 @@ sim::BenchSetup NoBusTiming() {
 
 void BM_IoLinesOnTestScreen(benchmark::State& state) {
   platform::VirtualClock clock;
-  platform::TestScreen screen(clock);
+  test_support::TestScreen screen(clock);
   screen.TypeKey('x', UINT32_MAX);  // far off: the polls find no key
   sim::Bench bench(NoBusTiming(), clock);
   platform::InstallConsole(&screen);

@@ -43,9 +43,6 @@ constexpr uint16_t kBase = 0x200;
 constexpr uint16_t kControl = kBase + 3;
 constexpr uint16_t kStatus = kBase + 1;
 
-using aiosetup::trace::Wait;
-using aiosetup::trace::WaitLog;
-
 // The card at 0x200 on a recording port layer, ControlShadow at 0x80.
 class LinkTest : public ::testing::Test {
  protected:
@@ -65,8 +62,8 @@ class LinkTest : public ::testing::Test {
   }
 
   platform::VirtualClock clock_;
-  sim::RecordingPorts ports_;
-  WaitLog screen_;
+  test_support::RecordingPorts ports_;
+  test_support::WaitLog screen_;
 };
 
 TEST_F(LinkTest, SelectCardPortsTakesThePortsFromCardBaseWithoutAccess) {
@@ -110,17 +107,17 @@ TEST_F(LinkTest, StartBitLeavesDataLineUpOnThePortButClearedInTheShadow) {
 }
 
 // The accesses of EepromRead(0) from ControlShadow 0x80 on an empty bus.
-std::vector<sim::PortAccess> ReadOfLocationZero() {
-  std::vector<sim::PortAccess> all;
+std::vector<test_support::PortAccess> ReadOfLocationZero() {
+  std::vector<test_support::PortAccess> all;
   for (uint8_t b : Cat({{0x81}, kOneBit, kOneBit, kZeroBit, Repeat(kZeroBit, 6)})) {
-    all.push_back(sim::Out(kControl, b));
+    all.push_back(test_support::Out(kControl, b));
   }
   for (int i = 0; i < 8; ++i) {
-    all.push_back(sim::Out(kControl, 0x83));
-    all.push_back(sim::Out(kControl, 0x81));
-    all.push_back(sim::In(kStatus, 0xFF));
+    all.push_back(test_support::Out(kControl, 0x83));
+    all.push_back(test_support::Out(kControl, 0x81));
+    all.push_back(test_support::In(kStatus, 0xFF));
   }
-  all.push_back(sim::Out(kControl, 0x80));
+  all.push_back(test_support::Out(kControl, 0x80));
   return all;
 }
 
@@ -226,12 +223,12 @@ TEST_F(LinkTest, WriteSendsInstructionAndDataAndWaitsWithTheMemorySelected) {
   EXPECT_EQ(Written().size(), 101u);
   // The only wait: between the select and the deselect of the write cycle.
   const size_t cycle_select = kEwen.size() + write_instruction.size() + 1;
-  EXPECT_THAT(screen_.waits, ElementsAre(Wait{cycle_select, 100}));
+  EXPECT_THAT(screen_.waits, ElementsAre(test_support::Wait{cycle_select, 100}));
   EXPECT_EQ(clock_.now_ms(), 100u);
   EXPECT_EQ(ControlShadow, 0x80);
-  for (const sim::PortAccess& a : ports_.accesses()) EXPECT_TRUE(a.is_write) << a;
+  for (const test_support::PortAccess& a : ports_.accesses()) EXPECT_TRUE(a.is_write) << a;
   // Read back as the memory takes the bits on its rising clock edges.
-  EXPECT_THAT(aiosetup::trace::Operations(ports_.accesses()),
+  EXPECT_THAT(test_support::Operations(ports_.accesses()),
               ElementsAre("0x203 EWEN", "0x203 WRITE 0 6C", "0x203 EWDS"));
 }
 
@@ -244,7 +241,7 @@ TEST_F(LinkTest, WriteOfAnOddValueKeepsDataLineUpThroughTheWriteCycle) {
   EXPECT_THAT(tail, ElementsAre(0x85, 0x87, 0x85, 0x84, 0x85, 0x84));
   const Bytes ewds(w.end() - 22, w.end());
   EXPECT_THAT(ewds, ElementsAreArray(Cat({{0x85}, Bytes(kEwds.begin() + 1, kEwds.end())})));
-  EXPECT_THAT(screen_.waits, ElementsAre(Wait{w.size() - 22 - 1, 100}));
+  EXPECT_THAT(screen_.waits, ElementsAre(test_support::Wait{w.size() - 22 - 1, 100}));
   EXPECT_EQ(ControlShadow, 0x80);
 }
 
@@ -260,16 +257,16 @@ TEST_F(LinkTest, EraseAllSendsEralBetweenEnableAndDisable) {
   const Bytes expected = Cat({kEwen, eral, {0x81, 0x80}, kEwds});
   EXPECT_THAT(Written(), ElementsAreArray(expected));
   EXPECT_EQ(Written().size(), 72u);
-  EXPECT_THAT(screen_.waits, ElementsAre(Wait{kEwen.size() + eral.size() + 1, 100}));
-  EXPECT_THAT(aiosetup::trace::Operations(ports_.accesses()),
+  EXPECT_THAT(screen_.waits, ElementsAre(test_support::Wait{kEwen.size() + eral.size() + 1, 100}));
+  EXPECT_THAT(test_support::Operations(ports_.accesses()),
               ElementsAre("0x203 EWEN", "0x203 ERAL", "0x203 EWDS"));
 }
 
 TEST_F(LinkTest, ReloadWritesItsCodeAloneAndLeavesTheShadow) {
   SendReload();
-  EXPECT_THAT(ports_.accesses(), ElementsAre(sim::Out(kControl, 0x88)));
+  EXPECT_THAT(ports_.accesses(), ElementsAre(test_support::Out(kControl, 0x88)));
   EXPECT_EQ(ControlShadow, 0x80);
-  EXPECT_THAT(screen_.waits, ElementsAre(Wait{1, 200}));
+  EXPECT_THAT(screen_.waits, ElementsAre(test_support::Wait{1, 200}));
   EXPECT_EQ(clock_.now_ms(), 200u);
   // The next step's first write takes the reload bit off the port.
   EepromRead(0);

@@ -52,7 +52,7 @@ class MemoryTest : public ::testing::Test {
   }
   const std::array<uint8_t, 64>& Memory() { return rig_.bench.card(0).eeprom(); }
 
-  sim::TestRig rig_;
+  test_support::TestRig rig_;
 };
 
 TEST_F(MemoryTest, ReadsTheStoredAddressCodeAndSerial) {
@@ -125,7 +125,7 @@ class ReloadTest : public ::testing::TestWithParam<ReloadCase> {};
 
 TEST_P(ReloadTest, CardAnswersWhereLocationZeroSays) {
   const ReloadCase& c = GetParam();
-  sim::TestRig rig(OneCard(0x200, c.jumper));
+  test_support::TestRig rig(OneCard(0x200, c.jumper));
   ControlShadow = 0x80;
   UseCardAt(0x200);
   if (c.erase) {

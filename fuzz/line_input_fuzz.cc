@@ -51,9 +51,9 @@ int32_t Spelled(std::string_view word) {
 }
 
 // The test screen, checking each key read against the model of the line.
-class CheckedScreen final : public platform::TestScreen {
+class CheckedScreen final : public test_support::TestScreen {
  public:
-  using TestScreen::TestScreen;
+  using test_support::TestScreen::TestScreen;
 
   uint8_t ReadKey() override {
     if (!line_open_) StartLine();
@@ -61,7 +61,7 @@ class CheckedScreen final : public platform::TestScreen {
     Check(s.cursor_y() == y0_, "the cursor left the field's row");
     Check(s.cursor_x() == x0_ + static_cast<int>(line_.size()),
           "the cursor is not behind the echo");
-    const uint8_t key = TestScreen::ReadKey();
+    const uint8_t key = test_support::TestScreen::ReadKey();
     Take(key);
     return key;
   }
@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t value;
     try {
       value = ReadLineInt();
-    } catch (const platform::KeyScriptEnded&) {
+    } catch (const test_support::KeyScriptEnded&) {
       break;
     }
     Check(!screen.owed().empty(), "a number came back that no typed word spells");

@@ -13,7 +13,7 @@ class ConsoleTest : public ::testing::Test {
   std::string Written() { return screen_.Text(1, 1, screen_.screen().cursor_x() - 1); }
 
   VirtualClock clock_;
-  TestScreen screen_;
+  test_support::TestScreen screen_;
 };
 
 TEST_F(ConsoleTest, WriteIntAlignsRight) {
@@ -82,7 +82,7 @@ TEST_F(ConsoleTest, ReadKeyWaitsForTheNextKeyOnTheClock) {
   EXPECT_EQ(ReadKey(), 'a');
   EXPECT_EQ(ReadKey(), 'b');
   EXPECT_EQ(clock_.now_ms(), 700u);
-  EXPECT_THROW(ReadKey(), KeyScriptEnded);
+  EXPECT_THROW(ReadKey(), test_support::KeyScriptEnded);
 }
 
 TEST_F(ConsoleTest, ABusyPollLoopReachesAFutureKey) {

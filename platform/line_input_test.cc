@@ -15,7 +15,7 @@ class LineInputTest : public ::testing::Test {
  protected:
   LineInputTest() : screen_(clock_) { InstallConsole(&screen_); }
   VirtualClock clock_;
-  TestScreen screen_;
+  test_support::TestScreen screen_;
 };
 
 TEST_F(LineInputTest, ReadsWordsAsNumbers) {

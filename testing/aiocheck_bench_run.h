@@ -11,10 +11,10 @@
 #include "sim/model/bench.h"
 #include "testing/recording_ports.h"
 
-namespace aiocheck {
+namespace test_support {
 
-inline Expectations ShippedExpectations() {
-  return LoadExpectFile(VELTRIX_SOURCE_DIR "/aiocheck/examples/default-bench.toml");
+inline aiocheck::Expectations ShippedExpectations() {
+  return aiocheck::LoadExpectFile(VELTRIX_SOURCE_DIR "/aiocheck/examples/default-bench.toml");
 }
 
 // The bench on a virtual clock, recorded, installed as the ports; the
@@ -31,17 +31,18 @@ struct BenchRun {
 
   static int64_t Now() { return static_cast<int64_t>(running->now_ns); }
 
-  CheckResults Check(const CheckOptions& options, const Expectations& expect) {
-    Measurements m;
-    MeasureCard(options, expect, m, nullptr, Now);
-    return JudgeCard(options, expect, m);
+  aiocheck::CheckResults Check(const aiocheck::CheckOptions& options,
+                               const aiocheck::Expectations& expect) {
+    aiocheck::Measurements m;
+    aiocheck::MeasureCard(options, expect, m, nullptr, Now);
+    return aiocheck::JudgeCard(options, expect, m);
   }
   sim::VeltrixCard& card() { return bench.card(0); }
 
   platform::VirtualClock clock;
   sim::Bench bench;
-  sim::RecordingPorts recorder;
+  RecordingPorts recorder;
   static inline platform::VirtualClock* running = nullptr;
 };
 
-}  // namespace aiocheck
+}  // namespace test_support

@@ -19,7 +19,7 @@
 #include "testing/recording_ports.h"
 #include "testing/test_screen.h"
 
-namespace aiotest {
+namespace test_support {
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -30,8 +30,8 @@ class ProgramTest : public ::testing::Test {
     // A new tick at every look, so that a wait on the tick count always ends.
     ports_.on_tick = [this] { return ticks_++; };
     card::SelectCard(0x230);
-    UnipolarMode = true;
-    MenuKey = 0;
+    aiotest::UnipolarMode = true;
+    aiotest::MenuKey = 0;
   }
 
   // Text and colours of the cells from column x of row y.
@@ -64,8 +64,8 @@ class ProgramTest : public ::testing::Test {
   uint64_t conversions() const { return comparator_reads_ / 12; }
 
   platform::VirtualClock clock_;
-  platform::TestScreen screen_;
-  sim::RecordingPorts ports_;
+  TestScreen screen_;
+  RecordingPorts ports_;
   // Input code of each multiplexer channel, as the comparator sees it.
   std::array<uint16_t, 16> input_codes_{};
   // Virtual time each read takes, so that pause-free loops let time pass.
@@ -97,4 +97,4 @@ class ProgramTest : public ::testing::Test {
   uint16_t ticks_ = 0;
 };
 
-}  // namespace aiotest
+}  // namespace test_support

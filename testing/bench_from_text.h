@@ -9,20 +9,20 @@
 #include "sim/bench_file/bench_file.h"
 #include "testing/temp_dir.h"
 
-namespace sim {
+namespace test_support {
 
 class BenchText {
  public:
   // Loads text as <folder>/bench.toml.
-  BenchFile Load(std::string_view text) const {
-    return LoadBenchFile(dir_.Write("bench.toml", text).string());
+  sim::BenchFile Load(std::string_view text) const {
+    return sim::LoadBenchFile(dir_.Write("bench.toml", text).string());
   }
   // The message of a bench that must fail, relative to the folder;
   // "(loaded)" when it loads.
   std::string ErrorOf(std::string_view text) const {
     try {
       Load(text);
-    } catch (const BenchFileError& error) {
+    } catch (const sim::BenchFileError& error) {
       const std::string message = error.what();
       const std::string prefix = dir_.path().string() + "/";
       return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
@@ -35,4 +35,4 @@ class BenchText {
   TestTempDir dir_;
 };
 
-}  // namespace sim
+}  // namespace test_support

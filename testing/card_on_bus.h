@@ -10,7 +10,7 @@
 #include "sim/model/isa_bus.h"
 #include "sim/model/veltrix_card.h"
 
-namespace sim {
+namespace test_support {
 
 inline constexpr uint16_t kCardBase = 0x200;
 
@@ -43,7 +43,7 @@ inline void WriteDacOn(platform::Ports& ports, uint16_t code, uint16_t base = kC
 }
 
 struct CardOnBus {
-  explicit CardOnBus(const CardSetup& setup = CardSetup::Default(), uint64_t cycle_ns = 0)
+  explicit CardOnBus(const sim::CardSetup& setup = sim::CardSetup::Default(), uint64_t cycle_ns = 0)
       : bus(cycle_ns, clock), card(setup, bus) {}
 
   void Apply(const std::vector<RegWrite>& writes) {
@@ -56,8 +56,8 @@ struct CardOnBus {
   void WriteDac(uint16_t code, uint16_t base = kCardBase) { WriteDacOn(bus, code, base); }
 
   platform::VirtualClock clock;
-  IsaBus bus;
-  VeltrixCard card;
+  sim::IsaBus bus;
+  sim::VeltrixCard card;
 };
 
-}  // namespace sim
+}  // namespace test_support

@@ -9,7 +9,7 @@
 #include "platform/virtual_clock.h"
 #include "sim/model/veltrix_card_registers.h"
 
-namespace sim {
+namespace test_support {
 
 class TestConfigLines {
  public:
@@ -32,7 +32,7 @@ class TestConfigLines {
   }
   void Select() { Put(kCs); }
   void Deselect() { Put(0); }
-  bool DataOut() { return ports_.In(base_ + card::kRegTrialLow) & card::kDataOutBit; }
+  bool DataOut() { return ports_.In(base_ + sim::card::kRegTrialLow) & sim::card::kDataOutBit; }
 
   uint8_t Read(uint8_t location) {
     Send(0b10u << 6 | location, 8);
@@ -51,21 +51,26 @@ class TestConfigLines {
     Send(0, 8);
     Deselect();
   }
-  void Reload() { ports_.Out(base_ + card::kRegDac, card::kConfigSelect | card::kReload); }
+  void Reload() {
+    ports_.Out(base_ + sim::card::kRegDac, sim::card::kConfigSelect | sim::card::kReload);
+  }
 
  private:
   static constexpr uint64_t kWriteCycleNs = 10'000'000;
-  static constexpr uint8_t kCs = card::kLineCs, kSk = card::kLineSk, kDi = card::kLineDi;
+  static constexpr uint8_t kCs = sim::card::kLineCs, kSk = sim::card::kLineSk,
+                           kDi = sim::card::kLineDi;
   void SendBit(bool bit) {
     const uint8_t di = bit ? kDi : 0;
     Put(kCs | di);
     Put(kCs | kSk | di);
     Put(kCs | di);
   }
-  void Put(uint8_t lines) { ports_.Out(base_ + card::kRegDac, card::kConfigSelect | lines); }
+  void Put(uint8_t lines) {
+    ports_.Out(base_ + sim::card::kRegDac, sim::card::kConfigSelect | lines);
+  }
 
   platform::Ports& ports_;
   uint16_t base_;
 };
 
-}  // namespace sim
+}  // namespace test_support

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-namespace sim {
+namespace test_support {
 
 class Deadline {
  public:
@@ -15,4 +15,4 @@ class Deadline {
   Deadline& operator=(const Deadline&) = delete;
 };
 
-}  // namespace sim
+}  // namespace test_support

@@ -24,7 +24,7 @@
 #include "testing/recording_ports.h"
 #include "testing/test_screen.h"
 
-namespace aiosetup::trace {
+namespace test_support {
 
 inline std::string Hex(unsigned v) {
   char text[8];
@@ -75,9 +75,9 @@ inline void PrintTo(const Wait& w, std::ostream* os) {
 }
 
 // The test screen that also notes where its waits fall among the accesses.
-class WaitLog : public platform::TestScreen {
+class WaitLog : public TestScreen {
  public:
-  WaitLog(platform::VirtualClock& clock, const sim::RecordingPorts& ports)
+  WaitLog(platform::VirtualClock& clock, const RecordingPorts& ports)
       : TestScreen(clock), ports_(ports) {}
   void SleepMs(uint16_t ms) override {
     waits.push_back({ports_.accesses().size(), ms});
@@ -86,7 +86,7 @@ class WaitLog : public platform::TestScreen {
   std::vector<Wait> waits;
 
  private:
-  const sim::RecordingPorts& ports_;
+  const RecordingPorts& ports_;
 };
 
 // An instruction and the index of the access that completed it.
@@ -101,11 +101,11 @@ struct LineState {
   std::vector<int> bits;
 };
 
-inline std::vector<Decoded> DecodeAt(const std::vector<sim::PortAccess>& accesses) {
+inline std::vector<Decoded> DecodeAt(const std::vector<PortAccess>& accesses) {
   std::map<uint16_t, LineState> lines;
   std::vector<Decoded> ops;
   for (size_t i = 0; i < accesses.size(); ++i) {
-    const sim::PortAccess& a = accesses[i];
+    const PortAccess& a = accesses[i];
     if (!a.is_write) continue;
     LineState& s = lines[a.port];
     const std::string where = "0x" + Hex(a.port) + " ";
@@ -130,7 +130,7 @@ inline std::vector<Decoded> DecodeAt(const std::vector<sim::PortAccess>& accesse
   return ops;
 }
 
-inline std::vector<std::string> DecodeInstructions(const std::vector<sim::PortAccess>& accesses) {
+inline std::vector<std::string> DecodeInstructions(const std::vector<PortAccess>& accesses) {
   std::vector<std::string> ops;
   for (Decoded& d : DecodeAt(accesses)) ops.push_back(std::move(d.text));
   return ops;
@@ -157,7 +157,7 @@ inline size_t ScanLength(const std::vector<std::string>& ops, size_t i) {
 }
 
 // The instructions and waits in order, every whole scan shown as "scan".
-inline std::vector<std::string> Operations(const std::vector<sim::PortAccess>& accesses,
+inline std::vector<std::string> Operations(const std::vector<PortAccess>& accesses,
                                            const std::vector<Wait>& waits = {}) {
   std::vector<std::string> ops;
   size_t w = 0;
@@ -180,4 +180,4 @@ inline std::vector<std::string> Operations(const std::vector<sim::PortAccess>& a
   return summary;
 }
 
-}  // namespace aiosetup::trace
+}  // namespace test_support

@@ -2,7 +2,7 @@
 
 #include <iomanip>
 
-namespace sim {
+namespace test_support {
 
 std::ostream& operator<<(std::ostream& os, const PortAccess& access) {
   std::ios_base::fmtflags flags = os.flags();
@@ -36,4 +36,4 @@ std::vector<uint8_t> RecordingPorts::WritesTo(uint16_t port) const {
   return bytes;
 }
 
-}  // namespace sim
+}  // namespace test_support

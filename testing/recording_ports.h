@@ -10,7 +10,7 @@
 
 #include "platform/ports.h"
 
-namespace sim {
+namespace test_support {
 
 struct PortAccess {
   bool is_write;
@@ -49,4 +49,4 @@ class RecordingPorts : public platform::Ports {
   std::vector<PortAccess> accesses_;
 };
 
-}  // namespace sim
+}  // namespace test_support

@@ -8,17 +8,17 @@
 #include "sim/model/bench.h"
 #include "testing/test_screen.h"
 
-namespace sim {
+namespace test_support {
 
 struct TestRig {
-  explicit TestRig(const BenchSetup& setup = BenchSetup::Default())
+  explicit TestRig(const sim::BenchSetup& setup = sim::BenchSetup::Default())
       : screen(clock), bench(setup, clock) {
     platform::InstallConsole(&screen);
     platform::InstallPorts(&bench.ports());
   }
   platform::VirtualClock clock;
-  platform::TestScreen screen;
-  Bench bench;
+  TestScreen screen;
+  sim::Bench bench;
 };
 
-}  // namespace sim
+}  // namespace test_support

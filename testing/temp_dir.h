@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sim {
+namespace test_support {
 
 class TestTempDir {
  public:
@@ -51,4 +51,4 @@ class TestTempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace sim
+}  // namespace test_support

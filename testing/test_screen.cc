@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace test_support {
 
 void TestScreen::Type(std::string_view keys, uint64_t at_ms) {
   for (char c : keys) TypeKey(static_cast<uint8_t>(c), at_ms);
@@ -43,22 +43,22 @@ uint8_t TestScreen::ReadKey() {
 
 std::string TestScreen::Text(int x, int y, int length) const {
   std::string text;
-  for (int i = 0; i < length && x + i <= ScreenBuffer::kColumns; ++i) {
+  for (int i = 0; i < length && x + i <= platform::ScreenBuffer::kColumns; ++i) {
     text += static_cast<char>(At(x + i, y).ch);
   }
   return text;
 }
 
 std::string TestScreen::Row(int y) const {
-  std::string row = Text(1, y, ScreenBuffer::kColumns);
+  std::string row = Text(1, y, platform::ScreenBuffer::kColumns);
   row.erase(row.find_last_not_of(' ') + 1);
   return row;
 }
 
 std::string TestScreen::Dump() const {
   std::string dump;
-  for (int y = 1; y <= ScreenBuffer::kRows; ++y) dump += Row(y) + "\n";
+  for (int y = 1; y <= platform::ScreenBuffer::kRows; ++y) dump += Row(y) + "\n";
   return dump;
 }
 
-}  // namespace platform
+}  // namespace test_support

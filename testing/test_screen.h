@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/virtual_clock.h"
 
-namespace platform {
+namespace test_support {
 
 // Thrown when the program waits for a key and the script has none left: the
 // end of a scripted run.
@@ -21,9 +21,9 @@ struct KeyScriptEnded : std::runtime_error {
   KeyScriptEnded() : std::runtime_error("the key script has no more keys") {}
 };
 
-class TestScreen : public Console {
+class TestScreen : public platform::Console {
  public:
-  explicit TestScreen(VirtualClock& clock) : clock_(clock) {}
+  explicit TestScreen(platform::VirtualClock& clock) : clock_(clock) {}
 
   // Each byte of keys is one key, all arriving at at_ms on the virtual clock
   // (never earlier than the keys already scripted).
@@ -41,7 +41,7 @@ class TestScreen : public Console {
   void SleepMs(uint16_t ms) override { clock_.Advance(uint64_t{ms} * 1'000'000); }
 
   // Reading the screen back.
-  const Cell& At(int x, int y) const { return screen().At(x, y); }
+  const platform::Cell& At(int x, int y) const { return screen().At(x, y); }
   // length characters from column x of row y.
   std::string Text(int x, int y, int length) const;
   // The whole row, trailing blanks removed.
@@ -56,10 +56,10 @@ class TestScreen : public Console {
     uint64_t at_ns;
   };
 
-  VirtualClock& clock_;
+  platform::VirtualClock& clock_;
   std::deque<Key> keys_;
   uint64_t last_idle_poll_ns_ = UINT64_MAX;
   int beeps_ = 0;
 };
 
-}  // namespace platform
+}  // namespace test_support

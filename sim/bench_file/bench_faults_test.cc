@@ -10,7 +10,7 @@
 namespace sim {
 namespace {
 
-class BenchFaultsTest : public ::testing::Test, public BenchText {};
+class BenchFaultsTest : public ::testing::Test, public test_support::BenchText {};
 
 TEST_F(BenchFaultsTest, EveryFaultKeyReachesTheCard) {
   const BenchFile file = Load(R"(

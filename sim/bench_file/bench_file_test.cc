@@ -26,9 +26,9 @@ std::vector<uint8_t> Bytes(const std::array<uint8_t, 64>& image) {
   return {image.begin(), image.end()};
 }
 
-class BenchFileTest : public ::testing::Test, public BenchText {
+class BenchFileTest : public ::testing::Test, public test_support::BenchText {
  protected:
-  const TestTempDir& dir_ = dir();
+  const test_support::TestTempDir& dir_ = dir();
 };
 
 TEST_F(BenchFileTest, EmptyFileIsAnEmptyBus) {
@@ -130,13 +130,14 @@ TEST_F(BenchFileTest, MissingImageIsCreatedFromAddressAndSerial) {
   const auto image = CardSetup::Image(0x310, "VX0777");
   EXPECT_EQ(file.images[0], dir_ / "images/card1.bin");
   EXPECT_EQ(file.image_names[0], "images/card1.bin");
-  EXPECT_EQ(TestTempDir::Read(dir_ / "images/card1.bin"), std::string(image.begin(), image.end()));
+  EXPECT_EQ(test_support::TestTempDir::Read(dir_ / "images/card1.bin"),
+            std::string(image.begin(), image.end()));
   EXPECT_EQ(file.setup.cards[0].eeprom, image);
 }
 
 TEST_F(BenchFileTest, MissingImageWithoutAddressOrSerialIsCreatedErased) {
   Load("[[card]]\neeprom = \"new.bin\"\n");
-  EXPECT_EQ(TestTempDir::Read(dir_ / "new.bin"), std::string(64, '\xFF'));
+  EXPECT_EQ(test_support::TestTempDir::Read(dir_ / "new.bin"), std::string(64, '\xFF'));
 }
 
 // An image that exists is the card's memory; address and serial are then
@@ -147,7 +148,8 @@ TEST_F(BenchFileTest, ExistingImageWinsOverAddressAndSerial) {
   const BenchFile file =
       Load("[[card]]\neeprom = \"card.bin\"\naddress = 0x200\nserial = \"NEW001\"\n");
   EXPECT_EQ(file.setup.cards[0].eeprom, stored);
-  EXPECT_EQ(TestTempDir::Read(dir_ / "card.bin"), std::string(stored.begin(), stored.end()));
+  EXPECT_EQ(test_support::TestTempDir::Read(dir_ / "card.bin"),
+            std::string(stored.begin(), stored.end()));
 }
 
 // Images are found beside the bench file, wherever the program was started.
@@ -359,7 +361,7 @@ TEST_F(BenchFileTest, ImagesBehindLinksOrFifosAreRefused) {
   std::filesystem::create_symlink(dir_ / "real.bin", dir_ / "locked.bin.lock");
   ASSERT_EQ(::mkfifo((dir_ / "fifo.bin").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((dir_ / "fifolock.bin.lock").c_str(), 0600), 0);
-  const Deadline deadline(10);  // a load that waited on a FIFO would hang here
+  const test_support::Deadline deadline(10);  // a load that waited on a FIFO would hang here
   struct Case {
     std::string name;
     std::string message;
@@ -375,7 +377,8 @@ TEST_F(BenchFileTest, ImagesBehindLinksOrFifosAreRefused) {
     EXPECT_EQ(ErrorOf("[[card]]\naddress = 0x310\neeprom = \"" + c.name + "\"\n"),
               "bench.toml:3: card[1].eeprom: " + c.message);
   }
-  EXPECT_EQ(TestTempDir::Read(dir_ / "real.bin"), std::string(stored.begin(), stored.end()));
+  EXPECT_EQ(test_support::TestTempDir::Read(dir_ / "real.bin"),
+            std::string(stored.begin(), stored.end()));
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.bin"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "gone.bin"));
 }
@@ -383,7 +386,7 @@ TEST_F(BenchFileTest, ImagesBehindLinksOrFifosAreRefused) {
 // Nor through a link in a folder part of its name: that would put the image
 // and its lock wherever the link points. Nothing is created there.
 TEST_F(BenchFileTest, ImagesBehindLinkedFoldersAreRefused) {
-  const TestTempDir elsewhere;
+  const test_support::TestTempDir elsewhere;
   std::filesystem::create_directory(dir_ / "real");
   std::filesystem::create_directory(dir_ / "real" / "deeper");
   std::filesystem::create_symlink(elsewhere.path(), dir_ / "sub");
@@ -445,7 +448,7 @@ TEST_F(BenchFileTest, HostileBenchFilesAreRefusedBeforeParsing) {
       {prefix + "deep.toml", ":2: " + too_deep},
       {prefix + "arrays.toml", ":1: " + too_deep},
   };
-  const Deadline deadline(10);  // a load that waited on the FIFO would hang here
+  const test_support::Deadline deadline(10);  // a load that waited on the FIFO would hang here
   for (const Case& c : cases) {
     try {
       LoadBenchFile(c.path);
@@ -575,7 +578,8 @@ TEST_F(BenchFileTest, RunHeldUpBeforeItsLockKeepsWhatAWriterSavedMeanwhile) {
     const BenchFile file = LoadBenchFile(bench, use);
     ASSERT_TRUE(WIFEXITED(writer_status) && WEXITSTATUS(writer_status) == 0) << writer_status;
     EXPECT_EQ(Bytes(file.setup.cards[0].eeprom), Bytes(changed));
-    EXPECT_EQ(TestTempDir::Read(dir_ / "card.bin"), std::string(changed.begin(), changed.end()));
+    EXPECT_EQ(test_support::TestTempDir::Read(dir_ / "card.bin"),
+              std::string(changed.begin(), changed.end()));
   }
 }
 
@@ -622,7 +626,7 @@ TEST_F(BenchFileTest, WriterClearsWhatKilledSavesLeft) {
   std::sort(kept.begin(), kept.end());
   LoadBenchFile(bench, ImageUse::kWrite);
   EXPECT_EQ(names(), kept);
-  EXPECT_EQ(TestTempDir::Read(dir_ / "victim"), "kept");
+  EXPECT_EQ(test_support::TestTempDir::Read(dir_ / "victim"), "kept");
 }
 
 TEST_F(BenchFileTest, TraceSignalsReachTheRun) {
@@ -708,8 +712,8 @@ TEST_F(BenchFileTest, ShippedBenchesLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text =
-        TestTempDir::Read(std::filesystem::path(VELTRIX_SOURCE_DIR) / "sim/benches" / c.name);
+    const std::string text = test_support::TestTempDir::Read(
+        std::filesystem::path(VELTRIX_SOURCE_DIR) / "sim/benches" / c.name);
     ASSERT_FALSE(text.empty());
     const BenchFile file = Load(text);
     ASSERT_EQ(file.setup.cards.size(), c.cards);

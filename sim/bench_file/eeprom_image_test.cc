@@ -49,7 +49,7 @@ class FileSizeLimit {
 };
 
 // The names in dir, sorted.
-std::vector<std::string> Names(const TestTempDir& dir) {
+std::vector<std::string> Names(const test_support::TestTempDir& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     names.push_back(entry.path().filename().string());
@@ -59,7 +59,7 @@ std::vector<std::string> Names(const TestTempDir& dir) {
 }
 
 TEST(EepromImage, SaveThenReadGivesTheImageAndLeavesNoTemporaryFile) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   const EepromImage first = CardSetup::Image(0x300, "VX0001");
   const EepromImage second = CardSetup::Image(0x330, "VX0001");
   std::string failure;
@@ -73,7 +73,7 @@ TEST(EepromImage, SaveThenReadGivesTheImageAndLeavesNoTemporaryFile) {
 }
 
 TEST(EepromImage, ReadRefusesWhatIsNoImage) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   dir.Write("empty.bin", "");
   dir.Write("short.bin", std::string(63, 'x'));
   dir.Write("long.bin", std::string(65, 'x'));
@@ -100,7 +100,7 @@ TEST(EepromImage, ReadRefusesWhatIsNoImage) {
 // A save that cannot complete leaves the image as it was, and no temporary
 // file beside it.
 TEST(EepromImage, FailedSaveKeepsTheOldImage) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   const EepromImage old_image = CardSetup::Image(0x200, "VX0001");
   std::string failure;
   ASSERT_TRUE(SaveImage(dir / "card.bin", old_image, &failure));
@@ -109,7 +109,7 @@ TEST(EepromImage, FailedSaveKeepsTheOldImage) {
     EXPECT_FALSE(SaveImage(dir / "card.bin", CardSetup::Image(0x330, "VX0001"), &failure));
   }
   EXPECT_EQ(failure, "cannot be written: File too large");
-  EXPECT_EQ(TestTempDir::Read(dir / "card.bin"), Text(old_image));
+  EXPECT_EQ(test_support::TestTempDir::Read(dir / "card.bin"), Text(old_image));
   EXPECT_EQ(Names(dir), std::vector<std::string>{"card.bin"});
 }
 
@@ -195,7 +195,7 @@ TEST(EepromImage, SaveSyncsTheDataRenamesThenSyncsTheFolder) {
   const EepromImage new_image = CardSetup::Image(0x330, "VX0001");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing.empty() ? "no call fails" : c.failing + " fails");
-    TestTempDir dir;
+    test_support::TestTempDir dir;
     std::string failure;
     ASSERT_TRUE(SaveImage(dir / "card.bin", old_image, &failure)) << failure;
     RecordedCalls calls(dir.path(), c.failing);
@@ -204,7 +204,8 @@ TEST(EepromImage, SaveSyncsTheDataRenamesThenSyncsTheFolder) {
     if (!c.failing.empty()) {
       EXPECT_EQ(failure, "cannot be written: Input/output error");
     }
-    EXPECT_EQ(TestTempDir::Read(dir / "card.bin"), Text(c.saved ? new_image : old_image));
+    EXPECT_EQ(test_support::TestTempDir::Read(dir / "card.bin"),
+              Text(c.saved ? new_image : old_image));
     EXPECT_EQ(Names(dir), std::vector<std::string>{"card.bin"});
   }
 }
@@ -212,7 +213,7 @@ TEST(EepromImage, SaveSyncsTheDataRenamesThenSyncsTheFolder) {
 // Links planted beside the image where a save could write are never
 // followed: the file they point to stays as it was.
 TEST(EepromImage, SaveFollowsNoPlantedLink) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   const std::string victim = "precious contents";
   dir.Write("victim", victim);
   std::filesystem::create_symlink(dir / "victim", dir / "card.bin.tmp");
@@ -221,8 +222,8 @@ TEST(EepromImage, SaveFollowsNoPlantedLink) {
   const EepromImage image = CardSetup::Image(0x330, "VX0001");
   ASSERT_TRUE(SaveImage(dir / "card.bin", image, &failure)) << failure;
   ASSERT_TRUE(SaveImage(dir / "card.bin", image, &failure)) << failure;
-  EXPECT_EQ(TestTempDir::Read(dir / "victim"), victim);
-  EXPECT_EQ(TestTempDir::Read(dir / "card.bin"), Text(image));
+  EXPECT_EQ(test_support::TestTempDir::Read(dir / "victim"), victim);
+  EXPECT_EQ(test_support::TestTempDir::Read(dir / "card.bin"), Text(image));
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "card.bin"));
   EXPECT_EQ(Names(dir),
             (std::vector<std::string>{"card.bin", "card.bin.new", "card.bin.tmp", "victim"}));
@@ -231,12 +232,12 @@ TEST(EepromImage, SaveFollowsNoPlantedLink) {
 // An image is read only from a regular file of its own: a link is refused
 // and a FIFO is found out without waiting for a writer.
 TEST(EepromImage, ReadRefusesLinksAndFifos) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   std::string failure;
   ASSERT_TRUE(SaveImage(dir / "real.bin", CardSetup::Image(0x300, "VX0001"), &failure)) << failure;
   std::filesystem::create_symlink(dir / "real.bin", dir / "link.bin");
   ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
-  const Deadline deadline(10);  // a read that waited on the FIFO would hang here
+  const test_support::Deadline deadline(10);  // a read that waited on the FIFO would hang here
   struct Case {
     std::string name;
     std::string failure;
@@ -253,7 +254,7 @@ TEST(EepromImage, ReadRefusesLinksAndFifos) {
 }
 
 TEST(EepromImage, WritableNeedsTheDirectory) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   std::string failure;
   EXPECT_TRUE(ImageWritable(dir / "new.bin", &failure)) << failure;
   EXPECT_FALSE(ImageWritable(dir / "none/new.bin", &failure));
@@ -263,12 +264,12 @@ TEST(EepromImage, WritableNeedsTheDirectory) {
 // The card's memory saves itself after each write that changes it, and only
 // then; a failing save is reported once, later ones still run.
 TEST(EepromImage, MemorySavesEveryChange) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   platform::VirtualClock clock;
   Bench bench(BenchSetup::Default(), clock);
   std::string failure;
   SaveOnChange(bench.card(0).config_memory(), dir / "card.bin", "card.bin", &failure);
-  TestConfigLines lines(bench.ports(), 0x200);
+  test_support::TestConfigLines lines(bench.ports(), 0x200);
 
   lines.Read(0);
   EXPECT_FALSE(std::filesystem::exists(dir / "card.bin")) << "a read saved";
@@ -276,9 +277,10 @@ TEST(EepromImage, MemorySavesEveryChange) {
   EXPECT_FALSE(std::filesystem::exists(dir / "card.bin")) << "an unchanged memory saved";
 
   lines.Write(0, 0x66, clock);
-  EXPECT_EQ(TestTempDir::Read(dir / "card.bin"), Text(CardSetup::Image(0x330, "VX0001")));
+  EXPECT_EQ(test_support::TestTempDir::Read(dir / "card.bin"),
+            Text(CardSetup::Image(0x330, "VX0001")));
   lines.Write(3, 'Z', clock);
-  EXPECT_EQ(TestTempDir::Read(dir / "card.bin")[3], 'Z');
+  EXPECT_EQ(test_support::TestTempDir::Read(dir / "card.bin")[3], 'Z');
   EXPECT_EQ(failure, "");
 
   {
@@ -288,7 +290,7 @@ TEST(EepromImage, MemorySavesEveryChange) {
   }
   EXPECT_EQ(failure, "card.bin cannot be written: File too large");
   lines.Write(0, 0x64, clock);
-  EXPECT_EQ(TestTempDir::Read(dir / "card.bin")[0], 0x64);
+  EXPECT_EQ(test_support::TestTempDir::Read(dir / "card.bin")[0], 0x64);
 }
 
 }  // namespace

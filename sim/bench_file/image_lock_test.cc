@@ -38,7 +38,7 @@ class Umask {
 // the image's will be, and a lock left looser by an older run is tightened.
 TEST(ImageLock, LockFileIsNeverLooserThanTheImage) {
   const Umask no_mask(0);
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   struct Case {
     mode_t image;  // 0: no image
     mode_t left;   // a lock file already there with this mode; 0: none
@@ -121,7 +121,7 @@ TEST(ImageLock, LockFilesBetweenUsers) {
   const gid_t gid = nobody->pw_gid;
   const std::string nobody_name = "nobody (uid " + std::to_string(uid) + ")";
   const Umask usual(022);
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   ASSERT_EQ(::chown(dir.path().c_str(), uid, gid), 0);
   const auto make_image = [&](const std::string& name, uid_t owner, mode_t mode) {
     auto image = dir.WriteBytes(name, std::vector<uint8_t>(64, 0xFF));

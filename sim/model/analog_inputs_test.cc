@@ -104,7 +104,7 @@ CardSetup WithSignal(int input, const InputSignal& signal) {
 // steps: a square wave of about one conversion's period reads as one of its
 // two levels only, never as a code between.
 TEST(ConverterHoldTest, SignalChangingDuringAConversionReadsOneLevel) {
-  CardOnBus rig(WithSignal(1, {SignalShape::kSquare, 2.0, 2.5, 23'000}), 1000);
+  test_support::CardOnBus rig(WithSignal(1, {SignalShape::kSquare, 2.0, 2.5, 23'000}), 1000);
   std::set<uint16_t> seen;
   for (int i = 0; i < 500; ++i) seen.insert(rig.Convert(0));
   EXPECT_EQ(seen, (std::set<uint16_t>{VeltrixCard::VoltsToCode(0.5, InputRange::kUnipolar),
@@ -117,7 +117,7 @@ TEST(ConverterHoldTest, SignalChangingDuringAConversionReadsOneLevel) {
 // one microsecond (one access) into the conversion tells the two apart.
 TEST(ConverterHoldTest, SampleIsTakenAtTheChannelWriteThatStartsAConversion) {
   // 0.5 Hz: the top in even seconds, the bottom in odd ones.
-  CardOnBus rig(WithSignal(3, {SignalShape::kSquare, 1.0, 2.5, 0.5}), 1000);
+  test_support::CardOnBus rig(WithSignal(3, {SignalShape::kSquare, 1.0, 2.5, 0.5}), 1000);
   const uint16_t top = VeltrixCard::VoltsToCode(3.5, InputRange::kUnipolar);
   const uint16_t bottom = VeltrixCard::VoltsToCode(1.5, InputRange::kUnipolar);
   constexpr uint64_t kEdgeNs = kSecondNs;
@@ -135,7 +135,7 @@ TEST(ConverterHoldTest, OneNoiseDrawAConversion) {
   CardSetup setup = CardSetup::Default();
   setup.noise_lsb = 40;
   setup.seed = 7;
-  CardOnBus rig(setup, 1000);
+  test_support::CardOnBus rig(setup, 1000);
   SeededRandom draws(SeededRandom::Derive(setup.seed, 0));
   draws.Gaussian();  // the sample the card takes at power-up
   for (int i = 0; i < 40; ++i) {
@@ -159,7 +159,7 @@ double Deviation(const std::vector<double>& v) {
 }
 
 std::vector<double> Readings(const CardSetup& setup, int count) {
-  CardOnBus rig(setup, 1000);
+  test_support::CardOnBus rig(setup, 1000);
   std::vector<double> codes;
   codes.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) codes.push_back(rig.Convert(5));  // input 6, 2.5 V
@@ -207,7 +207,7 @@ TEST(ConverterFaultsTest, OffsetTiesAndOpenInputs) {
     SCOPED_TRACE(c.name);
     CardSetup setup = CardSetup::Default();
     setup.faults = c.faults;
-    CardOnBus rig(setup, 1000);
+    test_support::CardOnBus rig(setup, 1000);
     rig.WriteDac(c.dac);
     EXPECT_EQ(rig.Convert(static_cast<uint8_t>(c.input - 1)), c.code);
   }
@@ -219,7 +219,7 @@ TEST(ConverterFaultsTest, OpenInputWanders) {
   CardSetup setup = CardSetup::Default();
   setup.faults.input_open = {16, 6};
   setup.seed = 5;
-  CardOnBus rig(setup, 1000);
+  test_support::CardOnBus rig(setup, 1000);
   rig.WriteDac(1234);
   for (const int input : {6, 16}) {
     SCOPED_TRACE(input);

@@ -40,7 +40,7 @@ TEST(DefaultBench, InputsReadTheirFixedCodes) {
 }
 
 TEST(TestRigOnBench, ProgramPortsReachTheCardOnTheRigsClock) {
-  TestRig rig;
+  test_support::TestRig rig;
   PortOut(0x200, 0xA5);
   EXPECT_EQ(PortIn(0x200), 0xA5);
   EXPECT_EQ(rig.bench.card(0).digital_outputs(), 0xA5);
@@ -92,7 +92,7 @@ TEST(BenchConflict, TwoCardsAtOneAddress) {
 TEST(ConfigMemoryOnCard, ReadsTheSerialThroughTheDataLine) {
   platform::VirtualClock clock;
   Bench bench(BenchSetup::Default(), clock);
-  TestConfigLines lines(bench.ports(), 0x200);
+  test_support::TestConfigLines lines(bench.ports(), 0x200);
   lines.Send(0b10'000001, 8);  // READ 1, and on through 2..6
   std::string serial;
   for (int i = 0; i < 6; ++i) serial += static_cast<char>(lines.ReadByte());
@@ -113,7 +113,7 @@ TEST(ConfigMemoryOnCard, WrittenAddressTakesEffectOnReload) {
     setup.cards[0].eeprom_faulty = c.faulty;
     platform::VirtualClock clock;
     Bench bench(setup, clock);
-    TestConfigLines lines(bench.ports(), 0x200);
+    test_support::TestConfigLines lines(bench.ports(), 0x200);
 
     lines.Send(0b0011'0000, 8);  // EWEN
     lines.Deselect();

@@ -136,10 +136,10 @@ TEST(CardFaultsTest, DigitalLinesThroughTheCard) {
     CardSetup setup = CardSetup::Default();
     setup.faults = c.faults;
     setup.digital_inputs = c.fixed_inputs;
-    CardOnBus rig(setup);
+    test_support::CardOnBus rig(setup);
     for (const auto& [written, read] : c.written_read) {
-      rig.bus.Out(kCardBase, written);
-      EXPECT_EQ(rig.bus.In(kCardBase), read) << int{written};
+      rig.bus.Out(test_support::kCardBase, written);
+      EXPECT_EQ(rig.bus.In(test_support::kCardBase), read) << int{written};
       EXPECT_EQ(rig.card.digital_input_lines(), read) << int{written};
       EXPECT_EQ(rig.card.digital_outputs(), written);  // the latch keeps the byte
     }
@@ -152,7 +152,7 @@ TEST(CardFaultsTest, HeldCodeBitsLeaveTheRegistersAsWritten) {
   CardSetup setup = CardSetup::Default();
   setup.faults.dac_bit_stuck = {{5, 0}, {0, 1}};
   setup.faults.trial_bit_stuck = {{11, 1}};
-  CardOnBus rig(setup);
+  test_support::CardOnBus rig(setup);
   rig.WriteDac(100);
   EXPECT_EQ(rig.card.dac_code(), 100);
   EXPECT_EQ(rig.card.dac_output(), 69);
@@ -162,7 +162,7 @@ TEST(CardFaultsTest, HeldCodeBitsLeaveTheRegistersAsWritten) {
   // Input 1 at 0 V: even trial code 0 compares as 0x800, above it.
   rig.Apply({{2, 0x00}, {1, 0x00}});
   EXPECT_TRUE(rig.card.comparator());
-  EXPECT_EQ(rig.bus.In(kCardBase + 1) & 0x01, 1);
+  EXPECT_EQ(rig.bus.In(test_support::kCardBase + 1) & 0x01, 1);
 }
 
 }  // namespace

@@ -89,15 +89,15 @@ TEST(CardHotPathTest, PortAccessesAllocateNothing) {
                                    {"every fault", EveryFault()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CardOnBus rig(c.setup, 1000);
+    test_support::CardOnBus rig(c.setup, 1000);
     const size_t before = allocations.load();
     // A few simulated seconds of the programs' loops: every channel
     // converted, the D/A ramped, the digital lines written and read.
     for (int pass = 0; pass < 2000; ++pass) {
       for (uint8_t channel = 0; channel < 16; ++channel) rig.Convert(channel);
       rig.WriteDac(static_cast<uint16_t>(pass));
-      rig.bus.Out(kCardBase, static_cast<uint8_t>(pass));
-      rig.bus.In(kCardBase);
+      rig.bus.Out(test_support::kCardBase, static_cast<uint8_t>(pass));
+      rig.bus.In(test_support::kCardBase);
       rig.clock.Advance(1'000'000);
     }
     EXPECT_EQ(allocations.load() - before, 0u);

@@ -10,14 +10,14 @@
 namespace sim {
 namespace {
 
-constexpr uint16_t kBase = kCardBase;
+constexpr uint16_t kBase = test_support::kCardBase;
 
-class VeltrixCardTest : public ::testing::Test, public CardOnBus {};
+class VeltrixCardTest : public ::testing::Test, public test_support::CardOnBus {};
 
 TEST(VeltrixCardRegisters, WritesSetTheCardsState) {
   struct Case {
     std::string name;
-    std::vector<RegWrite> writes;
+    std::vector<test_support::RegWrite> writes;
     uint8_t outputs;
     uint16_t trial;
     uint8_t mux;
@@ -46,7 +46,7 @@ TEST(VeltrixCardRegisters, WritesSetTheCardsState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CardOnBus fresh;
+    test_support::CardOnBus fresh;
     fresh.Apply(c.writes);
     EXPECT_EQ(fresh.card.digital_outputs(), c.outputs);
     EXPECT_EQ(fresh.card.trial_code(), c.trial);
@@ -59,7 +59,7 @@ TEST_F(VeltrixCardTest, RegisterReads) {
   card.set_input_code(1, 100);
   struct Case {
     std::string name;
-    std::vector<RegWrite> writes;
+    std::vector<test_support::RegWrite> writes;
     uint8_t offset;
     uint8_t read;
   };
@@ -192,7 +192,7 @@ TEST(VeltrixCardVolts, BipolarCardConvertsItsInputVolts) {
   setup.inputs[0] = 0.0;
   setup.inputs[1] = -2.5;
   setup.inputs[2] = 1.0;
-  CardOnBus rig(setup);
+  test_support::CardOnBus rig(setup);
   VeltrixCard& card = rig.card;
   EXPECT_EQ(card.input_code(1), 2048);
   EXPECT_EQ(card.input_code(2), 0);
@@ -219,7 +219,7 @@ TEST(VeltrixCardAddress, PowersUpAtTheStoredAddressOrTheJumpers) {
     CardSetup setup = CardSetup::Default();
     setup.eeprom[0] = c.location0;
     setup.jumper = c.jumper;
-    CardOnBus rig(setup);
+    test_support::CardOnBus rig(setup);
     SCOPED_TRACE(testing::Message() << std::hex << "location 0 = 0x" << int{c.location0}
                                     << (c.jumper ? ", jumper" : ""));
     EXPECT_EQ(rig.card.address(), c.address);
@@ -258,7 +258,7 @@ TEST(VeltrixCardAddress, ReloadMovesTheCard) {
 // The line levels the card shows others (a trace): CS, SK and DI from REG_DAC
 // writes with bit 7 set only, DO high while the memory is not selected.
 TEST(VeltrixCardLines, FollowConfigurationWritesOnly) {
-  CardOnBus rig;
+  test_support::CardOnBus rig;
   const auto lines = [&rig] {
     const card::ConfigLines l = rig.card.config_lines(0);
     return std::vector<bool>{l.cs, l.sk, l.di, l.dout};

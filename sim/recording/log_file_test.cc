@@ -48,7 +48,7 @@ TEST(LogFile, StopsAtItsLimitWithACutLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestTempDir dir;
+    test_support::TestTempDir dir;
     std::string all;
     {
       LogFile log((dir / "x.log").string());
@@ -61,7 +61,7 @@ TEST(LogFile, StopsAtItsLimitWithACutLine) {
       EXPECT_TRUE(log.ok()) << log.error();
       EXPECT_EQ(log.cut(), c.cut);
     }
-    const std::string text = TestTempDir::Read(dir / "x.log");
+    const std::string text = test_support::TestTempDir::Read(dir / "x.log");
     if (!c.cut) {
       EXPECT_EQ(text, all);
       continue;
@@ -79,21 +79,21 @@ TEST(LogFile, StopsAtItsLimitWithACutLine) {
 
 // Writes after the cut go nowhere, also after later flushes.
 TEST(LogFile, NothingAfterTheCut) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   LogFile log((dir / "x.log").string());
   log.Limit(64, kCut);
   for (int i = 0; i < 20; ++i) log.Append(LineNumber(i));
   log.Flush();
-  const std::string first = TestTempDir::Read(dir / "x.log");
+  const std::string first = test_support::TestTempDir::Read(dir / "x.log");
   log.Append("more\n");
   log.Flush();
-  EXPECT_EQ(TestTempDir::Read(dir / "x.log"), first);
+  EXPECT_EQ(test_support::TestTempDir::Read(dir / "x.log"), first);
 }
 
 // A link at the log's path is refused, whether it names a file or nothing:
 // what it names is neither truncated nor created.
 TEST(LogFile, LinkAtItsPathIsRefused) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   const auto victim = dir.Write("victim", "kept");
   std::filesystem::create_symlink(victim, dir / "to-victim.log");
   std::filesystem::create_symlink(dir / "nothing", dir / "dangling.log");
@@ -103,17 +103,17 @@ TEST(LogFile, LinkAtItsPathIsRefused) {
     EXPECT_FALSE(log.ok());
     EXPECT_EQ(log.error(), "a symbolic link");
   }
-  EXPECT_EQ(TestTempDir::Read(victim), "kept");
+  EXPECT_EQ(test_support::TestTempDir::Read(victim), "kept");
   EXPECT_FALSE(std::filesystem::exists(dir / "nothing"));
 }
 
 // A FIFO is a log with a live reader: opened without waiting, refused when
 // nobody reads, and a reader that goes away fails the log, not the run.
 TEST(LogFile, FifoWithAndWithoutReader) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   const std::string fifo = (dir / "live.log").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const Deadline deadline(10);  // a log that waited for a reader would hang here
+  const test_support::Deadline deadline(10);  // a log that waited for a reader would hang here
 
   {
     LogFile lonely(fifo);
@@ -170,7 +170,7 @@ TEST(LogFile, FlushWaitsForASlowReaderButNotForAStalledOne) {
   for (int i = 0; lines.size() < 40'000; ++i) lines += LineNumber(i);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestTempDir dir;
+    test_support::TestTempDir dir;
     const std::string fifo = (dir / "slow.log").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     int report[2];
@@ -197,7 +197,7 @@ TEST(LogFile, FlushWaitsForASlowReaderButNotForAStalledOne) {
       (void)!::write(report[1], &total, sizeof total);
       ::_exit(0);
     }
-    const Deadline deadline(10);
+    const test_support::Deadline deadline(10);
     char ready = 0;
     ASSERT_EQ(::read(report[0], &ready, 1), 1);
     {

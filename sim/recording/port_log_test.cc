@@ -44,7 +44,7 @@ TEST(PortLogLine, TimeInMicrosecondsThenDirectionPortAndValue) {
 // Every access of a run, in order, on the bench's clock; buffered, so the
 // file fills in large writes, and whole after Flush.
 TEST(PortLog, LogsEveryAccessInOrderOnceFlushed) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   platform::VirtualClock clock;
   Bench bench(BenchSetup::Default(), clock);
   PortLog log((dir / "ports.log").string());
@@ -54,16 +54,16 @@ TEST(PortLog, LogsEveryAccessInOrderOnceFlushed) {
   bench.ports().Out(0x200, 0x5A);
   bench.ports().In(0x200);
   bench.ports().In(0x310);  // nothing there
-  EXPECT_EQ(TestTempDir::Read(dir / "ports.log"), "") << "written per access";
+  EXPECT_EQ(test_support::TestTempDir::Read(dir / "ports.log"), "") << "written per access";
   log.Flush();
-  EXPECT_EQ(TestTempDir::Read(dir / "ports.log"),
+  EXPECT_EQ(test_support::TestTempDir::Read(dir / "ports.log"),
             "0.000 out 0x200 0x5a\n1.000 in 0x200 0x5a\n2.000 in 0x310 0xff\n");
 
   // Far more than one buffer's worth: nothing lost or reordered at the seams.
   constexpr int kAccesses = 10'000;
   for (int i = 0; i < kAccesses; ++i) bench.ports().Out(0x200, static_cast<uint8_t>(i));
   log.Flush();
-  const std::vector<std::string> lines = Lines(TestTempDir::Read(dir / "ports.log"));
+  const std::vector<std::string> lines = Lines(test_support::TestTempDir::Read(dir / "ports.log"));
   ASSERT_EQ(lines.size(), 3u + kAccesses);
   for (int i = 0; i < kAccesses; ++i) {
     ASSERT_EQ(lines[3 + i],
@@ -74,7 +74,7 @@ TEST(PortLog, LogsEveryAccessInOrderOnceFlushed) {
 // A log at its size limit holds the first accesses, whole and in order,
 // then a line that says it was cut.
 TEST(PortLog, CutAtItsLimit) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   platform::VirtualClock clock;
   Bench bench(BenchSetup::Default(), clock);
   PortLog log((dir / "ports.log").string());
@@ -83,7 +83,7 @@ TEST(PortLog, CutAtItsLimit) {
   for (int i = 0; i < 1000; ++i) bench.ports().Out(0x200, static_cast<uint8_t>(i));
   log.Flush();
   EXPECT_TRUE(log.cut());
-  const std::string text = TestTempDir::Read(dir / "ports.log");
+  const std::string text = test_support::TestTempDir::Read(dir / "ports.log");
   EXPECT_LE(text.size(), 4096u);
   const std::vector<std::string> lines = Lines(text);
   ASSERT_GT(lines.size(), 100u);
@@ -94,7 +94,7 @@ TEST(PortLog, CutAtItsLimit) {
 }
 
 TEST(PortLog, PathThatCannotBeWritten) {
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   PortLog log((dir / "none/ports.log").string());
   EXPECT_FALSE(log.ok());
   EXPECT_EQ(log.error(), "No such file or directory");

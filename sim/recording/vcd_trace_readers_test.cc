@@ -54,7 +54,7 @@ class TracedBench {
   }
   void Run() {
     platform::Ports& ports = bench_->ports();
-    TestConfigLines memory(ports, 0x310);
+    test_support::TestConfigLines memory(ports, 0x310);
     MoveRegisters(ports, 100);
     memory.Read(1);
     MoveRegisters(ports, 2000);
@@ -84,7 +84,7 @@ class TracedBench {
 
 TEST(VcdTraceReaders, SigrokDecodesTheMemoryBesideTheRegisters) {
   if (!Installed("sigrok-cli")) GTEST_SKIP() << "no sigrok-cli";
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   const std::string path = (dir / "trace.vcd").string();
   TracedBench(path).Run();
   const std::optional<std::string> out =
@@ -108,7 +108,7 @@ TEST(VcdTraceReaders, SigrokDecodesTheMemoryBesideTheRegisters) {
 // limit) is still a dump sigrok-cli reads.
 TEST(VcdTraceReaders, SigrokReadsATraceCutInsideItsHeader) {
   if (!Installed("sigrok-cli")) GTEST_SKIP() << "no sigrok-cli";
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   const std::string path = (dir / "trace.vcd").string();
   BenchSetup setup = BenchSetup::Default();
   for (uint16_t i = 1; i < 12; ++i) {
@@ -119,7 +119,7 @@ TEST(VcdTraceReaders, SigrokReadsATraceCutInsideItsHeader) {
   Bench bench(setup, clock);
   VcdTrace trace(path, bench, TraceSignals{true, true}, 4096);
   bench.bus().AddObserver(trace);
-  TestConfigLines(bench.ports(), 0x210).Read(1);
+  test_support::TestConfigLines(bench.ports(), 0x210).Read(1);
   bench.bus().RemoveObserver(trace);
   trace.Close(clock.now_ns);
   ASSERT_TRUE(trace.cut());
@@ -133,7 +133,7 @@ TEST(VcdTraceReaders, SigrokReadsATraceCutInsideItsHeader) {
     if (line.starts_with("- ") && line.ends_with(": logic")) channels.push_back(line.substr(2));
   }
   std::vector<std::string> wires;
-  std::istringstream dump(TestTempDir::Read(path));
+  std::istringstream dump(test_support::TestTempDir::Read(path));
   for (std::string line; std::getline(dump, line);) {
     std::istringstream words(line);
     std::string var, type, width, id, name;
@@ -154,7 +154,7 @@ struct Contents {
 Contents Read(const std::filesystem::path& file) {
   Contents contents;
   std::map<std::string, std::string> names;
-  std::istringstream in(TestTempDir::Read(file));
+  std::istringstream in(test_support::TestTempDir::Read(file));
   std::string token;
   uint64_t time = 0;
   bool body = false;
@@ -190,7 +190,7 @@ Contents Read(const std::filesystem::path& file) {
 
 TEST(VcdTraceReaders, SurvivesConversionToFstAndBack) {
   if (!Installed("vcd2fst") || !Installed("fst2vcd")) GTEST_SKIP() << "no vcd2fst or fst2vcd";
-  TestTempDir dir;
+  test_support::TestTempDir dir;
   TracedBench((dir / "trace.vcd").string()).Run();
   ASSERT_TRUE(Shell("vcd2fst '" + (dir / "trace.vcd").string() + "' '" +
                     (dir / "trace.fst").string() + "'"));
@@ -213,7 +213,7 @@ TEST(VcdTraceReaders, SurvivesConversionToFstAndBack) {
 TEST(VcdTraceReaders, SaveFileShowsVariablesOfItsBench) {
   const std::filesystem::path benches = std::filesystem::path(VELTRIX_SOURCE_DIR) / "sim/benches";
   const std::vector<std::string> declared = VcdTrace::VariableNames(1, TraceSignals{true, true});
-  std::istringstream save(TestTempDir::Read(benches / "register-trace.gtkw"));
+  std::istringstream save(test_support::TestTempDir::Read(benches / "register-trace.gtkw"));
   std::vector<std::string> shown;
   for (std::string line; std::getline(save, line);) {
     if (line.starts_with("bench.")) shown.push_back(line.substr(6));

@@ -41,7 +41,7 @@ struct Dump {
 Dump ReadDump(const std::filesystem::path& file) {
   Dump dump;
   std::map<std::string, std::string> names;
-  std::istringstream in(TestTempDir::Read(file));
+  std::istringstream in(test_support::TestTempDir::Read(file));
   std::string token;
   bool body = false;
   uint64_t time = 0;
@@ -124,7 +124,7 @@ class VcdTraceTest : public ::testing::Test {
     trace_->Close(clock_.now_ns);
     return ReadDump(dir_ / "trace.vcd");
   }
-  TestTempDir dir_;
+  test_support::TestTempDir dir_;
   platform::VirtualClock clock_;
   std::optional<Bench> bench_;
   std::optional<VcdTrace> trace_;
@@ -134,11 +134,11 @@ class VcdTraceTest : public ::testing::Test {
 // holds stays a dump that a viewer reads: the header and whole changes.
 TEST_F(VcdTraceTest, CutAtItsLimitStaysADump) {
   Start(TwoCards(), {}, 4096);
-  TestConfigLines lines(bench_->ports(), 0x310);
+  test_support::TestConfigLines lines(bench_->ports(), 0x310);
   for (int i = 0; i < 20; ++i) ASSERT_EQ(lines.Read(1), 'V');
   const Dump dump = Finish();
   EXPECT_TRUE(trace_->cut());
-  const std::string text = TestTempDir::Read(dir_ / "trace.vcd");
+  const std::string text = test_support::TestTempDir::Read(dir_ / "trace.vcd");
   EXPECT_LE(text.size(), 4096u);
   EXPECT_TRUE(text.ends_with("\n$comment cut: the trace reached its limit of 4096 bytes $end\n"))
       << text.substr(text.size() - 100);
@@ -157,10 +157,10 @@ TEST_F(VcdTraceTest, CutInsideItsHeaderStillEndsTheHeader) {
   }
   Start(setup, TraceSignals{true, true}, 4096);
   EXPECT_TRUE(trace_->cut());
-  TestConfigLines lines(bench_->ports(), 0x210);
+  test_support::TestConfigLines lines(bench_->ports(), 0x210);
   ASSERT_EQ(lines.Read(1), 'V');
   const Dump dump = Finish();
-  const std::string text = TestTempDir::Read(dir_ / "trace.vcd");
+  const std::string text = test_support::TestTempDir::Read(dir_ / "trace.vcd");
   EXPECT_LE(text.size(), 4096u);
   EXPECT_TRUE(
       text.ends_with("$upscope $end\n$enddefinitions $end\n"
@@ -191,7 +191,7 @@ TEST_F(VcdTraceTest, DeclaresFourWiresPerCardWithTheirStartLevels) {
 // first card's wires do not move.
 TEST_F(VcdTraceTest, ReadOfTheSecondCardDecodesFromTheTrace) {
   Start(TwoCards());
-  TestConfigLines lines(bench_->ports(), 0x310);
+  test_support::TestConfigLines lines(bench_->ports(), 0x310);
   ASSERT_EQ(lines.Read(1), 'V');
   const Dump dump = Finish();
   const Decoded decoded = Decode(dump, "card2");
@@ -228,7 +228,7 @@ TEST_F(VcdTraceTest, OtherAccessesChangeNoWire) {
 // still gets its own, later time step.
 TEST_F(VcdTraceTest, EdgesStayDistinctWithoutCycleTime) {
   Start(TwoCards(0));
-  TestConfigLines lines(bench_->ports(), 0x200);
+  test_support::TestConfigLines lines(bench_->ports(), 0x200);
   ASSERT_EQ(lines.Read(0), 0x40);
   const Dump dump = Finish();
   for (size_t i = 1; i < dump.times.size(); ++i) {
@@ -242,7 +242,7 @@ TEST_F(VcdTraceTest, EdgesStayDistinctWithoutCycleTime) {
 // busy level during the self-timed write, on the bench's clock.
 TEST_F(VcdTraceTest, FollowsTheCardThroughWriteAndReload) {
   Start(BenchSetup::Default());
-  TestConfigLines old_place(bench_->ports(), 0x200);
+  test_support::TestConfigLines old_place(bench_->ports(), 0x200);
   old_place.Send(0b0011'0000, 8);  // EWEN
   old_place.Deselect();
   old_place.Send((0b01'000000u << 8) | 0x66, 16);  // WRITE 0 = 0x66
@@ -254,7 +254,7 @@ TEST_F(VcdTraceTest, FollowsTheCardThroughWriteAndReload) {
   old_place.Reload();
   ASSERT_EQ(bench_->card(0).address(), 0x330);
 
-  TestConfigLines new_place(bench_->ports(), 0x330);
+  test_support::TestConfigLines new_place(bench_->ports(), 0x330);
   EXPECT_EQ(new_place.Read(0), 0x66);
   const Dump dump = Finish();
   std::vector<std::pair<uint64_t, bool>> dout;
@@ -274,7 +274,7 @@ TEST_F(VcdTraceTest, FollowsTheCardThroughWriteAndReload) {
 
 TEST_F(VcdTraceTest, CloseEndsTheTraceAfterTheLastChange) {
   Start(BenchSetup::Default());
-  TestConfigLines(bench_->ports(), 0x200).Read(0);
+  test_support::TestConfigLines(bench_->ports(), 0x200).Read(0);
   clock_.Advance(5'000'000);
   const Dump dump = Finish();
   EXPECT_EQ(dump.times.back(), clock_.now_ns / 1000);
@@ -355,7 +355,7 @@ TEST_F(VcdTraceTest, DeclaresTheChosenGroups) {
 // next to the memory wires, which do not move.
 TEST_F(VcdTraceTest, RegistersShowAConversionsSteps) {
   Start(BenchSetup::Default(), {true, true});
-  ConvertOn(bench_->ports(), 12, 0x200);
+  test_support::ConvertOn(bench_->ports(), 12, 0x200);
   const Dump dump = Finish();
   EXPECT_EQ(RealSeries(dump, "card1_mux_channel"), (std::vector<double>{0, 12}));
   EXPECT_EQ(
@@ -390,7 +390,7 @@ TEST_F(VcdTraceTest, RegistersShowTheDacCodeAndItsVolts) {
     BenchSetup setup = BenchSetup::Default();
     setup.cards[0].range = c.range;
     Start(setup, {false, true});
-    WriteDacOn(bench_->ports(), c.code, 0x200);
+    test_support::WriteDacOn(bench_->ports(), c.code, 0x200);
     const Dump dump = Finish();
     EXPECT_EQ(RealSeries(dump, "card1_dac_code"), c.codes);
     const std::vector<double> volts = RealSeries(dump, "card1_dac_volts");

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   }
   try {
     const sim::BenchFile file = sim::LoadBenchFile(argv[1]);
-    sim::TestRig rig(file.setup);
+    test_support::TestRig rig(file.setup);
     std::string failure;
     sim::SaveImagesOnChange(rig.bench, file, &failure);
     const uint8_t values[2] = {static_cast<uint8_t>(std::stoi(argv[2], nullptr, 0)),
