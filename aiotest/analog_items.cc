@@ -106,7 +106,12 @@ void TestConversionTime() {
   MoveCursor(50, 8);
   WriteText("Merim dobu prevodu..");
   SetForeground(LIGHT_GREY);
-  const uint32_t counter = card::CountConversionsInWindow();
+  // A window that the program spent partly stopped (Ctrl+Z) starts again.
+  uint32_t counter = 0;
+  for (uint32_t resumes = UINT32_MAX; resumes != ::Resumes();) {
+    resumes = ::Resumes();
+    counter = card::CountConversionsInWindow();
+  }
   SetForeground(LIGHT_MAGENTA);
   MoveCursor(10, 22);
   WriteText("Doba jednoho prevodu je: ");

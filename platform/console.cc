@@ -90,6 +90,10 @@ uint8_t ReadKey() {
 int32_t ReadLineInt() {
   return CurrentConsole().line_input().ReadInt();
 }
+uint32_t Resumes() {
+  return CurrentConsole().resumes();
+}
+
 void SleepMs(uint16_t ms) {
   CurrentConsole().SleepMs(ms);
 }

@@ -27,6 +27,9 @@ class Console : public KeySource {
   uint8_t ReadKey() override = 0;
   // Returns after about ms milliseconds.
   virtual void SleepMs(uint16_t ms) = 0;
+  // How often the program has been stopped (Ctrl+Z) and resumed so far: a
+  // measurement over time that spans one is no measurement.
+  virtual uint32_t resumes() const { return 0; }
 
   ScreenBuffer& screen() { return screen_; }
   const ScreenBuffer& screen() const { return screen_; }
@@ -58,6 +61,8 @@ bool KeyAvailable();
 uint8_t ReadKey();
 int32_t ReadLineInt();
 void SleepMs(uint16_t ms);
+// The installed console's resumes().
+uint32_t Resumes();
 
 // The colours of the PC text palette that the programs use, by name.
 inline constexpr int BLACK = 0;

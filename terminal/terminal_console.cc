@@ -34,6 +34,38 @@ constexpr int64_t kIdleGapNs = 100'000;
 // when a loop's pace drops without a key read or a pause in between.
 constexpr int64_t kMaxClockStride = 64;
 
+// The parent of pid, from /proc, or 0.
+pid_t ParentOf(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* stat = std::fopen(path, "r");
+  if (stat == nullptr) return 0;
+  char text[512] = {};
+  const size_t n = std::fread(text, 1, sizeof text - 1, stat);
+  std::fclose(stat);
+  text[n] = '\0';
+  const char* end = std::strrchr(text, ')');  // the name may hold anything
+  int parent = 0;
+  if (end == nullptr || std::sscanf(end + 1, " %*c %d", &parent) != 1) return 0;
+  return parent;
+}
+
+// A shell can resume the job when the process group is not orphaned: some
+// member's parent sits in another group of the same session. The programs
+// run alone in their group or under wrappers of their own group.
+bool ShellCanResume() {
+  const pid_t group = getpgrp();
+  const pid_t session = getsid(0);
+  pid_t pid = getppid();
+  for (int depth = 0; depth < 32 && pid > 0; ++depth) {
+    const pid_t pid_group = getpgid(pid);
+    if (pid_group < 0) return false;
+    if (pid_group != group) return getsid(pid) == session;
+    pid = ParentOf(pid);
+  }
+  return false;
+}
+
 // Sleeps the whole span, whatever signals interrupt it.
 void SleepNs(int64_t ns) {
   const int64_t end = NowNs() + ns;
@@ -110,19 +142,17 @@ bool TerminalConsole::Open(const char* program_name) {
 }
 
 // Keys come unechoed, byte by byte and unchanged (no CR to LF, no flow
-// control, no literal-next). Ctrl+C still raises SIGINT; the quit and
-// suspend characters are switched off, so Ctrl+\ and Ctrl+Z are just keys.
-// Output modes stay as curses set them.
+// control, no literal-next). The terminal's own interrupt, quit and suspend
+// characters (Ctrl+C, Ctrl+\, Ctrl+Z) still raise their signals, without
+// flushing what was typed before them. Output modes stay as curses set them.
 void TerminalConsole::SetInputMode() {
   termios mode;
   if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  mode.c_lflag |= ISIG;
+  mode.c_lflag |= ISIG | NOFLSH;
   mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  mode.c_cc[VQUIT] = _POSIX_VDISABLE;
-  mode.c_cc[VSUSP] = _POSIX_VDISABLE;
   tcsetattr(STDIN_FILENO, TCSANOW, &mode);
   curses_.RecordProgramMode();
 }
@@ -271,12 +301,39 @@ void TerminalConsole::DrawDue(bool settled_only) {
 
 void TerminalConsole::HandleSignals() {
   if (int signo = terminal_signals::Termination()) throw Ended{exit_status::SignalStatus(signo)};
+  HandleSuspend();
   HandleResize();
 }
 
 void TerminalConsole::EndOnTermination() {
   if (EndDeferral::Active()) return;
   if (int signo = terminal_signals::Termination()) throw Ended{exit_status::SignalStatus(signo)};
+  HandleSuspend();
+}
+
+// Ctrl+Z, as full-screen programs answer it: the terminal as the shell had
+// it and the cursor below the screen, the job stopped; on fg the program's
+// modes back and the whole screen drawn again. Where no shell could resume
+// the job (its process group is orphaned, as under ssh -t host aiotest) it
+// would stop for ever: the key is dropped. An EEPROM write or erase in
+// progress completes first.
+void TerminalConsole::HandleSuspend() {
+  if (!terminal_signals::SuspendPending() || EndDeferral::Active()) return;
+  terminal_signals::TakeSuspend();
+  if (!ShellCanResume()) return;
+  const std::string restore = curses_.reset_string() + curses_.LastRowMove() + "\r\n";
+  ssize_t ignored = write(STDOUT_FILENO, restore.data(), restore.size());
+  (void)ignored;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
+  terminal_signals::StopUntilContinued();
+  // The shell may have changed the modes meanwhile: the program's again.
+  tcgetattr(STDIN_FILENO, &saved_mode_);
+  SetInputMode();
+  ++resumes_;
+  curses_.Resize();  // the size may have changed while stopped; all drawn again
+  terminal_signals::SetLastRow(curses_.LastRowMove());
+  RestartClockChecks(NowNs());
+  Present(true, NowNs());
 }
 
 void TerminalConsole::HandleResize() {

@@ -68,6 +68,7 @@ class TerminalConsole final : public Console {
   // Brings the terminal up to date if a frame is due: for loops that make no
   // console call for a long time (DrawingPorts calls it at every tick read).
   // The clock is read only every few calls.
+  uint32_t resumes() const override { return resumes_; }
   void DrawIfDue() {
     if (--clock_countdown_ > 0) return;
     DrawDue(false);
@@ -95,6 +96,7 @@ class TerminalConsole final : public Console {
   // Throws Ended on a noted termination signal outside an EndDeferral.
   void EndOnTermination();
   void HandleResize();
+  void HandleSuspend();
   void DrawDue(bool settled_only);
   void CheckInputLost();
   int64_t ReadClock();
@@ -112,7 +114,8 @@ class TerminalConsole final : public Console {
   termios saved_mode_{};
   bool open_ = false;
   LinePacing line_;
-  bool frame_waiting_ = false;  // a frame is held back until the line is free
+  bool frame_waiting_ = false;
+  uint32_t resumes_ = 0;  // a frame is held back until the line is free
   // The program took the 0 of a key without a character code; its scan
   // code comes next.
   bool scan_code_next_ = false;

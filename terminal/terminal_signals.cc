@@ -17,6 +17,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 volatile sig_atomic_t any_pending = 0;
 volatile sig_atomic_t termination = 0;
 volatile sig_atomic_t resize = 0;
+volatile sig_atomic_t suspend = 0;
 
 // What the emergency paths restore; set before the handlers can run.
 int output_fd = -1;
@@ -90,6 +91,16 @@ void OnResize(int) {
   any_pending = 1;
 }
 
+void OnSuspend(int) {
+  suspend = 1;
+  any_pending = 1;
+}
+
+// The flags still to be answered once one of them is taken.
+void RecountPending() {
+  any_pending = termination != 0 || resize != 0 || suspend != 0;
+}
+
 void OnCrash(int signo) {
   RestoreTerminal();
   sigaction(signo, &previous[signo], nullptr);
@@ -116,6 +127,7 @@ void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset
   restored = 0;
   termination = 0;
   resize = 0;
+  suspend = 0;
   any_pending = 0;
 
   stack_t stack{};
@@ -130,6 +142,8 @@ void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset
   });
   Catch(SIGWINCH, OnResize, SA_RESTART);
   sigaddset(&wake_signals, SIGWINCH);
+  Catch(SIGTSTP, OnSuspend, SA_RESTART);
+  sigaddset(&wake_signals, SIGTSTP);
   for (int signo : kCrashSignals) Catch(signo, OnCrash, SA_ONSTACK);
   for (int signo : kIgnoredSignals) signal(signo, SIG_IGN);
   installed = true;
@@ -156,6 +170,7 @@ void Uninstall() {
   restored = 0;
   ForEachTerminationSignal([](int signo) { sigaction(signo, &previous[signo], nullptr); });
   sigaction(SIGWINCH, &previous[SIGWINCH], nullptr);
+  sigaction(SIGTSTP, &previous[SIGTSTP], nullptr);
   for (int signo : kCrashSignals) sigaction(signo, &previous[signo], nullptr);
   // SIGPIPE and SIGXFSZ stay ignored: the logs are written out after this.
   sigaltstack(&previous_stack, nullptr);
@@ -171,11 +186,33 @@ int Termination() {
 }
 
 bool TakeResize() {
-  any_pending = 0;
   const bool resized = resize != 0;
   resize = 0;
-  if (termination != 0) any_pending = 1;
+  RecountPending();
   return resized;
+}
+
+bool SuspendPending() {
+  return suspend != 0;
+}
+
+void TakeSuspend() {
+  suspend = 0;
+  RecountPending();
+}
+
+void StopUntilContinued() {
+  struct sigaction caught {};
+  sigaction(SIGTSTP, nullptr, &caught);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigset_t before;
+  pthread_sigmask(SIG_UNBLOCK, &stop, &before);
+  raise(SIGTSTP);  // stops here; returns once a shell continues the job
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  sigaction(SIGTSTP, &caught, nullptr);
 }
 
 const sigset_t& WakeSignals() {

@@ -16,6 +16,9 @@
 //   after the run like a full disk, and the run goes on. They stay ignored
 //   after Uninstall, as the logs are written out after the terminal.
 // - SIGWINCH: noted, for the console to fit the new size.
+// - SIGTSTP (Ctrl+Z): noted, for the console to suspend the program where a
+//   shell can resume it (StopUntilContinued), at the same points as a
+//   termination and after an EEPROM write or erase in progress.
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: the handler restores the
 //   terminal with async-signal-safe calls only (write of a prepared reset
 //   string, tcsetattr of the saved modes), writes out the logs, then raises
@@ -62,6 +65,12 @@ bool AnyPending();
 int Termination();
 // True once for each SIGWINCH burst.
 bool TakeResize();
+// A SIGTSTP has been noted and not yet taken.
+bool SuspendPending();
+void TakeSuspend();
+// Stops the process by SIGTSTP at its default, as a shell's job control
+// expects, and returns once it is continued (fg), the handler back.
+void StopUntilContinued();
 
 // The signals whose arrival must wake a wait: block them, check the flags,
 // then wait with ppoll and the mask from before, so none slips in between.

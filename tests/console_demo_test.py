@@ -98,8 +98,9 @@ class ConsoleDemoTest(unittest.TestCase):
             ("UTF-8 e acute", "é".encode(), " 130"),
             ("Backspace", b"\x7f", " 8"),
             ("Enter", b"\r", " 13"),
-            ("Ctrl+Z is a key, not a suspend", b"\x1a", " 26"),
-            ("Ctrl+\\ is a key, not a quit", b"\x1c", " 28"),
+            # No shell can resume a job in this pseudo-terminal's session:
+            # Ctrl+Z suspends nothing and is no key either.
+            ("Ctrl+Z where no shell could resume the job", b"\x1az", " 13 122"),
             ("Ctrl+S is a key, not flow control", b"\x13", " 19"),
             ("after Ctrl+S output flows", b"z", " 19 122"),
         ]
@@ -108,6 +109,12 @@ class ConsoleDemoTest(unittest.TestCase):
                 t.send(data, pause=0)
                 self.wait_keys(t, ending)
         self.assertIsNone(t.poll_exit())
+
+    def test_ctrl_backslash_ends_like_the_other_signals(self):
+        t = self.start()
+        t.send(b"\x1c", pause=0)
+        self.assertEqual(t.wait_exit(), 128 + signal.SIGQUIT)
+        self.assertEqual(t.stty(), t.initial_stty)
 
     def test_esc_alone_is_fast(self):
         t = self.start()

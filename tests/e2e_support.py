@@ -38,10 +38,12 @@ MOUSE_AND_PASTE = b"\x1b[M 1!\x1b[<0;17;5M\x1b[<0;17;5m\x1b[32;17;5M\x1b[200~\x1
 # SPLIT_GAP seconds apart (F5 so split once started item 1 at the menu).
 SPLIT_KEYS = [b"\x1b[15~", b"\x1bOP", b"\x1b[A"]
 SPLIT_GAP = 0.03
-# Control keys that are no signal: Ctrl+A, Ctrl+D (no end of input on a raw
-# terminal), Ctrl+G, Tab, Ctrl+K, Ctrl+L, Ctrl+Q, Ctrl+S, Ctrl+Z, Ctrl+\,
-# Ctrl+], Ctrl+Space, DEL's neighbour Ctrl+_.
-CONTROL_KEYS = b"\x01\x04\x07\x09\x0b\x0c\x11\x13\x1a\x1c\x1d\x00\x1f"
+# Control keys that are no key to a program: Ctrl+A, Ctrl+D (no end of input
+# on a raw terminal), Ctrl+G, Tab, Ctrl+K, Ctrl+L, Ctrl+Q, Ctrl+S, Ctrl+Z
+# (no shell could resume a job in these pseudo-terminals' sessions, so it
+# suspends nothing), Ctrl+], Ctrl+Space, DEL's neighbour Ctrl+_. Ctrl+C and
+# Ctrl+\ end the program (SIGINT, SIGQUIT).
+CONTROL_KEYS = b"\x01\x04\x07\x09\x0b\x0c\x11\x13\x1a\x1d\x00\x1f"
 # Characters outside ASCII: accented letters, a sign code page 437 lacks,
 # broken UTF-8.
 FOREIGN = "é€ü£µ".encode() + b"\xc3\xff\xfe\x80"
@@ -61,7 +63,9 @@ class Terminal(PtyTerminal):
         data = keys.encode() if isinstance(keys, str) else keys
         if self._read_before is None:
             self._read_before = self._bytes_read()
-        self.typed += len(data)
+        # Ctrl+Z raises its signal in the terminal's line discipline: the
+        # program never reads that byte.
+        self.typed += len(data) - data.count(b"\x1a")
         super().send(data, pause)
 
     def _bytes_read(self):

@@ -1,0 +1,80 @@
+"""Ctrl+Z under a shell with job control (bash in a pseudo-terminal): the
+program gives the terminal back with the cursor below its screen and stops;
+fg brings its modes back and the whole screen, and the item goes on where it
+was (the conversion-time item starts its window again, so the time it shows
+is no window spent stopped). Without a shell to resume it the key is dropped
+(the other end-to-end tests run the programs so).
+
+Usage: e2e_suspend.py AIOTEST_SIM AIOSETUP_SIM [unittest arguments]
+"""
+
+import re
+import signal
+import sys
+import time
+import unittest
+
+import e2e_support as e2e
+from pty_terminal import PtyTerminal
+
+if __name__ == "__main__":
+    AIOTEST, AIOSETUP = sys.argv.pop(1), sys.argv.pop(1)
+
+
+class Suspend(unittest.TestCase):
+    def shell(self):
+        t = PtyTerminal(["/bin/bash", "--norc", "--noprofile", "-i"], term=e2e.TERM,
+                        env={"PS1": "$ ", "HISTFILE": "/dev/null"})
+        self.addCleanup(t.close)
+        t.wait_for_text("$")
+        return t
+
+    def test_ctrl_z_and_fg_in_the_conversion_time_item(self):
+        t = self.shell()
+        t.send(f"{AIOTEST}\r")
+        t.wait_for(lambda t: t.cursor() == (71, 5), what="the address prompt")
+        t.send("0u")
+        t.wait_for(lambda t: t.cursor() == (26, 5), what="the menu")
+        t.send("3", pause=0)
+        t.wait_for_text("Merim dobu prevodu..")
+        menu = [t.row(y) for y in range(1, 8)]
+        t.send(b"\x1a", pause=0)
+        t.wait_for_text("Stopped")
+        # The terminal as the shell had it: colours reset, the cursor shown
+        # and below the program's screen, whose rows stay readable above.
+        self.assertTrue(e2e.cursor_visible(t))
+        self.assertEqual(t.screen.cursor.attrs.bg, "default")
+        rows = [t.row(y) for y in range(1, 26)]
+        stopped_at = next(y for y, row in enumerate(rows, 1) if "Stopped" in row)
+        self.assertGreaterEqual(stopped_at, 24)
+        self.assertIn("Vyber funkci", "".join(rows[:6]))
+        time.sleep(1.5)  # more than the whole measuring window, stopped
+        t.send("fg\r", pause=0)
+        t.wait_for(lambda t: [t.row(y) for y in range(1, 8)] == menu, what="the screen again")
+        t.wait_for_text("Doba jednoho prevodu je:")
+        shown = re.search(r"je:\s*(\d+)", t.row(22))
+        self.assertIsNotNone(shown, t.row(22))
+        # On the default bench a conversion takes about 40 us; a window
+        # that had counted on while stopped would show milliseconds.
+        self.assertLess(int(shown.group(1)), 1000, t.row(22))
+        t.wait_for(lambda t: t.cursor() == (26, 5), what="the menu again")
+        t.send("0", pause=0)
+        t.wait_for_text("$")
+        t.send("exit\r", pause=0)
+        self.assertEqual(t.wait_exit(), 0)
+
+    def test_a_signal_while_stopped_and_continued_still_ends_the_program(self):
+        """SIGTERM to the stopped job, then fg: it ends with 128 + 15."""
+        t = self.shell()
+        t.send(f"{AIOSETUP}\r")
+        t.wait_for(lambda t: "16 exit" in t.row(4), what="the old-key prompt")
+        t.send(b"\x1a", pause=0)
+        t.wait_for_text("Stopped")
+        t.send("kill -TERM %1; fg\r", pause=0)
+        t.wait_for(lambda t: t.dump().rstrip().endswith("$"), what="the shell's prompt")
+        t.send("echo status=$?\r", pause=0)
+        t.wait_for_text(f"status={128 + signal.SIGTERM}")
+
+
+if __name__ == "__main__":
+    unittest.main()
