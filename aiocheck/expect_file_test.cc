@@ -25,7 +25,8 @@ TEST(ExpectFile, SetsEveryKeyAndKeepsTheDefaultsOfTheRest) {
                                               "4.5, -2.5, -1, 1.25, 2.25, 0]\n"
                                               "tolerance = 0.02\n"
                                               "conversions_per_code = 4\n"
-                                              "[limits]\ninl_codes = 3\nbus_cycle_us = 0.5\n"));
+                                              "[limits]\ninl_codes = 3\nbus_cycle_us = 0.5\n"
+                                              "noise_codes = 0.8\n"));
   ASSERT_TRUE(e.inputs);
   EXPECT_EQ((*e.inputs)[0], 0.0);
   EXPECT_EQ((*e.inputs)[11], -2.5);
@@ -34,6 +35,7 @@ TEST(ExpectFile, SetsEveryKeyAndKeepsTheDefaultsOfTheRest) {
   EXPECT_EQ(e.conversions_per_code, 4);
   EXPECT_EQ(e.limits.inl_codes, 3);
   EXPECT_EQ(e.limits.bus_cycle_us, 0.5);
+  EXPECT_EQ(e.limits.noise_codes, 0.8);
   EXPECT_EQ(e.limits.offset_codes, Limits{}.offset_codes);
   EXPECT_EQ(e.limits.dnl_codes, Limits{}.dnl_codes);
 }

@@ -124,7 +124,9 @@ SweepFit Measure(const Measurements& m, const Limits& limits, double noise_codes
 }  // namespace
 
 int ConversionsPerCode(double noise_codes, int at_least) {
-  const double needed = std::ceil(noise_codes * noise_codes / (kResidualTarget * kResidualTarget));
+  // The residue of the division must not ask for one more.
+  const double needed =
+      std::ceil(noise_codes * noise_codes / (kResidualTarget * kResidualTarget) - 1e-9);
   const int n = needed >= kMaxConversionsPerCode ? kMaxConversionsPerCode
                                                  : std::max(1, static_cast<int>(needed));
   return std::clamp(std::max(n, at_least), 1, kMaxConversionsPerCode);

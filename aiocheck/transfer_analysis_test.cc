@@ -104,6 +104,8 @@ TEST(ConversionsPerCode, LeaveTheTargetNoiseInAMeanUpToTheMost) {
     EXPECT_LE(noise / std::sqrt(n), kResidualTarget + 1e-12) << noise;
     EXPECT_GT(noise / std::sqrt(n - 1 > 0 ? n - 1 : 1), kResidualTarget * (n > 1)) << noise;
   }
+  EXPECT_EQ(ConversionsPerCode(0.3, 1), 4);
+  EXPECT_EQ(ConversionsPerCode(1.0, 1), 45);
   EXPECT_EQ(ConversionsPerCode(1.2, 1), kMaxConversionsPerCode);
   EXPECT_EQ(ConversionsPerCode(1000, 1), kMaxConversionsPerCode);
 }
