@@ -20,6 +20,10 @@ constexpr double kAlikeNoiseFactor = 4;
 // input's variance (or a quarter of a code squared) is not noise alone.
 constexpr double kNoiseOutlierFactor = 4;
 constexpr double kNoiseOutlierFloor = 0.25;
+// Noise below half a code moves a reading of a whole code only now and
+// then, by one code; a few such moves more than were seen (each adds about
+// a code squared to the pooled squares) make the estimate an upper one.
+constexpr double kUnseenFlips = 3;
 // Through a faulty converter: a read is one the input could give when it
 // is the converter's answer to the input's level moved by at most this many
 // standard deviations of the noise, and one code.
@@ -199,12 +203,19 @@ bool HasTrial(std::span<const ConverterFault> converters) {
 
 }  // namespace
 
-double NoiseCodes(const Measurements& m, int groups) {
-  // Each input's reads in a row, pooled over its groups away from the rails
-  // (a clipped reading has no noise to show); reads in a row are too close in
-  // time for a floating input to move between them. Pooled over the inputs
-  // whose spread is like the median input's, so a changing signal on a few
-  // inputs does not count as noise.
+namespace {
+
+struct Pooled {
+  double squares = 0;
+  int freedom = 0;
+};
+
+// Each input's reads in a row, pooled over its groups away from the rails
+// (a clipped reading has no noise to show); reads in a row are too close in
+// time for a floating input to move between them. Pooled over the inputs
+// whose spread is like the median input's, so a changing signal on a few
+// inputs does not count as noise.
+Pooled PooledSpread(const Measurements& m, int groups) {
   std::array<double, kInputs> squares{};
   std::array<int, kInputs> freedom{};
   std::vector<double> variances;
@@ -217,18 +228,30 @@ double NoiseCodes(const Measurements& m, int groups) {
     }
     if (freedom[i] > 0) variances.push_back(squares[i] / freedom[i]);
   }
-  if (variances.empty()) return 0;
+  Pooled pooled;
+  if (variances.empty()) return pooled;
   auto middle = variances.begin() + static_cast<std::ptrdiff_t>(variances.size() / 2);
   std::nth_element(variances.begin(), middle, variances.end());
   const double ceiling = std::max(kNoiseOutlierFactor * *middle, kNoiseOutlierFloor);
-  double pooled = 0;
-  int pooled_freedom = 0;
   for (int i = 0; i < kInputs; ++i) {
     if (freedom[i] == 0 || squares[i] / freedom[i] > ceiling) continue;
-    pooled += squares[i];
-    pooled_freedom += freedom[i];
+    pooled.squares += squares[i];
+    pooled.freedom += freedom[i];
   }
-  return pooled_freedom > 0 ? std::sqrt(pooled / pooled_freedom) : 0;
+  return pooled;
+}
+
+}  // namespace
+
+double NoiseCodes(const Measurements& m, int groups) {
+  const Pooled p = PooledSpread(m, groups);
+  return p.freedom > 0 ? std::sqrt(p.squares / p.freedom) : 0;
+}
+
+double NoiseForConversions(const Measurements& m, int groups) {
+  const Pooled p = PooledSpread(m, groups);
+  if (p.freedom == 0 || p.squares == 0) return 0;
+  return std::sqrt((p.squares + kUnseenFlips) / p.freedom);
 }
 
 double CodeToVolts(double code, bool unipolar) {

@@ -57,6 +57,11 @@ double CodeToVolts(double code, bool unipolar);
 // like the others' (a floating input or a changing signal is left out).
 double NoiseCodes(const Measurements& m, int groups = kInputGroups);
 
+// The noise the sweep's conversions a code are chosen for: an upper
+// estimate where the reads show some noise, since noise below half a code
+// shows in few of them; 0 where none shows.
+double NoiseForConversions(const Measurements& m, int groups);
+
 // dac_input (1..16, 0 none) is left out of every judgement. converters: the
 // faulty converters check 4 cannot tell apart; where one has held trial
 // bits, every input is judged through each of them and is named only when

@@ -188,7 +188,8 @@ void Measure(const CheckOptions& options, const Expectations& expect, Measuremen
     // A noisy card needs more conversions a code to leave little noise in
     // a code's mean.
     noise = NoiseCodes(m, 1);
-    m.conversions_per_code = ConversionsPerCode(noise, expect.conversions_per_code);
+    m.conversions_per_code =
+        ConversionsPerCode(NoiseForConversions(m, 1), expect.conversions_per_code);
     m.histogram.fill(0);
     Sweep(channel, 0, kCodes / 2, m, progress);
   }

@@ -1,8 +1,10 @@
 """How long a whole check takes: aiocheck-sim on the built-in bench (1 us bus
 cycles) against the shipped example expectations, with 1, 2 and 4
-conversions a D/A code, each run several times; the median and worst wall
-time of a run (start to exit, CLOCK_MONOTONIC) and the conversion time the
-report shows.
+conversions a D/A code, and on the same bench with 1.2 codes of converter
+noise (0.8 of the default noise limit, where the check takes 64 conversions a
+code by itself), each run several times; the median and worst wall time of
+a run (start to exit, CLOCK_MONOTONIC) and the conversion time the report
+shows.
 
 Usage: benchmarks/aiocheck_time.py BUILD_DIR [--runs N]
 """
@@ -17,6 +19,17 @@ import time
 
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 EXAMPLE = os.path.join(TOP, "aiocheck", "examples", "default-bench.toml")
+BENCH = os.path.join(TOP, "sim", "benches", "default.toml")
+NOISE = 1.2
+
+
+def noisy_bench(folder):
+    with open(BENCH) as file:
+        text = file.read()
+    path = os.path.join(folder, "noisy.toml")
+    with open(path, "w") as file:
+        file.write(text.replace("[[card]]\n", "[[card]]\nnoise_lsb = %r\n" % NOISE, 1))
+    return path
 
 
 def expectations(folder, conversions):
@@ -38,12 +51,14 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         print("| conversions a code | run median (s) | run worst (s) | conversion time shown (us) | verdict |")
         print("|---|---|---|---|---|")
-        for conversions in (1, 2, 4):
-            expect = expectations(folder, conversions)
+        cases = [(str(c), expectations(folder, c), []) for c in (1, 2, 4)]
+        cases.append((f"noise {NOISE} codes: 64", expectations(folder, 1),
+                      ["--bench", noisy_bench(folder)]))
+        for conversions, expect, bench in cases:
             times, shown, verdicts = [], [], set()
             for _ in range(args.runs):
                 start = time.monotonic()
-                result = subprocess.run([program, "--expect", expect], capture_output=True,
+                result = subprocess.run([program, "--expect", expect] + bench, capture_output=True,
                                         text=True, stdin=subprocess.DEVNULL)
                 times.append(time.monotonic() - start)
                 shown.append(float(re.search(r"conversion time +\w+ +([\d.]+) us",
