@@ -22,14 +22,41 @@
 #include <term.h>  // tputs; defines many lower-case macros, so it comes last
 
 namespace platform {
+namespace {
+
+// An environment variable set for a while, then put back as it was.
+class SavedVariable {
+ public:
+  SavedVariable(const char* name, int value) : name_(name) {
+    const char* before = std::getenv(name);
+    had_ = before != nullptr;
+    if (had_) before_ = before;
+    setenv(name, std::to_string(value).c_str(), 1);
+  }
+  void Restore() const {
+    if (had_) {
+      setenv(name_, before_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string before_;
+};
+
+}  // namespace
 
 struct CursesScreen::State {
   State() : writer(caps, palette) {}
 
   void StayOnNormalScreen();
+  TerminalSize Measure() const;
   void FitSize();
   size_t Send();
-  TerminalSize Size() const { return {LINES, COLS}; }
+  TerminalSize Size() const { return actual; }
   bool TooSmall() const { return platform::TooSmall(Size()); }
 
   SCREEN* terminal = nullptr;
@@ -39,6 +66,7 @@ struct CursesScreen::State {
   bool full_redraw = true;
   bool notice_shown = false;
   std::string reset;
+  TerminalSize actual;  // the terminal's own size
 };
 
 // Curses switches to the alternate screen while starting: newterm queues
@@ -62,15 +90,24 @@ void CursesScreen::State::StayOnNormalScreen() {
   if (has_leave) *leave = '\0';
 }
 
-// Curses takes the size from the terminal; one that reports none (a serial
-// line) gets the size that LINES and COLUMNS give, or 80 x 24.
-void CursesScreen::State::FitSize() {
+// The terminal's size; one that reports none (a serial line) has the size
+// that LINES and COLUMNS give, or 80 x 24.
+TerminalSize CursesScreen::State::Measure() const {
   winsize reported{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &reported) != 0) reported = {};
-  const TerminalSize size = EffectiveSize({reported.ws_row, reported.ws_col}, std::getenv("LINES"),
-                                          std::getenv("COLUMNS"));
+  return EffectiveSize({reported.ws_row, reported.ws_col}, std::getenv("LINES"),
+                       std::getenv("COLUMNS"));
+}
+
+// Curses, whose windows' memory grows with the size, takes it clamped to
+// what the programs draw (DrawnSize), so a huge terminal costs no more
+// memory or time than 80 x 25; the writer, whose cost does not grow, the
+// terminal's own (its scroll region, its last row).
+void CursesScreen::State::FitSize() {
+  actual = Measure();
+  const TerminalSize size = DrawnSize(actual);
   if (size.rows != LINES || size.cols != COLS) resizeterm(size.rows, size.cols);
-  writer.SetSize(Size());
+  writer.SetSize(actual);
 }
 
 size_t CursesScreen::State::Send() {
@@ -100,11 +137,19 @@ CursesScreen::~CursesScreen() {
 
 bool CursesScreen::Open(bool utf8, std::string* error) {
   State& s = *state_;
-  // The size comes from the terminal itself; LINES and COLUMNS count only
-  // where it reports none (FitSize).
-  use_env(FALSE);
-  use_tioctl(TRUE);
+  // Curses starts at the size the screen needs (DrawnSize), handed to it as
+  // LINES and COLUMNS for the start only: the size a terminal reports may be
+  // more than it can take (65535 x 65535) or its memory would be huge. The
+  // variables as the program found them count only where the terminal
+  // reports no size (Measure).
+  const TerminalSize start = DrawnSize(s.Measure());
+  const SavedVariable lines_variable("LINES", start.rows);
+  const SavedVariable columns_variable("COLUMNS", start.cols);
+  use_env(TRUE);
+  use_tioctl(FALSE);
   s.terminal = newterm(nullptr, stdout, stdin);
+  lines_variable.Restore();
+  columns_variable.Restore();
   if (s.terminal == nullptr) {
     // The variable comes from outside: shown escaped and cut.
     const char* type = std::getenv("TERM");
@@ -182,7 +227,7 @@ void CursesScreen::Resize() {
 
 std::string CursesScreen::LastRowMove() const {
   std::string move;
-  terminfo::Fill(terminfo::Capability("cup"), LINES - 1, 0, &move);
+  terminfo::Fill(terminfo::Capability("cup"), state_->actual.rows - 1, 0, &move);
   return move;
 }
 

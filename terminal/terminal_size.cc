@@ -1,6 +1,9 @@
 #include "terminal/terminal_size.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "platform/screen_buffer.h"
 
 namespace platform {
 namespace {
@@ -22,6 +25,12 @@ TerminalSize EffectiveSize(TerminalSize reported, const char* lines_variable,
   if (size.rows <= 0) size.rows = SizeFromVariable(lines_variable, kUnknownRows);
   if (size.cols <= 0) size.cols = SizeFromVariable(columns_variable, kUnknownColumns);
   return size;
+}
+
+TerminalSize DrawnSize(TerminalSize terminal) {
+  constexpr int kDrawnRows = ScreenBuffer::kRows + 1;
+  constexpr int kDrawnColumns = ScreenBuffer::kColumns + 1;
+  return {std::min(terminal.rows, kDrawnRows), std::min(terminal.cols, kDrawnColumns)};
 }
 
 int FirstShownRow(int terminal_rows, int screen_rows, int cursor_y) {

@@ -21,6 +21,11 @@ inline constexpr int kUnknownColumns = 80;
 TerminalSize EffectiveSize(TerminalSize reported, const char* lines_variable,
                            const char* columns_variable);
 
+// The size the screen's drawing takes of a terminal of that size: at most
+// one row and one column more than the screen, which is enough to tell that
+// the terminal is larger (its rows below the screen keep its own colours).
+TerminalSize DrawnSize(TerminalSize terminal);
+
 // The screen row shown on the terminal's first row: 1, except on a terminal
 // with fewer rows than the screen while the cursor is below the rows it
 // shows from 1, where the last rows show (those that hold the cursor).

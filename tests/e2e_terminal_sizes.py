@@ -184,6 +184,31 @@ class TerminalSizes(unittest.TestCase):
                 e2e.until(t, shows, what=f"{after!r} taken as before")
 
 
+    def test_a_huge_terminal_costs_what_80_x_25_costs(self):
+        """A terminal that reports 65535 x 65535, or none with LINES and
+        COLUMNS at 9999: the screen draws at the top left as on 80 x 25, in
+        about the same memory (before, gigabytes or "unknown terminal
+        type")."""
+
+        def peak_kb(t):
+            with open(f"/proc/{t.pid}/status") as f:
+                return int(next(l for l in f if l.startswith("VmHWM")).split()[1])
+
+        normal = self.start("aiotest", aiotest_ready)
+        reference = e2e.snapshot(normal)
+        base = peak_kb(normal)
+        cases = [("65535 x 65535", {"reported": (65535, 65535)}),
+                 ("no size, LINES=9999 COLUMNS=9999",
+                  {"reported": (0, 0), "env": {"LINES": "9999", "COLUMNS": "9999"}})]
+        for what, options in cases:
+            with self.subTest(what):
+                t = self.start("aiotest", aiotest_ready, **options)
+                # The emulator shows the top left 80 x 24 of that terminal.
+                self.assertEqual(e2e.changed_cells(reference[:24], e2e.snapshot(t)[:24]), [])
+                self.assertLess(peak_kb(t), base + 2048)
+                t.send(b"0u")
+                t.wait_for_text("Vyber funkci")
+
     def test_terminal_type_messages(self):
         """TERM unset, unknown, or hostile: one line on standard error that
         says what is wrong, the value escaped and cut, never sent raw."""
