@@ -1,5 +1,8 @@
-// aiocheck on the real ISA bus: the ports are granted only after the command
-// line and the expectations are read, and given back before the report.
+// aiocheck on the real ISA bus: the ports are granted after the command line
+// is read, and every file the operator names is read only after the grant
+// and the privilege drop that comes with it, so nothing is read with more
+// rights than the operator's own; the ports are given back before the
+// report.
 #include <iostream>
 
 #include "aiocheck/check_run.h"
@@ -13,9 +16,12 @@ int main(int argc, char** argv) {
           aiocheck::ParseCommandLine(argc, argv, {}, options, std::cout, std::cerr)) {
     return *status;
   }
-  if (const auto status = aiocheck::LoadExpectations(options, "aiocheck", expect)) return *status;
   if (!platform::AcquirePortAccess("aiocheck")) {
     return platform::exit_status::card_check::kNoPorts;
+  }
+  if (const auto status = aiocheck::LoadExpectations(options, "aiocheck", expect)) {
+    platform::ReleasePorts();
+    return *status;
   }
   return aiocheck::RunCheck(options, expect, "aiocheck", platform::ReleasePorts);
 }

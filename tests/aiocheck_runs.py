@@ -397,6 +397,13 @@ class AiocheckRuns(unittest.TestCase):
             self.assertEqual(result.returncode, status, result.stderr)
             self.assertIn("Usage: aiocheck", result.stdout + result.stderr)
             self.assertNotIn("no access to I/O ports", result.stderr)
+        # The files the operator names are read only once the ports are
+        # granted: refused ports come before an --expect file that cannot
+        # be read, which is never looked at.
+        result = run(REAL, "--expect", self.path("missing.toml"), env=env)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertIn("aiocheck: no access to I/O ports", result.stderr)
 
 
 if __name__ == "__main__":
