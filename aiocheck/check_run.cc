@@ -25,6 +25,7 @@ namespace {
 
 using platform::exit_status::card_check::kError;
 using platform::exit_status::card_check::kFail;
+using platform::exit_status::card_check::kNotRecorded;
 using platform::exit_status::card_check::kPass;
 
 constexpr int kBarWidth = 40;
@@ -147,11 +148,10 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   if (Stopping()) return platform::exit_status::SignalStatus(StopSignal());
   // A failed card is what matters most, then a file not written, then a
   // check not recorded.
-  namespace status = platform::exit_status::card_check;
-  if (!results->passed) return status::kFail;
-  if (!written) return status::kError;
-  if (!recorded) return status::kNotRecorded;
-  return status::kPass;
+  if (!results->passed) return kFail;
+  if (!written) return kError;
+  if (!recorded) return kNotRecorded;
+  return kPass;
 }
 
 }  // namespace aiocheck

@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
       store->Commit();
       if ((i / kBatch) % 100 == 99) {
         std::cerr << i + kBatch << " checks, "
-                  << (i + kBatch) / (Milliseconds(Clock::now() - start) / 1000) << " a second\n";
+                  << static_cast<double>(i + kBatch) / (Milliseconds(Clock::now() - start) / 1000)
+                  << " a second\n";
       }
     }
     std::cout << "filled " << checks << " checks in " << Milliseconds(Clock::now() - start) / 1000

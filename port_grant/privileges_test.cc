@@ -1,8 +1,8 @@
 #include "port_grant/privileges.h"
 
 #include <grp.h>
-#include <pwd.h>
 #include <linux/capability.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -79,11 +79,16 @@ bool RootWithoutSetgid() {
 // system has it; the sudo user its own groups, where the user database
 // knows it.
 int GroupsOfNobody() {
-  return getgrnam(kPortGroup) != nullptr ? 1 : 0;
+  char buffer[4096];
+  group entry{};
+  group* found = nullptr;
+  return getgrnam_r(kPortGroup, &entry, buffer, sizeof buffer, &found) == 0 && found ? 1 : 0;
 }
 int GroupsOfSudoUser() {
-  const passwd* user = getpwuid(kSudoUser);
-  if (user == nullptr) return 0;
+  char buffer[4096];
+  passwd entry{};
+  passwd* user = nullptr;
+  if (getpwuid_r(kSudoUser, &entry, buffer, sizeof buffer, &user) != 0 || user == nullptr) return 0;
   gid_t groups[256];
   int count = 256;
   return getgrouplist(user->pw_name, kSudoGroup, groups, &count) >= 0 ? count : -1;
