@@ -215,6 +215,20 @@ def main():
         if notes:
             sys.stderr.write("%s at %.2f: %s\n" % (kind, noise, notes[:12]))
     print()
+    print("| Cards (all noise levels) | runs | found faulty | named right | right, among ones the "
+          "plug cannot tell apart | named wrong | a fault named that is not there |")
+    print("|---|---|---|---|---|---|---|")
+    kinds = collections.OrderedDict()
+    for (kind, noise), row in rows.items():
+        total = kinds.setdefault(kind, [0] * 6)
+        for i in range(6):
+            total[i] += row[i]
+    for kind, (n, found, right, ambiguous, wrong, extra) in kinds.items():
+        healthy = kind.startswith("healthy")
+        print("| %s | %d | %d | %s | %s | %d | %d |" % (
+            kind, n, found, "-" if healthy else right, "-" if healthy else ambiguous, wrong,
+            extra))
+    print()
     print("healthy cards: %d runs, %d failed (false alarms)" % (
         totals["healthy runs"], totals["healthy found"]))
     print("faulty cards: %d runs, %d found, %d named right (alone or among the ambiguous), "
