@@ -17,7 +17,7 @@ constexpr const char* kSummary = "Go/no-go check of a VELTRIX card through a tes
 
 // The options as given, before their values are judged.
 struct Given {
-  std::optional<std::string> address, range, dac_input, no_loopback, expect, json, plot;
+  std::optional<std::string> address, range, dac_input, no_loopback, expect, json, plot, html;
   std::optional<std::string> records, no_record;
 };
 
@@ -32,6 +32,7 @@ std::vector<platform::ValueOption> Table(std::span<const platform::ValueOption> 
       {"expect", "FILE", "expected input voltages and limits (TOML)", &g.expect},
       {"json", "FILE", "also write the report as JSON (-: standard output)", &g.json},
       {"plot", "FILE.svg", "draw the D/A transfer and its non-linearity as SVG", &g.plot},
+      {"html", "FILE", "write the service report, a page to print and sign", &g.html},
       {"records", "TARGET",
        "record the check in TARGET: a path, sqlite:PATH or a postgresql:// URI (as "
        "VELTRIX_RECORDS)",
@@ -82,6 +83,7 @@ std::string Judge(const Given& g, bool simulated, CheckOptions& parsed) {
   take(g.expect, parsed.expect_path);
   take(g.json, parsed.json_path);
   take(g.plot, parsed.plot_path);
+  take(g.html, parsed.html_path);
   parsed.store.reset();
   if (!g.no_record) {
     return records::ChooseTarget(g.records, simulated ? "" : records::kDefaultStore, parsed.store);

@@ -24,6 +24,7 @@ struct CheckOptions {
   // The report files; "-" is standard output (at most one of them).
   std::string json_path;
   std::string plot_path;
+  std::string html_path;
   // Where the check is recorded: --records, else VELTRIX_RECORDS, else (the
   // real aiocheck only) the default store; none with --no-record, and none
   // for aiocheck-sim without a target, so training runs never land in a

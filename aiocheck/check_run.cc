@@ -5,20 +5,24 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "aiocheck/check_signals.h"
 #include "aiocheck/json_report.h"
 #include "aiocheck/judging.h"
 #include "aiocheck/measuring.h"
-#include "aiocheck/plot_report.h"
 #include "aiocheck/recording.h"
 #include "aiocheck/text_report.h"
 #include "output_file/output_file.h"
 #include "output_file/output_target.h"
 #include "platform/command_line.h"
 #include "platform/exit_status.h"
+#include "records/store.h"
 #include "records/utc_time.h"
+#include "report_page/check_page.h"
+#include "report_records/page_records.h"
+#include "transfer_plot/transfer_plot.h"
 
 namespace aiocheck {
 namespace {
@@ -57,6 +61,21 @@ bool WriteFile(const std::string& path, const std::string& text, const char* pro
   return false;
 }
 
+// The card's earlier checks for the page, from the store the check was
+// recorded in; none available where it was not recorded (--no-record,
+// aiocheck-sim without a target, a store out of reach).
+report_page::CardRecords EarlierChecks(const CheckOptions& options, const std::string& json_text,
+                                       std::optional<int64_t> record_id) {
+  if (!options.store || !record_id) return {};
+  try {
+    auto store = records::Store::Open(*options.store, records::Access::kRead);
+    std::string error;
+    return report_records::EarlierChecks(*store, json_text, record_id, error);
+  } catch (const records::StoreError&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 std::optional<int> LoadExpectations(const CheckOptions& options, const char* program,
@@ -74,8 +93,8 @@ std::optional<int> LoadExpectations(const CheckOptions& options, const char* pro
 int RunCheck(const CheckOptions& options, const Expectations& expect, const char* program,
              void (*release_ports)(), ClockNs clock) {
   InstallStopSignals();
-  const std::initializer_list<output_file::NamedOutput> outputs = {{"--json", options.json_path},
-                                                                   {"--plot", options.plot_path}};
+  const std::initializer_list<output_file::NamedOutput> outputs = {
+      {"--json", options.json_path}, {"--plot", options.plot_path}, {"--html", options.html_path}};
   // Looked at here, after any privilege is given up, and before the card is
   // measured for a file that could not take the result.
   if (const std::string refusal = output_file::RefusalOfOutputs(outputs); !refusal.empty()) {
@@ -138,12 +157,23 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
       std::cerr << program << ": the check was not recorded: " << outcome.reason << "\n";
     }
   }
+  // The plot and the page are drawn from the JSON report, as they are for
+  // a stored check, so both show what the report holds.
+  const std::string json_text = ReportJson(*results, program, facts);
   if (!options.json_path.empty() && !Stopping()) {
-    written =
-        WriteFile(options.json_path, ReportJson(*results, program, facts), program) && written;
+    written = WriteFile(options.json_path, json_text, program) && written;
   }
+  const bool drawn = !options.plot_path.empty() || !options.html_path.empty();
+  const nlohmann::json document = drawn ? nlohmann::json::parse(json_text) : nlohmann::json();
   if (!options.plot_path.empty() && !Stopping()) {
-    written = WriteFile(options.plot_path, TransferPlotSvg(*results), program) && written;
+    const std::string svg =
+        transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(document));
+    written = WriteFile(options.plot_path, svg, program) && written;
+  }
+  if (!options.html_path.empty() && !Stopping()) {
+    const std::string page =
+        report_page::CheckPage(document, EarlierChecks(options, json_text, facts.record_id));
+    written = WriteFile(options.html_path, page, program) && written;
   }
   if (Stopping()) return platform::exit_status::SignalStatus(StopSignal());
   // A failed card is what matters most, then a file not written, then a

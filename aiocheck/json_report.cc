@@ -1,5 +1,6 @@
 #include "aiocheck/json_report.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace aiocheck {
@@ -159,6 +160,22 @@ json Timing(const TimingResult& t) {
           {"passed", t.passed}};
 }
 
+// The readings and steps behind the picture, so a stored report draws it
+// again (transfer_plot/): to a thousandth of a code, which the picture
+// cannot show.
+double Rounded(double value) {
+  return std::round(value * 1000) / 1000;
+}
+
+void AddPlotData(json& transfer, const TransferResult& t, const Measurements& m) {
+  json sweep = json::array();
+  for (const double reading : m.sweep) sweep.push_back(Rounded(reading));
+  json dnl = json::array();
+  for (int c = t.first_code; c < t.last_code; ++c) dnl.push_back(Rounded(t.dnl[c]));
+  transfer["sweep"] = std::move(sweep);
+  transfer["dnl"] = std::move(dnl);
+}
+
 }  // namespace
 
 std::string ReportJson(const CheckResults& r, const std::string& program, const RunFacts& facts) {
@@ -177,7 +194,10 @@ std::string ReportJson(const CheckResults& r, const std::string& program, const 
   if (r.measurements.card_answers) {
     report["memory"] = Memory(r);
     if (r.digital) report["digital"] = Digital(*r.digital, r.measurements);
-    if (r.transfer) report["transfer"] = Transfer(*r.transfer, r.measurements);
+    if (r.transfer) {
+      report["transfer"] = Transfer(*r.transfer, r.measurements);
+      AddPlotData(report["transfer"], *r.transfer, r.measurements);
+    }
     report["inputs"] = Inputs(r);
     report["conversion_time"] = Timing(r.timing);
   }

@@ -1,4 +1,4 @@
-#include "aiocheck/plot_report.h"
+#include "transfer_plot/transfer_plot.h"
 
 #include <plplot/plstream.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace aiocheck {
+namespace transfer_plot {
 namespace {
 
 constexpr int kWidthPixels = 900;
@@ -21,10 +21,10 @@ void Colours(plstream& pls) {
   pls.scol0(3, 200, 40, 40);  // the ideal line and DNL limits
 }
 
-void TransferPanel(plstream& pls, const CheckResults& r) {
+void TransferPanel(plstream& pls, const PlotData& d) {
   pls.col0(1);
   pls.env(0, kTopCode, 0, kTopCode, 0, 0);
-  const std::string title = "D/A output to input " + std::to_string(r.options.dac_input);
+  const std::string title = "D/A output to input " + std::to_string(d.dac_input);
   pls.lab("D/A code", "reading (codes)", title.c_str());
   const PLFLT ideal_x[] = {0, kTopCode};
   pls.col0(3);
@@ -32,20 +32,19 @@ void TransferPanel(plstream& pls, const CheckResults& r) {
   std::vector<PLFLT> x(kCodes), y(kCodes);
   for (int c = 0; c < kCodes; ++c) {
     x[c] = c;
-    y[c] = r.measurements.sweep[c];
+    y[c] = d.sweep[c];
   }
   pls.col0(2);
   pls.line(kCodes, x.data(), y.data());
 }
 
-void DnlPanel(plstream& pls, const CheckResults& r) {
-  const TransferResult& t = *r.transfer;
+void DnlPanel(plstream& pls, const PlotData& d) {
   std::vector<PLFLT> x, y;
-  for (int c = t.first_code; c < t.last_code; ++c) {
-    x.push_back(c);
-    y.push_back(t.dnl[c]);
+  for (size_t i = 0; i < d.dnl.size(); ++i) {
+    x.push_back(d.first_code + static_cast<PLFLT>(i));
+    y.push_back(d.dnl[i]);
   }
-  const PLFLT limit = r.expect.limits.dnl_codes;
+  const PLFLT limit = d.dnl_limit;
   PLFLT low = -2 * limit, high = 2 * limit;
   for (const PLFLT v : y) {
     low = std::min(low, v);
@@ -64,27 +63,27 @@ void DnlPanel(plstream& pls, const CheckResults& r) {
   if (!x.empty()) pls.line(static_cast<PLINT>(x.size()), x.data(), y.data());
 }
 
-void DrawPlot(plstream& pls, std::FILE* out, const CheckResults& r) {
+void DrawPlot(plstream& pls, std::FILE* out, const PlotData& d) {
   pls.sdev("svg");
   pls.sfile(out);
   pls.spage(0, 0, kWidthPixels, kHeightPixels, 0, 0);
   Colours(pls);
   pls.ssub(1, 2);
   pls.init();
-  if (r.transfer && r.transfer->follows) {
-    TransferPanel(pls, r);
-    DnlPanel(pls, r);
+  if (d.swept && d.follows) {
+    TransferPanel(pls, d);
+    DnlPanel(pls, d);
   } else {
     pls.col0(1);
     pls.env(0, kTopCode, 0, kTopCode, 0, 0);
     pls.lab("D/A code", "reading (codes)",
-            r.transfer ? "the input does not follow the D/A output" : "no D/A sweep was made");
+            d.swept ? "the input does not follow the D/A output" : "no D/A sweep was made");
   }
 }
 
 }  // namespace
 
-std::string TransferPlotSvg(const CheckResults& r) {
+std::string TransferPlotSvg(const PlotData& d) {
   // Drawn into memory, so the file is written whole by the caller; PLplot
   // closes the stream when the plot ends, which completes the buffer.
   char* buffer = nullptr;
@@ -93,11 +92,16 @@ std::string TransferPlotSvg(const CheckResults& r) {
   if (!memory) return "";
   {
     plstream pls;
-    DrawPlot(pls, memory, r);
+    DrawPlot(pls, memory, d);
   }
   std::string svg(buffer, size);
   std::free(buffer);
   return svg;
 }
 
-}  // namespace aiocheck
+std::string_view WithoutProlog(std::string_view svg) {
+  const size_t root = svg.find("<svg");
+  return root == std::string_view::npos ? std::string_view() : svg.substr(root);
+}
+
+}  // namespace transfer_plot

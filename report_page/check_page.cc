@@ -1,0 +1,285 @@
+#include "report_page/check_page.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "report_page/html_text.h"
+#include "report_page/page_parts.h"
+#include "report_page/page_words.h"
+#include "transfer_plot/transfer_plot.h"
+
+namespace report_page {
+namespace {
+
+using nlohmann::json;
+
+std::string S(Word word) {
+  return std::string(Say(word));
+}
+
+// Member text, or what the run knew, or "not recorded"; escaped.
+std::string Fact(const json& report, const char* key, const std::string& fallback) {
+  std::string value = TextAt(report, key);
+  if (value.empty()) value = fallback;
+  return value.empty() ? S(Word::kNotRecorded) : Escaped(value);
+}
+
+void Term(std::string& out, Word word, const std::string& escaped_value) {
+  out += "<dt>" + S(word) + "</dt><dd>" + escaped_value + "</dd>\n";
+}
+
+std::string FailedChecks(const json& report) {
+  std::string failed;
+  for (const json& row : ArrayAt(report, "checks")) {
+    if (TextAt(row, "status") != "FAIL") continue;
+    if (!failed.empty()) failed += ", ";
+    failed += Figure(NumberAt(row, "number"), "%.0f") + " " + Escaped(TextAt(row, "name"));
+  }
+  return failed;
+}
+
+bool CardAnswered(const json& report) {
+  return report.contains("memory");
+}
+
+void Verdict(std::string& out, const json& report) {
+  const bool pass = TextAt(report, "verdict") == "PASS";
+  out += std::string("<section class=\"verdict ") + (pass ? "pass" : "fail") + "\">\n";
+  out += "<p class=\"word\" id=\"verdict\">" + S(pass ? Word::kVerdictPass : Word::kVerdictFail) +
+         "</p>\n<div class=\"summary\"><h1>" + S(Word::kCheckTitle) + "</h1>\n<p>";
+  if (pass) {
+    out += S(Word::kAllPassed);
+  } else if (!CardAnswered(report)) {
+    out += S(Word::kNoAnswer);
+  } else {
+    out += S(Word::kFailedChecks) + " " + FailedChecks(report);
+  }
+  out += "</p></div>\n</section>\n";
+}
+
+void Identity(std::string& out, const json& report, const RunFacts& fallback) {
+  const json& memory = ObjectAt(report, "memory");
+  out += "<section>\n<h2>" + S(Word::kCard) + "</h2>\n<dl class=\"facts\">\n";
+  const std::string serial = TextAt(memory, "serial");
+  Term(
+      out, Word::kSerial,
+      CardAnswered(report) ? "<span id=\"serial\">" + Escaped(serial) + "</span>" : S(Word::kNone));
+  Term(out, Word::kStation, Fact(report, "station", fallback.station));
+  const auto address = NumberAt(report, "address");
+  Term(out, Word::kAddressChecked,
+       address ? HexAddress(static_cast<long long>(*address)) : S(Word::kNotRecorded));
+  Term(out, Word::kOperator, Fact(report, "operator", fallback.operator_name));
+  const auto stored = NumberAt(memory, "stored_address");
+  Term(out, Word::kStoredAddress,
+       stored ? HexAddress(static_cast<long long>(*stored)) : S(Word::kNone));
+  std::string when = fallback.checked_at;
+  if (const auto local = LocalTimeOfUtc(TextAt(report, "started"))) when = *local;
+  Term(out, Word::kCheckedAt, when.empty() ? S(Word::kNotRecorded) : Escaped(when));
+  const std::string range = TextAt(report, "range");
+  Term(out, Word::kRange,
+       range == "unipolar"  ? S(Word::kUnipolar)
+       : range == "bipolar" ? S(Word::kBipolar)
+                            : Escaped(range));
+  std::string program = Escaped(TextAt(report, "program"));
+  std::string version = TextAt(report, "version");
+  if (version.empty()) version = fallback.version;
+  if (!version.empty()) program += " " + Escaped(version);
+  Term(out, Word::kProgram, program);
+  if (const auto id = NumberAt(report, "record_id")) {
+    Term(out, Word::kRecord, Figure(id, "%.0f"));
+  }
+  out += "</dl>\n</section>\n";
+}
+
+void Checks(std::string& out, const json& report) {
+  out +=
+      "<section>\n<h2>" + S(Word::kChecks) + "</h2>\n<div class=\"wide\"><table id=\"checks\">\n";
+  out += "<thead><tr><th>" + S(Word::kCheckNumber) + "</th><th>" + S(Word::kCheckName) +
+         "</th><th>" + S(Word::kStatus) + "</th><th>" + S(Word::kEvidence) +
+         "</th></tr></thead>\n<tbody>\n";
+  for (const json& row : ArrayAt(report, "checks")) {
+    const std::string status = Escaped(TextAt(row, "status"));
+    out += "<tr><td class=\"num\">" + Figure(NumberAt(row, "number"), "%.0f") + "</td><td>" +
+           Escaped(TextAt(row, "name")) + "</td><td class=\"" + status + "\">" + status +
+           "</td><td class=\"evidence\">" + Escaped(TextAt(row, "evidence")) + "</td></tr>\n";
+  }
+  out += "</tbody></table></div>\n</section>\n";
+}
+
+// A figure against its limit, compared as shown (to the decimals shown), so
+// a value that only touches its limit is within it.
+void FigureRow(std::string& out, Word name, std::optional<double> value,
+               std::optional<double> limit, const char* format, const std::string& unit) {
+  if (!value) return;
+  std::string judged = "<td></td>";
+  std::string limit_text;
+  if (limit) {
+    const double shown = std::abs(std::stod(Figure(value, format)));
+    const double shown_limit = std::stod(Figure(limit, format));
+    const bool within = shown <= shown_limit;
+    judged = std::string("<td class=\"") + (within ? "within" : "over") + "\">" +
+             S(within ? Word::kWithin : Word::kOver) + "</td>";
+    limit_text = Figure(limit, format) + " " + unit;
+  }
+  out += "<tr><td>" + S(name) + "</td><td class=\"num\">" + Figure(value, format) + " " + unit +
+         "</td><td class=\"num\">" + limit_text + "</td>" + judged + "</tr>\n";
+}
+
+std::optional<double> Sum(std::optional<double> a, std::optional<double> b) {
+  if (!a) return std::nullopt;
+  return *a + b.value_or(0);
+}
+
+void Figures(std::string& out, const json& report) {
+  const json& t = ObjectAt(report, "transfer");
+  const json& l = ObjectAt(report, "limits");
+  const json& c = ObjectAt(report, "conversion_time");
+  out += "<div><table id=\"figures\">\n<thead><tr><th>" + S(Word::kFigure) + "</th><th>" +
+         S(Word::kValue) + "</th><th>" + S(Word::kLimit) + "</th><th>" + S(Word::kStatus) +
+         "</th></tr></thead>\n<tbody>\n";
+  const std::string codes = S(Word::kCodes), percent = S(Word::kPercent);
+  if (t.value("follows", false)) {
+    FigureRow(out, Word::kOffset, NumberAt(t, "offset_codes"), NumberAt(l, "offset_codes"), "%+.1f",
+              codes);
+    FigureRow(out, Word::kGain, NumberAt(t, "gain_percent"), NumberAt(l, "gain_percent"), "%+.2f",
+              percent);
+    FigureRow(out, Word::kInl, NumberAt(t, "inl_codes"),
+              Sum(NumberAt(l, "inl_codes"), NumberAt(t, "inl_allowance")), "%+.2f", codes);
+    FigureRow(out, Word::kDnl, NumberAt(t, "dnl_codes"),
+              Sum(NumberAt(l, "dnl_codes"), NumberAt(t, "dnl_allowance")), "%+.2f", codes);
+    FigureRow(out, Word::kMissingCodes, NumberAt(t, "missing_codes"),
+              NumberAt(t, "missing_allowed").value_or(0), "%.0f", "");
+    FigureRow(out, Word::kNonMonotonic, NumberAt(t, "non_monotonic"), 0.0, "%.0f", "");
+  }
+  FigureRow(out, Word::kConversionTime, NumberAt(c, "microseconds"), std::nullopt, "%.1f",
+            S(Word::kMicroseconds));
+  FigureRow(out, Word::kDeviation, NumberAt(c, "deviation_percent"),
+            NumberAt(l, "conversion_time_percent"), "%+.1f", percent);
+  out += "</tbody></table></div>\n";
+}
+
+void Transfer(std::string& out, const json& report) {
+  out += "<section>\n<h2>" + S(Word::kTransfer) + " &amp; " + S(Word::kFigures) +
+         "</h2>\n<div class=\"pair\">\n";
+  if (report.contains("transfer")) {
+    const std::string svg =
+        transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(report));
+    out += "<figure>";
+    out += transfer_plot::WithoutProlog(svg);
+    out += "<figcaption>" + S(Word::kTransferCaption) + "</figcaption></figure>\n";
+  }
+  Figures(out, report);
+  out += "</div>\n</section>\n";
+}
+
+void InputTable(std::string& out, const json& inputs, size_t from, size_t to) {
+  const json& readings = ArrayAt(inputs, "readings");
+  const auto tolerance = NumberAt(inputs, "tolerance");
+  out += "<div class=\"wide\"><table class=\"inputs\">\n<thead><tr><th>" + S(Word::kInput) +
+         "</th><th>" + S(Word::kExpected) + "</th><th>" + S(Word::kReading) + "</th><th>" +
+         S(Word::kDeviationVolts) + "</th><th>" + S(Word::kStatus) +
+         "</th></tr></thead>\n<tbody>\n";
+  for (size_t i = from; i < to && i < readings.size(); ++i) {
+    const json& r = readings[i];
+    const auto input = NumberAt(r, "input");
+    const auto volts = NumberAt(r, "volts");
+    const auto expected = NumberAt(r, "expected");
+    bool faulty = false;
+    for (const json& f : ArrayAt(inputs, "faults")) {
+      faulty = faulty || NumberAt(f, "input") == input || NumberAt(f, "other") == input;
+    }
+    std::string status = "<td></td>";
+    std::string deviation;
+    if (r.value("dac", false)) {
+      status = "<td>" + S(Word::kDacInput) + "</td>";
+    } else if (expected && volts) {
+      deviation = Figure(*volts - *expected, "%+.3f");
+      const bool within = !faulty && tolerance && std::abs(*volts - *expected) <= *tolerance;
+      status = std::string("<td class=\"") + (within ? "within" : "over") + "\">" +
+               S(within ? Word::kWithin : Word::kOver) + "</td>";
+    } else if (faulty) {
+      status = "<td class=\"over\">" + S(Word::kOver) + "</td>";
+    }
+    out += "<tr><td class=\"num\">" + Figure(input, "%.0f") + "</td><td class=\"num\">" +
+           Figure(expected, "%.3f") + "</td><td class=\"num\">" + Figure(volts, "%.3f") +
+           "</td><td class=\"num\">" + deviation + "</td>" + status + "</tr>\n";
+  }
+  out += "</tbody></table></div>\n";
+}
+
+void Inputs(std::string& out, const json& report) {
+  const json& inputs = ObjectAt(report, "inputs");
+  if (ArrayAt(inputs, "readings").empty()) return;
+  out += "<section>\n<h2>" + S(Word::kInputs) + "</h2>\n";
+  if (!inputs.value("judged", false)) {
+    out += "<p class=\"note\">" + S(Word::kNoExpectation) + "</p>\n";
+  }
+  out += "<div class=\"pair\">\n";
+  InputTable(out, inputs, 0, 8);
+  InputTable(out, inputs, 8, 16);
+  out += "</div>\n</section>\n";
+}
+
+void Earlier(std::string& out, const CardRecords& records) {
+  out += "<section id=\"earlier\">\n<h2>" + S(Word::kEarlierChecks) + "</h2>\n";
+  if (!records.available) {
+    out += "<p class=\"note\">" + S(Word::kNoRecords) + "</p>\n</section>\n";
+    return;
+  }
+  if (records.earlier.empty()) {
+    out += "<p class=\"note\">" + S(Word::kNoEarlierChecks) + "</p>\n";
+  } else {
+    out += "<div class=\"wide\"><table>\n<thead><tr><th>" + S(Word::kDate) + "</th><th>" +
+           S(Word::kVerdict) + "</th><th>" + S(Word::kOffset) + " (" + S(Word::kCodes) +
+           ")</th><th>" + S(Word::kGain) + " (" + S(Word::kPercent) + ")</th><th>" + S(Word::kInl) +
+           " (" + S(Word::kCodes) + ")</th></tr></thead>\n<tbody>\n";
+    for (size_t i = 0; i < records.earlier.size() && i < kEarlierChecksShown; ++i) {
+      const EarlierCheck& e = records.earlier[i];
+      const std::string verdict = Escaped(e.verdict);
+      out += "<tr><td>" + Escaped(e.when) + "</td><td class=\"" + verdict + "\">" + verdict +
+             "</td><td class=\"num\">" + Figure(e.offset_codes, "%+.2f") +
+             "</td><td class=\"num\">" + Figure(e.gain_percent, "%+.3f") +
+             "</td><td class=\"num\">" + Figure(e.inl_codes, "%+.2f") + "</td></tr>\n";
+    }
+    out += "</tbody></table></div>\n";
+  }
+  if (records.drift.empty()) {
+    out += "<p class=\"note\">" + S(Word::kNoDrift) + "</p>\n";
+  }
+  for (const DriftFlag& d : records.drift) {
+    const std::string unit = Escaped(d.unit);
+    out += "<p class=\"note drift\">" + S(Word::kDrifting) + " " + Escaped(d.figure) + " " +
+           Figure(d.oldest, "%+.3f") + " &#8594; " + Figure(d.newest, "%+.3f") + " " + unit + " (" +
+           S(Word::kCheckId) + " " + std::to_string(d.oldest_id) + " &#8594; " +
+           std::to_string(d.newest_id) + ", " + Figure(d.change, "%+.3f") + " " + unit + "; " +
+           S(Word::kLimit) + " " + Figure(d.limit, "%.3f") + ")</p>\n";
+  }
+  out += "</section>\n";
+}
+
+void Signature(std::string& out) {
+  out += "<section class=\"sign\">\n<p>" + S(Word::kSignature) + "</p>\n<p>" +
+         S(Word::kSignatureDate) + "</p>\n</section>\n";
+}
+
+}  // namespace
+
+std::string CheckPage(const json& report, const CardRecords& records, const RunFacts& fallback) {
+  std::string body;
+  Verdict(body, report);
+  Identity(body, report, fallback);
+  Checks(body, report);
+  if (CardAnswered(report)) {
+    Transfer(body, report);
+    Inputs(body, report);
+  }
+  Earlier(body, records);
+  Signature(body);
+  std::string title = S(Word::kCheckTitle);
+  const std::string serial = TextAt(ObjectAt(report, "memory"), "serial");
+  if (CardAnswered(report)) title += " " + serial;
+  title += " " + TextAt(report, "verdict");
+  return Document(title, body);
+}
+
+}  // namespace report_page

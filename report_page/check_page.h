@@ -1,0 +1,46 @@
+// The service report of one check, to print, sign and send with the card:
+// a self-contained page (no script, nothing fetched) made from aiocheck's
+// JSON report alone, so a stored check gives the page the run gave, and the
+// card's earlier checks from the store where one was at hand.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace report_page {
+
+struct EarlierCheck {
+  std::string when;     // shown as it is (local time with the zone)
+  std::string verdict;  // PASS or FAIL
+  std::optional<double> offset_codes, gain_percent, inl_codes;
+};
+
+// A figure that moves toward its limit over the card's checks, as
+// aiorecords history flags it.
+struct DriftFlag {
+  std::string figure, unit;
+  int64_t oldest_id = 0, newest_id = 0;
+  double oldest = 0, newest = 0, change = 0, limit = 0;
+};
+
+struct CardRecords {
+  bool available = false;             // false: no store was at hand
+  std::vector<EarlierCheck> earlier;  // newest first, at most ten shown
+  std::vector<DriftFlag> drift;
+};
+
+// What the run knows where the report does not say it (a report written
+// before it was recorded): used only for members the report lacks.
+struct RunFacts {
+  std::string station, operator_name, version, checked_at;
+};
+
+inline constexpr size_t kEarlierChecksShown = 10;
+
+std::string CheckPage(const nlohmann::json& report, const CardRecords& records,
+                      const RunFacts& fallback = {});
+
+}  // namespace report_page

@@ -1,0 +1,26 @@
+// A card's history at a glance: its checks as a table and each figure over
+// time against its limits, as one self-contained page.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report_page/check_page.h"
+
+namespace report_page {
+
+struct HistoryCheck {
+  int64_t id = 0;
+  std::string when;  // shown as it is
+  std::string verdict;
+  std::optional<double> offset, gain, inl, dnl, conversion_us, deviation_percent;
+  std::optional<double> offset_limit, gain_limit, inl_limit, dnl_limit, time_limit_percent;
+};
+
+// checks oldest first; drift as aiorecords history flags it.
+std::string HistoryPage(const std::string& serial, const std::vector<HistoryCheck>& checks,
+                        const std::vector<DriftFlag>& drift);
+
+}  // namespace report_page

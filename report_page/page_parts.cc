@@ -1,0 +1,103 @@
+#include "report_page/page_parts.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "report_page/html_text.h"
+#include "report_page/page_style.h"
+#include "report_page/page_words.h"
+
+namespace report_page {
+namespace {
+
+std::string FormatLocal(std::time_t seconds) {
+  std::tm local{};
+  if (!::localtime_r(&seconds, &local)) return "";
+  char text[64];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local) ? text : "";
+}
+
+}  // namespace
+
+std::string Document(std::string_view title, std::string_view body) {
+  std::string page = "<!DOCTYPE html>\n<html lang=\"";
+  page += Say(Word::kLanguage);
+  page +=
+      "\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  page += Escaped(title);
+  page += "</title>\n<style>";
+  page += PageStyle();
+  page += "</style>\n</head>\n<body>\n<main>\n";
+  page += body;
+  page += "</main>\n</body>\n</html>\n";
+  return page;
+}
+
+std::string Figure(std::optional<double> value, const char* format) {
+  if (!value) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, format, *value);
+  return text;
+}
+
+std::string HexAddress(long long address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%03llX", address);
+  return text;
+}
+
+std::optional<std::string> LocalTimeOfUtc(std::string_view iso) {
+  std::tm utc{};
+  int consumed = 0;
+  const std::string text(iso);
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &utc.tm_year, &utc.tm_mon,
+                  &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &consumed) != 6) {
+    return std::nullopt;
+  }
+  // The seconds' fraction is not shown; the zone must be UTC.
+  std::string_view rest = iso.substr(static_cast<size_t>(consumed));
+  if (!rest.empty() && rest[0] == '.') {
+    rest.remove_prefix(1);
+    while (!rest.empty() && rest[0] >= '0' && rest[0] <= '9') rest.remove_prefix(1);
+  }
+  if (rest != "Z") return std::nullopt;
+  utc.tm_year -= 1900;
+  utc.tm_mon -= 1;
+  const std::time_t seconds = ::timegm(&utc);
+  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  return FormatLocal(seconds);
+}
+
+std::string LocalTimeNow() {
+  return FormatLocal(std::time(nullptr));
+}
+
+std::optional<double> NumberAt(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) return std::nullopt;
+  return it->get<double>();
+}
+
+std::string TextAt(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return "";
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+const nlohmann::json& ObjectAt(const nlohmann::json& object, const char* key) {
+  static const nlohmann::json kEmpty = nlohmann::json::object();
+  if (!object.is_object()) return kEmpty;
+  const auto it = object.find(key);
+  return it != object.end() && it->is_object() ? *it : kEmpty;
+}
+
+const nlohmann::json& ArrayAt(const nlohmann::json& object, const char* key) {
+  static const nlohmann::json kEmpty = nlohmann::json::array();
+  if (!object.is_object()) return kEmpty;
+  const auto it = object.find(key);
+  return it != object.end() && it->is_array() ? *it : kEmpty;
+}
+
+}  // namespace report_page

@@ -1,0 +1,37 @@
+// The pieces both pages are made of: the document around a body, figures
+// as text, times as the reader's local time with its zone, and values read
+// from a JSON report that may lack them.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace report_page {
+
+// The whole page: doctype, UTF-8, the viewport for a phone, the style
+// sheet, title (escaped here) and body (markup, already escaped).
+std::string Document(std::string_view title, std::string_view body);
+
+// printf-formatted; "" for none.
+std::string Figure(std::optional<double> value, const char* format);
+
+// "0x200".
+std::string HexAddress(long long address);
+
+// An ISO 8601 UTC time as aiocheck writes it ("2026-12-25T12:34:56.250Z")
+// shown in local time with the zone ("2026-12-25 13:34:56 CET"); nullopt
+// when it is no such time.
+std::optional<std::string> LocalTimeOfUtc(std::string_view iso);
+
+// Now, shown the same way.
+std::string LocalTimeNow();
+
+// Members of a report; nullopt or "" where missing or of another type.
+std::optional<double> NumberAt(const nlohmann::json& object, const char* key);
+std::string TextAt(const nlohmann::json& object, const char* key);
+const nlohmann::json& ObjectAt(const nlohmann::json& object, const char* key);
+const nlohmann::json& ArrayAt(const nlohmann::json& object, const char* key);
+
+}  // namespace report_page

@@ -1,0 +1,69 @@
+#include "report_page/page_style.h"
+
+namespace report_page {
+
+std::string_view PageStyle() {
+  return R"css(
+:root { color-scheme: light; }
+body { font-family: "DejaVu Sans", sans-serif; font-size: 15px; line-height: 1.35;
+       color: #111; background: #fff; margin: 0; }
+main { max-width: 60rem; margin: 0 auto; padding: 1rem; }
+h1 { font-size: 1.25rem; margin: 0 0 0.5rem; }
+h2 { font-size: 1.05rem; margin: 1rem 0 0.35rem; border-bottom: 1px solid #999; }
+.verdict { border: 3px solid; border-radius: 6px; padding: 0.5rem 1rem; margin-bottom: 0.75rem;
+           display: flex; align-items: center; gap: 1.25rem; flex-wrap: wrap; }
+.verdict .word { font-size: 2.75rem; font-weight: bold; letter-spacing: 0.1em; margin: 0; }
+.verdict p { margin: 0; }
+.pass { border-color: #1a7f37; color: #1a7f37; }
+.fail { border-color: #b42318; color: #b42318; }
+.verdict .summary { color: #111; }
+.facts { display: grid; grid-template-columns: max-content 1fr max-content 1fr; gap: 0.1rem 0.8rem;
+         margin: 0; }
+.facts dt { font-weight: bold; }
+.facts dd { margin: 0; overflow-wrap: anywhere; }
+.wide { overflow-x: auto; }
+table { border-collapse: collapse; width: 100%; }
+th, td { border: 1px solid #bbb; padding: 0.15rem 0.35rem; text-align: left; vertical-align: top; }
+th { background: #eee; }
+td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td.evidence { overflow-wrap: anywhere; }
+td.PASS, td.within { color: #1a7f37; font-weight: bold; }
+td.FAIL, td.over { color: #b42318; font-weight: bold; }
+td.SKIP, td.LIST { color: #555; font-weight: bold; }
+.pair { display: grid; grid-template-columns: 1fr 1fr; gap: 1rem; align-items: start; }
+figure { margin: 0.25rem 0; }
+figure svg { width: 100%; height: auto; display: block; }
+figcaption { font-size: 0.85em; color: #333; }
+.chart svg { width: 100%; height: auto; display: block; }
+.note { margin: 0.25rem 0; }
+.drift { color: #b42318; }
+.sign { display: grid; grid-template-columns: 1fr 1fr; gap: 2rem; margin-top: 1.5rem; }
+.sign p { border-top: 1px solid #111; padding-top: 0.2rem; margin: 1.8rem 0 0; }
+@media (max-width: 40rem) {
+  main { padding: 0.5rem; }
+  .facts { grid-template-columns: max-content 1fr; }
+  .pair { grid-template-columns: 1fr; }
+  .verdict .word { font-size: 2.25rem; }
+}
+@page { size: A4; margin: 11mm 12mm; }
+@media print {
+  body { font-size: 7.6pt; line-height: 1.22; }
+  main { max-width: none; padding: 0; }
+  h1 { font-size: 10.5pt; margin-bottom: 1mm; }
+  h2 { font-size: 8.6pt; margin: 2.2mm 0 1mm; break-after: avoid; }
+  .verdict { padding: 1mm 4mm; margin-bottom: 1.5mm; border-width: 2px; }
+  .verdict .word { font-size: 20pt; }
+  .wide { overflow: visible; }
+  th, td { padding: 0.2mm 1.2mm; }
+  tr, figure, .sign, .chart, .verdict, .facts { break-inside: avoid; }
+  thead { display: table-header-group; }
+  .pair { grid-template-columns: 55% 1fr; gap: 4mm; }
+  figure svg { max-height: 70mm; width: auto; max-width: 100%; }
+  .chart svg { max-height: 48mm; width: auto; max-width: 100%; }
+  .sign { margin-top: 4mm; }
+  .sign p { margin-top: 8mm; }
+}
+)css";
+}
+
+}  // namespace report_page

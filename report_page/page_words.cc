@@ -1,0 +1,99 @@
+#include "report_page/page_words.h"
+
+#include <array>
+#include <utility>
+
+namespace report_page {
+namespace {
+
+using W = Word;
+
+// English. A row for each word, in the enum's order (checked below).
+constexpr std::pair<Word, std::string_view> kEnglish[] = {
+    {W::kLanguage, "en"},
+    {W::kCheckTitle, "VELTRIX card service report"},
+    {W::kHistoryTitle, "VELTRIX card history"},
+    {W::kVerdictPass, "PASS"},
+    {W::kVerdictFail, "FAIL"},
+    {W::kAllPassed, "Every check passed."},
+    {W::kFailedChecks, "Failed:"},
+    {W::kNoAnswer, "No card answered at the address checked."},
+    {W::kCard, "Card"},
+    {W::kSerial, "Serial number"},
+    {W::kAddressChecked, "Address checked"},
+    {W::kStoredAddress, "Stored address"},
+    {W::kRange, "Range"},
+    {W::kUnipolar, "unipolar, 0 to 5 V"},
+    {W::kBipolar, "bipolar, -2.5 to +2.5 V"},
+    {W::kStation, "Station"},
+    {W::kOperator, "Operator"},
+    {W::kCheckedAt, "Checked"},
+    {W::kProgram, "Program"},
+    {W::kRecord, "Record"},
+    {W::kNotRecorded, "not recorded"},
+    {W::kNone, "none"},
+    {W::kChecks, "Checks"},
+    {W::kCheckNumber, "No."},
+    {W::kCheckName, "Check"},
+    {W::kStatus, "Status"},
+    {W::kEvidence, "Figures and faults"},
+    {W::kFigures, "Figures against their limits"},
+    {W::kFigure, "Figure"},
+    {W::kValue, "Value"},
+    {W::kLimit, "Limit"},
+    {W::kOffset, "Offset"},
+    {W::kGain, "Gain"},
+    {W::kInl, "INL"},
+    {W::kDnl, "DNL"},
+    {W::kMissingCodes, "Missing codes"},
+    {W::kNonMonotonic, "Non-monotonic steps"},
+    {W::kConversionTime, "Conversion time"},
+    {W::kDeviation, "Conversion time deviation"},
+    {W::kWithin, "within"},
+    {W::kOver, "over"},
+    {W::kCodes, "codes"},
+    {W::kPercent, "%"},
+    {W::kMicroseconds, "\u00b5s"},
+    {W::kTransfer, "D/A transfer"},
+    {W::kTransferCaption,
+     "Reading of the D/A input against the D/A code (top) and the differential non-linearity "
+     "of each step against its limits (bottom)."},
+    {W::kInputs, "Inputs"},
+    {W::kInput, "Input"},
+    {W::kExpected, "Expected (V)"},
+    {W::kReading, "Reading (V)"},
+    {W::kDeviationVolts, "Deviation (V)"},
+    {W::kDacInput, "wired to the D/A output"},
+    {W::kNoExpectation, "no expected voltages given"},
+    {W::kEarlierChecks, "Earlier checks of this card"},
+    {W::kNoRecords, "No records are available: this check was not looked up in a store."},
+    {W::kNoEarlierChecks, "No earlier check of this card is on record."},
+    {W::kDate, "Date"},
+    {W::kVerdict, "Verdict"},
+    {W::kDrifting, "Drifting:"},
+    {W::kNoDrift, "No figure drifts toward its limit."},
+    {W::kSignature, "Signature"},
+    {W::kSignatureDate, "Date"},
+    {W::kHistoryChecks, "Checks"},
+    {W::kHistoryCharts, "Figures over time"},
+    {W::kCheckId, "Check"},
+    {W::kPass, "PASS"},
+    {W::kFail, "FAIL"},
+};
+
+constexpr bool InOrder() {
+  if (std::size(kEnglish) != static_cast<size_t>(Word::kWordCount)) return false;
+  for (size_t i = 0; i < std::size(kEnglish); ++i) {
+    if (static_cast<size_t>(kEnglish[i].first) != i) return false;
+  }
+  return true;
+}
+static_assert(InOrder(), "one row per word, in the enum's order");
+
+}  // namespace
+
+std::string_view Say(Word word) {
+  return kEnglish[static_cast<size_t>(word)].second;
+}
+
+}  // namespace report_page

@@ -1,0 +1,84 @@
+// Every text the pages write themselves, in one table (page_words.cc), so a
+// translation is a new table rather than an edit of the layout. What the
+// check report says of a card (the checks' names, their evidence, the
+// faults) comes from the report itself, in its own words.
+#pragma once
+
+#include <string_view>
+
+namespace report_page {
+
+enum class Word {
+  kLanguage,  // the page's lang attribute
+  kCheckTitle,
+  kHistoryTitle,
+  kVerdictPass,
+  kVerdictFail,
+  kAllPassed,
+  kFailedChecks,
+  kNoAnswer,
+  kCard,
+  kSerial,
+  kAddressChecked,
+  kStoredAddress,
+  kRange,
+  kUnipolar,
+  kBipolar,
+  kStation,
+  kOperator,
+  kCheckedAt,
+  kProgram,
+  kRecord,
+  kNotRecorded,
+  kNone,
+  kChecks,
+  kCheckNumber,
+  kCheckName,
+  kStatus,
+  kEvidence,
+  kFigures,
+  kFigure,
+  kValue,
+  kLimit,
+  kOffset,
+  kGain,
+  kInl,
+  kDnl,
+  kMissingCodes,
+  kNonMonotonic,
+  kConversionTime,
+  kDeviation,
+  kWithin,
+  kOver,
+  kCodes,
+  kPercent,
+  kMicroseconds,
+  kTransfer,
+  kTransferCaption,
+  kInputs,
+  kInput,
+  kExpected,
+  kReading,
+  kDeviationVolts,
+  kDacInput,
+  kNoExpectation,
+  kEarlierChecks,
+  kNoRecords,
+  kNoEarlierChecks,
+  kDate,
+  kVerdict,
+  kDrifting,
+  kNoDrift,
+  kSignature,
+  kSignatureDate,
+  kHistoryChecks,
+  kHistoryCharts,
+  kCheckId,
+  kPass,
+  kFail,
+  kWordCount  // not a word: the table's size
+};
+
+std::string_view Say(Word word);
+
+}  // namespace report_page

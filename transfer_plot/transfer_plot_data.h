@@ -1,0 +1,26 @@
+// What the picture of the D/A sweep shows, read from aiocheck's JSON report
+// (its "transfer" object with the readings and the steps' DNL, and the DNL
+// limit), so a stored report draws the same picture as the run did.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <vector>
+
+namespace transfer_plot {
+
+inline constexpr int kCodes = 4096;
+
+struct PlotData {
+  int dac_input = 0;
+  bool swept = false;         // a D/A sweep was made
+  bool follows = false;       // the input follows the D/A output
+  std::vector<double> sweep;  // the reading at each D/A code (kCodes of them)
+  int first_code = 0;         // dnl[i] is the step from first_code + i
+  std::vector<double> dnl;
+  double dnl_limit = 1.0;
+};
+
+// From a whole JSON report; missing parts leave the defaults (no sweep).
+PlotData PlotDataFromReport(const nlohmann::json& report);
+
+}  // namespace transfer_plot
