@@ -8,11 +8,15 @@ constexpr Command kCommands[] = {
      "[--serial S] [--station H] [--since DATE] [--until DATE] [--verdict pass|fail] [--limit N]",
      "the checks, newest first, one line each", RunList},
     {"show", "ID", "a check's report as aiocheck printed it", RunShow},
-    {"history", "SERIAL [--plot FILE.svg]",
-     "every check of a card, its figures and their drift (drawn over time with --plot)",
+    {"history", "SERIAL [--plot FILE.svg] [--html FILE]",
+     "every check of a card, its figures and their drift (drawn over time with --plot; as a "
+     "page with --html)",
      RunHistory},
     {"export", "[the list filters] --json | --csv", "the checks for other tools, oldest first",
      RunExport},
+    {"report", "ID [--html FILE]",
+     "a check's service report as a page to print (HTML; to standard output without --html)",
+     RunReport},
     {"import", "FILE.json...", "reports aiocheck --json wrote while the store was out of reach",
      RunImport},
 };

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "aiorecords/command_context.h"
+#include "aiorecords/subcommand_options.h"
 
 namespace aiorecords {
 
@@ -23,5 +25,14 @@ int RunShow(CommandContext& context, int argc, char** argv);
 int RunHistory(CommandContext& context, int argc, char** argv);
 int RunExport(CommandContext& context, int argc, char** argv);
 int RunImport(CommandContext& context, int argc, char** argv);
+int RunReport(CommandContext& context, int argc, char** argv);
+
+// Shared by the commands that write a page (report_command.cc): --html FILE,
+// refused at once where it cannot take one, and the page written whole to
+// it or, for "-", to standard output. WritePage is false after a line on
+// the error stream.
+SubcommandOption HtmlOption(std::string& path);
+bool WritePage(CommandContext& context, const std::string& option, const std::string& path,
+               const std::string& page);
 
 }  // namespace aiorecords

@@ -1,6 +1,7 @@
 // aiorecords history SERIAL: every check of a card, oldest first, one
 // column a figure, the change from the first check to the last, and the
-// figures that drift toward their limits.
+// figures that drift toward their limits; with --html FILE the same as a
+// page with each figure drawn over time against its limits.
 #include <cstdio>
 #include <ostream>
 
@@ -11,6 +12,8 @@
 #include "output_file/output_file.h"
 #include "records/drift.h"
 #include "records/utc_time.h"
+#include "report_page/history_page.h"
+#include "report_records/page_records.h"
 
 namespace aiorecords {
 namespace {
@@ -48,14 +51,20 @@ std::string Change(const std::vector<records::HistoryRow>& rows,
 int RunHistory(CommandContext& context, int argc, char** argv) {
   std::vector<std::string> operands;
   std::optional<std::string> plot;
-  const std::vector<SubcommandOption> options = {{"plot", true, [&plot](const std::string& v) {
+  std::string html;
+  const std::vector<SubcommandOption> options = {{"plot", true,
+                                                  [&plot](const std::string& v) {
                                                     if (v.empty())
                                                       return std::string("an empty file name");
                                                     plot = v;
                                                     return std::string();
-                                                  }}};
+                                                  }},
+                                                 HtmlOption(html)};
   const std::string refusal = ParseSubcommand(context, argc, argv, options, operands);
   if (!refusal.empty()) return Refuse(context, refusal);
+  if (plot && *plot == "-" && html == "-") {
+    return Refuse(context, "--html -: standard output already takes --plot");
+  }
   if (operands.size() != 1) return Refuse(context, "history takes one serial number");
   bool usage = false;
   auto store = OpenStore(context, records::Access::kRead, &usage);
@@ -71,6 +80,16 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
   if (rows.empty()) {
     *context.err << context.program << ": no check of the card " << Shown(operands[0]) << "\n";
     return kExitNothing;
+  }
+  if (!html.empty()) {
+    // The page instead of the table (with the plot too, where asked),
+    // written once the store and its umask are gone.
+    store.reset();
+    const std::string page =
+        report_page::HistoryPage(operands[0], report_records::HistoryChecksOf(rows),
+                                 report_records::DriftFlagsOf(records::FindDrift(rows)));
+    if (!WritePage(context, "--html", html, page)) return kExitUsage;
+    if (!plot) return kExitOk;
   }
   // With the plot on standard output, the table goes to standard error.
   std::ostream& out = plot && *plot == "-" ? *context.err : *context.out;

@@ -27,6 +27,7 @@ std::string ParseSubcommand(CommandContext& context, int argc, char** argv,
   opterr = 0;
   for (;;) {
     const int index_before = optind;
+    // Options may follow the operands (report ID --html FILE); "--" ends them.
     const int got = getopt_long(argc, argv, ":", table.data(), nullptr);
     if (got == -1) break;
     if (got < 256) {

@@ -13,6 +13,8 @@ namespace {
 
 using nlohmann::json;
 
+constexpr size_t kInputCount = 16;
+
 std::string S(Word word) {
   return std::string(Say(word));
 }
@@ -99,9 +101,10 @@ void Checks(std::string& out, const json& report) {
          "</th></tr></thead>\n<tbody>\n";
   for (const json& row : ArrayAt(report, "checks")) {
     const std::string status = Escaped(TextAt(row, "status"));
-    out += "<tr><td class=\"num\">" + Figure(NumberAt(row, "number"), "%.0f") + "</td><td>" +
-           Escaped(TextAt(row, "name")) + "</td><td class=\"" + status + "\">" + status +
-           "</td><td class=\"evidence\">" + Escaped(TextAt(row, "evidence")) + "</td></tr>\n";
+    out += "<tr><td class=\"num\">" + Figure(NumberAt(row, "number"), "%.0f") +
+           "</td><td class=\"name\">" + Escaped(TextAt(row, "name")) + "</td><td class=\"" +
+           status + "\">" + status + "</td><td class=\"evidence\">" +
+           Escaped(TextAt(row, "evidence")) + "</td></tr>\n";
   }
   out += "</tbody></table></div>\n</section>\n";
 }
@@ -134,9 +137,9 @@ void Figures(std::string& out, const json& report) {
   const json& t = ObjectAt(report, "transfer");
   const json& l = ObjectAt(report, "limits");
   const json& c = ObjectAt(report, "conversion_time");
-  out += "<div><table id=\"figures\">\n<thead><tr><th>" + S(Word::kFigure) + "</th><th>" +
-         S(Word::kValue) + "</th><th>" + S(Word::kLimit) + "</th><th>" + S(Word::kStatus) +
-         "</th></tr></thead>\n<tbody>\n";
+  out += "<div class=\"wide\"><table id=\"figures\">\n<thead><tr><th>" + S(Word::kFigure) +
+         "</th><th>" + S(Word::kValue) + "</th><th>" + S(Word::kLimit) + "</th><th>" +
+         S(Word::kStatus) + "</th></tr></thead>\n<tbody>\n";
   const std::string codes = S(Word::kCodes), percent = S(Word::kPercent);
   if (t.value("follows", false)) {
     FigureRow(out, Word::kOffset, NumberAt(t, "offset_codes"), NumberAt(l, "offset_codes"), "%+.1f",
@@ -156,20 +159,6 @@ void Figures(std::string& out, const json& report) {
   FigureRow(out, Word::kDeviation, NumberAt(c, "deviation_percent"),
             NumberAt(l, "conversion_time_percent"), "%+.1f", percent);
   out += "</tbody></table></div>\n";
-}
-
-void Transfer(std::string& out, const json& report) {
-  out += "<section>\n<h2>" + S(Word::kTransfer) + " &amp; " + S(Word::kFigures) +
-         "</h2>\n<div class=\"pair\">\n";
-  if (report.contains("transfer")) {
-    const std::string svg =
-        transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(report));
-    out += "<figure>";
-    out += transfer_plot::WithoutProlog(svg);
-    out += "<figcaption>" + S(Word::kTransferCaption) + "</figcaption></figure>\n";
-  }
-  Figures(out, report);
-  out += "</div>\n</section>\n";
 }
 
 void InputTable(std::string& out, const json& inputs, size_t from, size_t to) {
@@ -210,14 +199,28 @@ void InputTable(std::string& out, const json& inputs, size_t from, size_t to) {
 void Inputs(std::string& out, const json& report) {
   const json& inputs = ObjectAt(report, "inputs");
   if (ArrayAt(inputs, "readings").empty()) return;
-  out += "<section>\n<h2>" + S(Word::kInputs) + "</h2>\n";
   if (!inputs.value("judged", false)) {
     out += "<p class=\"note\">" + S(Word::kNoExpectation) + "</p>\n";
   }
-  out += "<div class=\"pair\">\n";
-  InputTable(out, inputs, 0, 8);
-  InputTable(out, inputs, 8, 16);
-  out += "</div>\n</section>\n";
+  InputTable(out, inputs, 0, kInputCount);
+}
+
+// The sweep's picture beside the figures and the inputs, so a healthy
+// card's report fits one printed page.
+void Transfer(std::string& out, const json& report) {
+  out += "<section>\n<h2>" + S(Word::kTransfer) + ", " + S(Word::kFigures) + ", " +
+         S(Word::kInputs) + "</h2>\n<div class=\"pair\">\n";
+  if (report.contains("transfer")) {
+    const std::string svg =
+        transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(report));
+    out += "<figure>";
+    out += transfer_plot::WithoutProlog(svg);
+    out += "<figcaption>" + S(Word::kTransferCaption) + "</figcaption></figure>\n";
+  }
+  out += "<div>\n";
+  Figures(out, report);
+  Inputs(out, report);
+  out += "</div>\n</div>\n</section>\n";
 }
 
 void Earlier(std::string& out, const CardRecords& records) {
@@ -271,7 +274,6 @@ std::string CheckPage(const json& report, const CardRecords& records, const RunF
   Checks(body, report);
   if (CardAnswered(report)) {
     Transfer(body, report);
-    Inputs(body, report);
   }
   Earlier(body, records);
   Signature(body);

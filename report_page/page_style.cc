@@ -27,10 +27,13 @@ th, td { border: 1px solid #bbb; padding: 0.15rem 0.35rem; text-align: left; ver
 th { background: #eee; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.evidence { overflow-wrap: anywhere; }
+td.name { white-space: nowrap; }
+table + table, .wide + .wide, .wide + .note, .note + .wide { margin-top: 0.4rem; }
 td.PASS, td.within { color: #1a7f37; font-weight: bold; }
 td.FAIL, td.over { color: #b42318; font-weight: bold; }
 td.SKIP, td.LIST { color: #555; font-weight: bold; }
 .pair { display: grid; grid-template-columns: 1fr 1fr; gap: 1rem; align-items: start; }
+.pair > * { min-width: 0; }
 figure { margin: 0.25rem 0; }
 figure svg { width: 100%; height: auto; display: block; }
 figcaption { font-size: 0.85em; color: #333; }
@@ -57,11 +60,11 @@ figcaption { font-size: 0.85em; color: #333; }
   th, td { padding: 0.2mm 1.2mm; }
   tr, figure, .sign, .chart, .verdict, .facts { break-inside: avoid; }
   thead { display: table-header-group; }
-  .pair { grid-template-columns: 55% 1fr; gap: 4mm; }
-  figure svg { max-height: 70mm; width: auto; max-width: 100%; }
+  .pair { grid-template-columns: 52% 1fr; gap: 4mm; }
+  figure svg { max-height: 78mm; width: auto; max-width: 100%; }
   .chart svg { max-height: 48mm; width: auto; max-width: 100%; }
-  .sign { margin-top: 4mm; }
-  .sign p { margin-top: 8mm; }
+  .sign { margin-top: 2mm; }
+  .sign p { margin-top: 7mm; }
 }
 )css";
 }

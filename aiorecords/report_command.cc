@@ -1,0 +1,88 @@
+// aiorecords report ID [--html FILE]: a stored check's service report as a
+// page (report_page/), made from the JSON report stored with it and the
+// card's checks before it; to standard output without --html.
+#include <cerrno>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "aiorecords/commands.h"
+#include "aiorecords/exit_status.h"
+#include "aiorecords/subcommand_options.h"
+#include "output_file/output_file.h"
+#include "output_file/output_target.h"
+#include "records/queries.h"
+#include "report_page/check_page.h"
+#include "report_records/page_records.h"
+
+namespace aiorecords {
+
+// Writes a page to path ("-": standard output, through the command's
+// stream); false after a line on err.
+bool WritePage(CommandContext& context, const std::string& option, const std::string& path,
+               const std::string& page) {
+  std::string error;
+  if (path == output_file::kStandardOutput) {
+    *context.out << page;
+    context.out->flush();
+    if (*context.out) return true;
+    error = "standard output cannot be written";
+  } else if (output_file::WriteOutput(path, page, error)) {
+    return true;
+  }
+  *context.err << context.program << ": " << option << " " << Shown(path) << ": " << error << "\n";
+  return false;
+}
+
+// --html FILE, refused at once where it cannot take a page.
+SubcommandOption HtmlOption(std::string& path) {
+  return {"html", true, [&path](const std::string& value) {
+            path = value;
+            return output_file::RefusalAtStart(value);
+          }};
+}
+
+int RunReport(CommandContext& context, int argc, char** argv) {
+  std::string html = std::string(output_file::kStandardOutput);
+  std::vector<std::string> operands;
+  const std::string refusal = ParseSubcommand(context, argc, argv, {HtmlOption(html)}, operands);
+  if (!refusal.empty()) return Refuse(context, refusal);
+  if (operands.size() != 1) return Refuse(context, "report takes one check id");
+  char* end = nullptr;
+  errno = 0;
+  const long long id = std::strtoll(operands[0].c_str(), &end, 10);
+  if (operands[0].empty() || *end != '\0' || errno != 0 || id < 1) {
+    return Refuse(context, "report " + Shown(operands[0]) + ": not a check id");
+  }
+  bool usage = false;
+  auto store = OpenStore(context, records::Access::kRead, &usage);
+  if (!store) return usage ? kExitUsage : kExitStore;
+  std::optional<records::StoredReport> stored;
+  report_page::CardRecords earlier;
+  std::string error;
+  try {
+    stored = records::LoadReport(*store, id);
+    if (stored) earlier = report_records::EarlierChecks(*store, stored->json, id, error);
+  } catch (const records::StoreError& e) {
+    error = e.what();
+  }
+  if (!error.empty()) {
+    *context.err << context.program << ": the store " << store->target().shown << " " << error
+                 << "\n";
+    return kExitStore;
+  }
+  if (!stored) {
+    *context.err << context.program << ": no check " << id << " in " << store->target().shown
+                 << "\n";
+    return kExitNothing;
+  }
+  nlohmann::json report = nlohmann::json::parse(stored->json, nullptr, false);
+  if (!report.is_object()) report = nlohmann::json::object();
+  if (!report.contains("record_id")) report["record_id"] = id;
+  // Written with the user's own file mode: the store's umask goes with it.
+  store.reset();
+  const std::string page = report_page::CheckPage(report, earlier);
+  return WritePage(context, "--html", html, page) ? kExitOk : kExitUsage;
+}
+
+}  // namespace aiorecords

@@ -1,0 +1,58 @@
+#include "report_records/page_records.h"
+
+#include <nlohmann/json.hpp>
+
+#include "records/drift.h"
+#include "records/utc_time.h"
+
+namespace report_records {
+
+std::vector<report_page::DriftFlag> DriftFlagsOf(const std::vector<records::Drift>& drift) {
+  std::vector<report_page::DriftFlag> flags;
+  for (const records::Drift& d : drift) {
+    flags.push_back(
+        {d.figure, d.unit, d.oldest_id, d.newest_id, d.oldest, d.newest, d.change, d.limit});
+  }
+  return flags;
+}
+
+report_page::CardRecords CardRecordsOf(const records::CardHistory& history) {
+  report_page::CardRecords page;
+  page.available = true;
+  for (const records::EarlierCheck& e : history.earlier) {
+    page.earlier.push_back({records::FormatLocal(e.started_us), e.verdict, e.offset_codes,
+                            e.gain_percent, e.inl_codes});
+  }
+  page.drift = DriftFlagsOf(history.drift);
+  return page;
+}
+
+std::vector<report_page::HistoryCheck> HistoryChecksOf(
+    const std::vector<records::HistoryRow>& rows) {
+  std::vector<report_page::HistoryCheck> checks;
+  for (const records::HistoryRow& r : rows) {
+    checks.push_back({r.id, records::FormatLocal(r.started_us), r.verdict, r.offset, r.gain, r.inl,
+                      r.dnl, r.conversion_us, r.deviation_percent, r.offset_limit, r.gain_limit,
+                      r.inl_limit, r.dnl_limit, r.time_limit_percent});
+  }
+  return checks;
+}
+
+report_page::CardRecords EarlierChecks(records::Store& store, const std::string& report_json,
+                                       std::optional<int64_t> this_id, std::string& error) {
+  const nlohmann::json report = nlohmann::json::parse(report_json, nullptr, false);
+  if (!report.is_object() || !report.contains("memory")) return {};
+  const nlohmann::json& memory = report["memory"];
+  if (!memory.is_object() || !memory.contains("serial") || !memory["serial"].is_string()) {
+    return {};
+  }
+  try {
+    return CardRecordsOf(
+        records::LoadCardHistory(store, memory["serial"].get<std::string>(), this_id));
+  } catch (const records::StoreError& e) {
+    error = e.what();
+    return {};
+  }
+}
+
+}  // namespace report_records
