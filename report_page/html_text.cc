@@ -82,7 +82,7 @@ std::string Escaped(std::string_view text) {
         out += "&#39;";
         break;
       default:
-        if (byte < 0x20 || byte == 0x7F || byte == '\\') {
+        if (byte < 0x20 || byte == 0x7F) {
           AppendHex(out, byte);
         } else {
           out += static_cast<char>(byte);

@@ -15,7 +15,7 @@ TEST(Escaped, NothingFromOutsideReachesThePageAsMarkupOrControl) {
       {"a\x1b]2;pwned\x07", "a\\x1B]2;pwned\\x07"},
       {"tab\there\nline", "tab\\x09here\\x0Aline"},
       {std::string("nul\0end", 7), "nul\\x00end"},
-      {"back\\slash", "back\\x5Cslash"},
+      {"\\xFF as the report shows it", "\\xFF as the report shows it"},
       {"\x7f", "\\x7F"},
       {"Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x98\x80",
        "Z\xc3\xbcrich \xe2\x82\xac \xf0\x9f\x98\x80"},

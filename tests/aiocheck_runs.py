@@ -338,6 +338,19 @@ class AiocheckRuns(unittest.TestCase):
             self.assertEqual(json.load(file)["verdict"], "PASS")
         ElementTree.parse(plot_path)
 
+    def test_page_carries_the_plot_drawing(self):
+        # The page on standard output holds the --plot drawing without its
+        # XML prolog, the same bytes.
+        result = subprocess.run([SIM, "--html", "-", "--plot", self.path("p.svg")],
+                                capture_output=True, timeout=30, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.path("p.svg"), "rb") as file:
+            plot = file.read()
+        self.assertTrue(plot.startswith(b"<?xml"))
+        self.assertTrue(result.stdout.startswith(b"<!DOCTYPE html>"))
+        self.assertIn(plot[plot.index(b"<svg"):], result.stdout)
+        self.assertEqual(result.stderr.splitlines()[-1], b"verdict: PASS")
+
     def test_signal_while_an_output_is_blocked(self):
         # Standard output is a pipe nobody reads: the plot (far more than a
         # pipe holds) blocks, and SIGTERM ends the run with 128 + 15.

@@ -1,0 +1,255 @@
+"""The service report pages opened in a real browser (Debian's headless
+Chromium, one browser for the whole file, tests/headless_browser.py): pages
+that aiocheck-sim wrote for a healthy card, for a card with each kind of
+fault the bench offers and for a card that never answered; pages that
+aiorecords wrote from stored checks with no earlier check and with ten; and
+a card's history page. Each page: its DOM (the verdict, the serial, every
+check's row as the JSON report has it, nothing fetched, no script), its
+print to A4 read back with pdfinfo and pdftotext (one page for a healthy
+card, at most two for a failing one), Debian's tidy without an error, and a
+phone's narrow screen without sideways scrolling. A failing card's page is
+kept as a screenshot in the build tree.
+
+Usage: report_pages.py AIOCHECK_SIM AIORECORDS ARTEFACT_DIR [unittest arguments]
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from headless_browser import HeadlessBrowser, find_chromium
+
+if __name__ == "__main__":
+    SIM, RECORDS, ARTEFACTS = (os.path.abspath(sys.argv.pop(1)) for _ in range(3))
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+BENCHES = os.path.join(TOP, "sim", "benches")
+EXAMPLE = os.path.join(TOP, "aiocheck", "examples", "default-bench.toml")
+PHONE_WIDTH = 390
+HOSTILE_SERIAL = "<b>&\"'"
+TOOLS = ("pdfinfo", "pdftotext", "tidy")
+MISSING = [tool for tool in TOOLS if not shutil.which(tool)]
+CHROMIUM = find_chromium()
+
+# What the page holds of itself, read in the browser after loading.
+PAGE_FACTS = """(() => {
+  const text = (selector) => {
+    const e = document.querySelector(selector);
+    return e ? e.textContent : null;
+  };
+  const rows = Array.from(document.querySelectorAll('#checks tbody tr')).map(
+      (tr) => Array.from(tr.cells).map((td) => td.textContent));
+  const links = Array.from(document.querySelectorAll('[src], [href]')).map(
+      (e) => e.getAttribute('src') || e.getAttribute('href'));
+  return {verdict: text('#verdict'), serial: text('#serial'), rows: rows, links: links,
+          scripts: document.querySelectorAll('script').length,
+          serial_elements: document.querySelectorAll('#serial *').length,
+          bold: document.querySelectorAll('b').length,
+          earlier_rows: document.querySelectorAll('#earlier tbody tr').length,
+          earlier_text: text('#earlier'),
+          body: document.body.innerText};
+})()"""
+
+
+def relaxed_expectations(directory, inputs=None):
+    """The shipped expectations with room for a loaded host in the conversion
+    time (judged exactly by the in-process tests), optionally other inputs."""
+    with open(EXAMPLE) as file:
+        text = file.read().replace("conversion_time_percent = 20\n",
+                                   "conversion_time_percent = 900\n")
+    if inputs is not None:
+        lines = [line for line in text.splitlines(keepends=True)
+                 if not line.startswith("inputs") and not line.startswith("  ")]
+        text = "inputs = " + json.dumps(inputs) + "\n" + "".join(lines)
+    path = os.path.join(directory, f"expect-{len(os.listdir(directory))}.toml")
+    with open(path, "w") as file:
+        file.write(text)
+    return path
+
+
+def bench_with(directory, name, text):
+    path = os.path.join(directory, name)
+    with open(path, "w") as file:
+        file.write(text)
+    return path
+
+
+@unittest.skipIf(CHROMIUM is None or MISSING, f"needs chromium and {', '.join(TOOLS)}")
+class ReportPages(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="veltrix-pages-")
+        cls.browser = HeadlessBrowser(CHROMIUM)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def check_page(self, page, verdict, serial, pages_at_most, rows=None):
+        """The checks every page passes; returns what the DOM held."""
+        browser = self.browser
+        browser.load(page)
+        facts = browser.evaluate(PAGE_FACTS)
+        self.assertEqual(facts["scripts"], 0)
+        # Nothing is fetched: no link or source leaves the page.
+        self.assertEqual([link for link in facts["links"] if not link.startswith("#")], [])
+        if verdict is not None:
+            self.assertEqual(facts["verdict"], verdict)
+        if serial is not None:
+            self.assertEqual(facts["serial"], serial)
+            self.assertEqual(facts["serial_elements"], 0)
+        if rows is not None:
+            self.assertEqual(facts["rows"], rows)
+        pdf = page + ".pdf"
+        browser.print_to_pdf(pdf)
+        info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout
+        self.assertIn("(A4)", info)
+        pages = int(info.split("Pages:")[1].split()[0])
+        self.assertLessEqual(pages, pages_at_most, page)
+        printed = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
+                                 check=True).stdout
+        for text in (verdict, serial):
+            if text is not None:
+                self.assertIn(text, printed)
+        tidy = subprocess.run(["tidy", "-errors", "-quiet", page], capture_output=True, text=True)
+        self.assertNotIn("Error:", tidy.stdout + tidy.stderr)
+        # A phone: the page fits its width; wide tables scroll in their box.
+        browser.load(page, width=PHONE_WIDTH, height=800)
+        self.assertLessEqual(browser.evaluate("document.documentElement.scrollWidth"),
+                             PHONE_WIDTH)
+        return facts
+
+    def test_checked_cards(self):
+        d = self.dir
+        expect = relaxed_expectations(d)
+        with open(os.path.join(BENCHES, "open-and-shorted-inputs.toml")) as file:
+            shorted_inputs = [1.0, 2.0, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5,
+                              4.0, 4.5, 5.0, 0.1, 1.234, 3.3, 4.75, 0.0]
+            self.assertIn("inputs_shorted", file.read())
+        hostile = bench_with(d, "hostile.toml",
+                             "[[card]]\naddress = 0x200\nserial = " + json.dumps(HOSTILE_SERIAL) +
+                             "\n")
+        stuck_trial = bench_with(d, "trial.toml", "[[card]]\naddress = 0x200\nserial = \"VX0021\"\n"
+                                 "[card.faults]\ntrial_bit_stuck = [[2, 1]]\n")
+        def bench(name):
+            # A copy: a bench's card memory image is made beside it.
+            shutil.copy(os.path.join(BENCHES, name), d)
+            return os.path.join(d, name)
+
+        # (name, arguments, serial, failing checks, words of the report's own)
+        cases = [
+            ("healthy", ["--expect", expect], "VX0001", [], "all within 0.010 V"),
+            ("digital", ["--bench", bench("digital-faults.toml")], "VX0011", [3],
+             "bit 3 stuck at 1; bit 5 shorted to bit 6"),
+            ("dac-bit", ["--bench", bench("dac-bit-stuck.toml")], "VX0012", [4],
+             "D/A output bit 5 stuck at 0"),
+            ("trial-bit", ["--bench", bench("converter-faults.toml")], "VX0013", [4],
+             "comparison D/A (trial) bit 10 stuck at 0"),
+            ("trial-bit-high", ["--bench", stuck_trial], "VX0021", [4],
+             "comparison D/A (trial) bit 2 stuck at 1"),
+            ("comparator", ["--bench", bench("converter-faults.toml"), "--address", "0x210",
+                            "--expect", expect], "VX0014", [4, 5], "input 1 reads 0.015 V"),
+            ("inputs", ["--bench", bench("open-and-shorted-inputs.toml"), "--expect",
+                        relaxed_expectations(d, shorted_inputs)], "VX0015", [5],
+             "inputs 1 and 2 shorted"),
+            ("erased", ["--bench", bench("erased-eeprom.toml"), "--address", "0x3F8"],
+             "\\xFF" * 6, [2],
+             "the memory is erased"),
+            ("jumpered", ["--bench", bench("jumpered.toml")], "VX0003", [2],
+             "through its address jumper"),
+            ("hostile", ["--bench", hostile, "--expect", expect], HOSTILE_SERIAL, [], None),
+            ("no-answer", ["--address", "0x300"], None, [1], "nothing answers"),
+        ]
+        for name, args, serial, failing, words in cases:
+            with self.subTest(card=name):
+                page, report = self.path(name + ".html"), self.path(name + ".json")
+                run = subprocess.run([SIM, *args, "--html", page, "--json", report],
+                                     capture_output=True, text=True, timeout=60,
+                                     stdin=subprocess.DEVNULL, cwd=d)
+                self.assertEqual(run.returncode, 1 if failing else 0, run.stdout + run.stderr)
+                with open(report) as file:
+                    checks = json.load(file)["checks"]
+                self.assertEqual([c["number"] for c in checks if c["status"] == "FAIL"], failing)
+                rows = [[str(c["number"]), c["name"], c["status"], c["evidence"]]
+                        for c in checks]
+                verdict = "FAIL" if failing else "PASS"
+                facts = self.check_page(page, verdict, serial, 2 if failing else 1, rows)
+                if words is not None:
+                    self.assertIn(words, facts["body"])
+                self.assertIn("No records are available", facts["earlier_text"])
+                self.assertEqual(facts["bold"], 0)
+                if name == "no-answer":
+                    self.assertIn("No card answered", facts["body"])
+                if name == "digital":
+                    # A failing card's report, kept to look at.
+                    os.makedirs(ARTEFACTS, exist_ok=True)
+                    self.browser.load(page, width=1000, height=800)
+                    self.browser.screenshot(os.path.join(ARTEFACTS, "service-report-fail.png"))
+
+    def test_stored_checks_and_history(self):
+        store = "sqlite:" + self.path("records.sqlite")
+        base = self.path("base.json")
+        run = subprocess.run([SIM, "--json", base], capture_output=True, text=True, timeout=60,
+                             stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(base) as file:
+            report = json.load(file)
+        # Twelve checks of one card, a month apart and drifting in offset,
+        # and one of a card checked once; text from outside on both.
+        reports = []
+        for month in range(1, 13):
+            report.update(started=f"2026-{month:02d}-03T09:30:00.000Z",
+                          station="bench <i>7</i>\u0007", operator="tech\u00e9")
+            report["transfer"]["offset_codes"] = 0.25 * month
+            reports.append(json.loads(json.dumps(report)))
+        single = json.loads(json.dumps(report))
+        single["memory"]["serial"] = "VX0999"
+        single["started"] = "2026-12-20T08:00:00.000Z"
+        reports.append(single)
+        files = []
+        for i, r in enumerate(reports):
+            files.append(self.path(f"stored-{i}.json"))
+            with open(files[-1], "w") as file:
+                json.dump(r, file)
+        run = subprocess.run([RECORDS, "--records", store, "import", *files],
+                             capture_output=True, text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        pages = {}
+        for name, args in (("ten", ["report", "12"]), ("none", ["report", "13"]),
+                           ("history", ["history", "VX0001"])):
+            pages[name] = self.path(name + ".html")
+            run = subprocess.run([RECORDS, "--records", store, *args, "--html", pages[name]],
+                                 capture_output=True, text=True, timeout=60)
+            self.assertEqual(run.returncode, 0, run.stderr)
+        # Without --html the page goes to standard output, the same page.
+        run = subprocess.run([RECORDS, "--records", store, "report", "12"],
+                             capture_output=True, timeout=60)
+        with open(pages["ten"], "rb") as file:
+            self.assertEqual(run.stdout, file.read())
+
+        facts = self.check_page(pages["ten"], "PASS", "VX0001", 1)
+        self.assertEqual(facts["earlier_rows"], 10)
+        self.assertIn("2026-11-03", facts["earlier_text"])  # the newest earlier check first
+        self.assertNotIn("2026-01-03", facts["earlier_text"])  # the eleventh back is left out
+        self.assertIn("Drifting: offset", facts["earlier_text"])
+        self.assertIn("bench <i>7</i>\\x07", facts["body"])
+        self.assertIn("tech\u00e9", facts["body"])
+        self.assertEqual(self.browser.evaluate("document.querySelectorAll('i').length"), 0)
+        facts = self.check_page(pages["none"], "PASS", "VX0999", 1)
+        self.assertIn("No earlier check of this card is on record", facts["earlier_text"])
+        facts = self.check_page(pages["history"], None, "VX0001", 2)
+        self.assertEqual(
+            self.browser.evaluate("document.querySelectorAll('#history tbody tr').length"), 12)
+        self.assertEqual(self.browser.evaluate("document.querySelectorAll('.chart svg').length"),
+                         5)
+
+
+if __name__ == "__main__":
+    unittest.main()
