@@ -161,19 +161,44 @@ json Timing(const TimingResult& t) {
 }
 
 // The readings and steps behind the picture, so a stored report draws it
-// again (transfer_plot/): to a thousandth of a code, which the picture
-// cannot show.
-double Rounded(double value) {
-  return std::round(value * 1000) / 1000;
+// again (transfer_plot/): to a hundredth of a code, finer than the picture
+// shows, and each array on one line (ReportJson), so they add about 20 kB
+// on a healthy card.
+json Rounded(double value) {
+  const double rounded = std::round(value * 100) / 100;
+  // Whole codes (one conversion a code) without a fraction.
+  if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e6) {
+    return static_cast<int>(rounded);
+  }
+  return rounded;
 }
 
-void AddPlotData(json& transfer, const TransferResult& t, const Measurements& m) {
+json PlotArrays(const TransferResult& t, const Measurements& m) {
   json sweep = json::array();
   for (const double reading : m.sweep) sweep.push_back(Rounded(reading));
   json dnl = json::array();
   for (int c = t.first_code; c < t.last_code; ++c) dnl.push_back(Rounded(t.dnl[c]));
-  transfer["sweep"] = std::move(sweep);
-  transfer["dnl"] = std::move(dnl);
+  return {{"sweep", std::move(sweep)}, {"dnl", std::move(dnl)}};
+}
+
+// The report indented, but the plot's long arrays each on one line: their
+// members are written as "" first and put in after. A text from outside
+// cannot hold the key with its empty value, since its quotes are escaped.
+std::string Indented(json& report, const json& arrays) {
+  json* transfer = report.contains("transfer") ? &report["transfer"] : nullptr;
+  if (transfer) {
+    for (const auto& [key, value] : arrays.items()) (*transfer)[key] = "";
+  }
+  std::string text = report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  if (!transfer) return text;
+  for (const auto& [key, value] : arrays.items()) {
+    const std::string empty = "\"" + key + "\": \"\"";
+    const size_t at = text.find(empty);
+    if (at != std::string::npos) {
+      text.replace(at, empty.size(), "\"" + key + "\": " + value.dump());
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -194,10 +219,7 @@ std::string ReportJson(const CheckResults& r, const std::string& program, const 
   if (r.measurements.card_answers) {
     report["memory"] = Memory(r);
     if (r.digital) report["digital"] = Digital(*r.digital, r.measurements);
-    if (r.transfer) {
-      report["transfer"] = Transfer(*r.transfer, r.measurements);
-      AddPlotData(report["transfer"], *r.transfer, r.measurements);
-    }
+    if (r.transfer) report["transfer"] = Transfer(*r.transfer, r.measurements);
     report["inputs"] = Inputs(r);
     report["conversion_time"] = Timing(r.timing);
   }
@@ -210,7 +232,7 @@ std::string ReportJson(const CheckResults& r, const std::string& program, const 
   report["text_report"] = facts.text_report;
   if (facts.record_id) report["record_id"] = *facts.record_id;
   // A name that is no UTF-8 (a host or login name) must not stop the report.
-  return report.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  return Indented(report, r.transfer ? PlotArrays(*r.transfer, r.measurements) : json::object());
 }
 
 }  // namespace aiocheck

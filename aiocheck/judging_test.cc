@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "aiocheck/json_report.h"
-#include "aiocheck/plot_report.h"
 #include "aiocheck/text_report.h"
 #include "testing/aiocheck_bench_run.h"
+#include "transfer_plot/transfer_plot.h"
 
 namespace aiocheck {
 namespace {
@@ -519,7 +519,9 @@ TEST(Judging, ThePlotsFlatStepsRunAlongTheCodeAxis) {
   CheckOptions options;
   options.plot_path = "plot.svg";
   const CheckResults r = run.Check(options, test_support::ShippedExpectations());
-  const std::string svg = TransferPlotSvg(r);
+  // Drawn from the JSON report, as aiocheck --plot draws it.
+  const std::string svg = transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(
+      nlohmann::json::parse(ReportJson(r, "aiocheck-sim", {}))));
   ASSERT_FALSE(svg.empty());
   // The readings are the first blue lines (the DNL panel follows them).
   int along = 0, across = 0;

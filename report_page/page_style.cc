@@ -50,18 +50,18 @@ figcaption { font-size: 0.85em; color: #333; }
 }
 @page { size: A4; margin: 11mm 12mm; }
 @media print {
-  body { font-size: 7.6pt; line-height: 1.22; }
+  body { font-size: 7.6pt; line-height: 1.15; }
   main { max-width: none; padding: 0; }
   h1 { font-size: 10.5pt; margin-bottom: 1mm; }
   h2 { font-size: 8.6pt; margin: 2.2mm 0 1mm; break-after: avoid; }
   .verdict { padding: 1mm 4mm; margin-bottom: 1.5mm; border-width: 2px; }
   .verdict .word { font-size: 20pt; }
   .wide { overflow: visible; }
-  th, td { padding: 0.2mm 1.2mm; }
+  th, td { padding: 0 1.2mm; }
   tr, figure, .sign, .chart, .verdict, .facts { break-inside: avoid; }
   thead { display: table-header-group; }
   .pair { grid-template-columns: 52% 1fr; gap: 4mm; }
-  figure svg { max-height: 78mm; width: auto; max-width: 100%; }
+  figure svg { max-height: 74mm; width: auto; max-width: 100%; }
   .chart svg { max-height: 48mm; width: auto; max-width: 100%; }
   .sign { margin-top: 2mm; }
   .sign p { margin-top: 7mm; }

@@ -48,7 +48,7 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kMissingCodes, "Missing codes"},
     {W::kNonMonotonic, "Non-monotonic steps"},
     {W::kConversionTime, "Conversion time"},
-    {W::kDeviation, "Conversion time deviation"},
+    {W::kDeviation, "Time deviation"},
     {W::kWithin, "within"},
     {W::kOver, "over"},
     {W::kCodes, "codes"},

@@ -396,8 +396,9 @@ class RecordsRuns(unittest.TestCase):
         json_path = self.stores.path("full.json")
 
         def small_files():
-            # Room for the JSON report (about 6 kB), not for the check's pages.
-            resource.setrlimit(resource.RLIMIT_FSIZE, (12288, 12288))
+            # Room for the JSON report (about 30 kB with the sweep's readings
+            # for its plot), not for the check's pages.
+            resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
         full = run(SIM, "--expect", EXAMPLE, "--json", json_path, "--records", store,
                    preexec_fn=small_files)
         self.assertEqual(full.returncode, 4, full.stderr)
