@@ -9,8 +9,10 @@ set(VELTRIX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VELTRIX_PACKAGE})
 # (veltrix_install_port_program and veltrix_install_open_program).
 get_property(port_programs GLOBAL PROPERTY VELTRIX_PORT_PROGRAMS)
 
-# The README as the package's documentation.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${VELTRIX_DOC_DIR})
+# The README as the package's documentation, with the picture of a service
+# report it and the manual pages show.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/service-report.png
+        DESTINATION ${VELTRIX_DOC_DIR})
 
 # The shipped benches of the -sim programs, as examples to copy and edit.
 if(TARGET aiotest-sim OR TARGET aiosetup-sim)
@@ -29,6 +31,7 @@ endif()
 # they name follow the install prefix (aiosetup(1) also names the configured
 # erase key). Each -sim program shares the page of its program through a link.
 set(VELTRIX_FULL_EXAMPLES_DIR ${CMAKE_INSTALL_PREFIX}/${VELTRIX_DOC_DIR}/examples)
+set(VELTRIX_FULL_DOC_DIR ${CMAKE_INSTALL_PREFIX}/${VELTRIX_DOC_DIR})
 set(man_dir ${PROJECT_BINARY_DIR}/man)
 set(man_targets)
 # veltrix_man_page(<name> <section>): man/<name>.<section>.in (or without

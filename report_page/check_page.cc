@@ -153,6 +153,8 @@ void Figures(std::string& out, const json& report) {
     FigureRow(out, Word::kMissingCodes, NumberAt(t, "missing_codes"),
               NumberAt(t, "missing_allowed").value_or(0), "%.0f", "");
     FigureRow(out, Word::kNonMonotonic, NumberAt(t, "non_monotonic"), 0.0, "%.0f", "");
+    FigureRow(out, Word::kNoise, NumberAt(t, "noise_codes"), NumberAt(t, "noise_limit_codes"),
+              "%.2f", codes);
   }
   FigureRow(out, Word::kConversionTime, NumberAt(c, "microseconds"), std::nullopt, "%.1f",
             S(Word::kMicroseconds));

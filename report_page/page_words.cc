@@ -47,6 +47,7 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kDnl, "DNL"},
     {W::kMissingCodes, "Missing codes"},
     {W::kNonMonotonic, "Non-monotonic steps"},
+    {W::kNoise, "Noise"},
     {W::kConversionTime, "Conversion time"},
     {W::kDeviation, "Time deviation"},
     {W::kWithin, "within"},

@@ -46,6 +46,7 @@ enum class Word {
   kDnl,
   kMissingCodes,
   kNonMonotonic,
+  kNoise,
   kConversionTime,
   kDeviation,
   kWithin,

@@ -28,12 +28,14 @@ ensure_debian_packages() {
 # pseudo-terminal tests' Python with pyte, sigrok-cli and gtkwave (vcd2fst,
 # fst2vcd) for the trace, binutils (nm) for the memory-symbol check, the
 # PostgreSQL 15 server and psql for the service records' throwaway server
-# (tests/tools/pg_test_server.sh), and for the package test dpkg-dev,
-# lintian, setcap/getcap and groff's man checks.
+# (tests/tools/pg_test_server.sh), Chromium, tidy, poppler-utils (pdfinfo,
+# pdftotext) and the DejaVu fonts for the report pages' browser tests (the
+# fonts fix the page counts), and for the package test dpkg-dev, lintian,
+# setcap/getcap and groff's man checks.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 veltrix_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtomlplusplus-dev
   nlohmann-json3-dev libplplot-dev libsoci-dev libboost-dev libpq-dev
   libgtest-dev libgmock-dev python3 python3-pyte)
 # shellcheck disable=SC2034
 veltrix_test_packages=("${veltrix_build_packages[@]}" sigrok-cli gtkwave dpkg-dev fakeroot lintian
-  libcap2-bin groff-base adduser binutils postgresql-15)
+  libcap2-bin groff-base adduser binutils postgresql-15 chromium tidy poppler-utils fonts-dejavu-core)

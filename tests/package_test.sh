@@ -129,7 +129,7 @@ for program in "${sims[@]}"; do
   esac
 done
 doc=share/doc/$package
-for file in copyright changelog.Debian.gz README.md; do
+for file in copyright changelog.Debian.gz README.md service-report.png; do
   [ -n "$(entry "$doc/$file")" ] || fail "no /usr/$doc/$file"
 done
 for bench in "$src"/sim/benches/*.toml "$src"/sim/benches/*.gtkw; do
