@@ -40,7 +40,10 @@ class NoiseWeights {
   int base() const { return base_; }    // the whole part of the offset
   int reach() const { return reach_; }  // around base
   // d from base - reach to base + reach.
-  double weight(int d) const { return weights_[static_cast<size_t>(d - base_ + reach_)]; }
+  double weight(int d) const {
+    const int index = d - base_ + reach_;
+    return weights_[static_cast<size_t>(index)];
+  }
 
  private:
   int base_;

@@ -61,7 +61,8 @@ void Score(std::vector<std::pair<double, double>>& scored, Explanation& e) {
   for (const auto& [square, log_spread] : scored)
     all += std::min(square, kCappedSquare) + log_spread;
   e.cost = all / static_cast<double>(scored.size());
-  const auto kept = static_cast<std::ptrdiff_t>(std::ceil(kScoredShare * scored.size()));
+  const auto kept =
+      static_cast<std::ptrdiff_t>(std::ceil(kScoredShare * static_cast<double>(scored.size())));
   std::nth_element(scored.begin(), scored.begin() + kept - 1, scored.end());
   double squares = 0;
   for (auto it = scored.begin(); it != scored.begin() + kept; ++it) squares += it->first;
@@ -70,7 +71,8 @@ void Score(std::vector<std::pair<double, double>>& scored, Explanation& e) {
 
 double TrimmedMean(std::vector<double>& squares) {
   if (squares.empty()) return 0;
-  const auto kept = static_cast<std::ptrdiff_t>(std::ceil(kScoredShare * squares.size()));
+  const auto kept =
+      static_cast<std::ptrdiff_t>(std::ceil(kScoredShare * static_cast<double>(squares.size())));
   std::nth_element(squares.begin(), squares.begin() + kept - 1, squares.end());
   double sum = 0;
   for (auto it = squares.begin(); it != squares.begin() + kept; ++it) sum += *it;
@@ -90,7 +92,9 @@ class Evaluator {
   Explanation Evaluate(std::vector<BitFault> faults, int& contradictions) {
     // The trial faults' answer to every whole input code, -1 to 4096 (the
     // answers beyond are those of the ends).
-    for (int x = -1; x <= kCodes; ++x) table_[static_cast<size_t>(x + 1)] = TrialReading(x, faults);
+    for (size_t i = 0; i < table_.size(); ++i) {
+      table_[i] = TrialReading(static_cast<int>(i) - 1, faults);
+    }
     for (int c = 0; c < kCodes; ++c) held_[static_cast<size_t>(c)] = HeldDacCode(c, faults);
     // The offset: first from the noiseless answers, then twice from the
     // noisy means.
@@ -142,7 +146,8 @@ class Evaluator {
 
  private:
   uint16_t Answer(int input) const {
-    return table_[static_cast<size_t>(std::clamp(input, -1, kCodes) + 1)];
+    const int index = std::clamp(input, -1, kCodes) + 1;
+    return table_[static_cast<size_t>(index)];
   }
 
   void Predict(double offset, bool histogram) {
@@ -212,7 +217,7 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
     }
   }
   std::vector<Explanation> fitting;
-  const auto fits = [&](Evaluator& evaluator, const Explanation& e, int contradictions) {
+  const auto fits = [&](const Evaluator& evaluator, const Explanation& e, int contradictions) {
     return e.score <= kFitScore && contradictions <= kAllowedContradictions &&
            (!HasTrial(e.faults) || evaluator.CanGive(others));
   };

@@ -16,8 +16,8 @@ TimingResult AnalyseTiming(const Measurements& m, const Limits& limits) {
   const auto end = begin + t.blocks;
   t.fastest_block_ns = *std::min_element(begin, end);
   const double agreeing = static_cast<double>(t.fastest_block_ns) * (1 + kAgreeingShare);
-  t.agreeing_blocks =
-      static_cast<int>(std::count_if(begin, end, [&](int64_t ns) { return ns <= agreeing; }));
+  t.agreeing_blocks = static_cast<int>(
+      std::count_if(begin, end, [&](int64_t ns) { return static_cast<double>(ns) <= agreeing; }));
   t.undisturbed = t.agreeing_blocks >= kAgreeingBlocks;
   t.microseconds = static_cast<double>(t.fastest_block_ns) / kBlockConversions / 1000;
   t.deviation_percent = (t.microseconds / t.nominal_microseconds - 1) * 100;
