@@ -1,14 +1,13 @@
 #include "aiocheck/check_options.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <ostream>
 #include <span>
 #include <vector>
 
 #include "card/card_addresses.h"
 #include "platform/exit_status.h"
+#include "platform/message.h"
 
 namespace aiocheck {
 namespace {
@@ -43,38 +42,30 @@ std::vector<platform::ValueOption> Table(std::span<const platform::ValueOption> 
   return table;
 }
 
-// A whole number in C notation (0x300, 768); false for anything else.
-bool ParseNumber(const std::string& text, long& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text.c_str(), &end, 0);
-  return errno == 0 && *end == '\0';
-}
-
 // The reason a value is refused, or "" when all are taken into parsed.
 std::string Judge(const Given& g, bool simulated, CheckOptions& parsed) {
-  long number = 0;
   if (g.address) {
-    if (!ParseNumber(*g.address, number) || number < 0 || number > 0xFFFF ||
-        !IsCardAddress(static_cast<uint16_t>(number))) {
-      return "--address " + *g.address +
+    const auto address = platform::ParseAddress(*g.address);
+    if (!address || *address < 0 || *address > 0xFFFF ||
+        !IsCardAddress(static_cast<uint16_t>(*address))) {
+      return "--address " + platform::ShownValue(*g.address) +
              ": not a card address (0x200 to 0x238 and 0x300 to 0x310 in steps of 8, 0x320 to "
              "0x360 in steps of 16, or 0x3F8)";
     }
-    parsed.address = static_cast<uint16_t>(number);
+    parsed.address = static_cast<uint16_t>(*address);
   }
   if (g.range) {
     if (*g.range != "unipolar" && *g.range != "bipolar") {
-      return "--range " + *g.range + ": not unipolar or bipolar";
+      return "--range " + platform::ShownValue(*g.range) + ": not unipolar or bipolar";
     }
     parsed.unipolar = *g.range == "unipolar";
   }
   if (g.dac_input) {
-    if (!ParseNumber(*g.dac_input, number) || number < 0 || number > 16) {
-      return "--dac-input " + *g.dac_input + ": not an input 1 to 16, or 0";
+    const auto input = platform::ParseDecimal(*g.dac_input);
+    if (!input || *input < 0 || *input > 16) {
+      return "--dac-input " + platform::ShownValue(*g.dac_input) + ": not an input 1 to 16, or 0";
     }
-    parsed.dac_input = static_cast<int>(number);
+    parsed.dac_input = static_cast<int>(*input);
   }
   if (g.no_loopback) parsed.digital_loopback = false;
   const auto take = [](const std::optional<std::string>& value, std::string& into) {
@@ -118,7 +109,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv,
   CheckOptions parsed = options;
   const std::string refusal = Judge(given, simulated, parsed);
   if (!refusal.empty()) {
-    err << id.name << ": " << refusal << "\n";
+    platform::WriteMessage(err, id.name, refusal);
     platform::WriteUsage(err, id, table);
     return platform::exit_status::kUsage;
   }

@@ -61,6 +61,27 @@ TEST(CheckOptions, EveryOptionSetsItsField) {
   EXPECT_EQ(bench.vcd, "t.vcd");
 }
 
+// Only an address may be hexadecimal, and a leading 0 is never octal.
+TEST(CheckOptions, NumbersAreDecimalAndAnAddressMayBeHexadecimal) {
+  struct Case {
+    std::vector<std::string> args;
+    uint16_t address;
+    int dac_input;
+  };
+  const Case cases[] = {
+      {{"--dac-input", "016"}, 0x200, 16}, {{"--dac-input", "08"}, 0x200, 8},
+      {{"--address", "768"}, 0x300, 16},   {{"--address", "0X330"}, 0x330, 16},
+      {{"--address", "0816"}, 0x330, 16},
+  };
+  for (const Case& c : cases) {
+    CheckOptions o;
+    const Parsed r = Parse(c.args, false, o);
+    EXPECT_FALSE(r.status) << c.args[1] << ": " << r.err;
+    EXPECT_EQ(o.address, c.address) << c.args[1];
+    EXPECT_EQ(o.dac_input, c.dac_input) << c.args[1];
+  }
+}
+
 TEST(CheckOptions, EveryCardAddressOfBothProgramsIsTaken) {
   for (const uint16_t address : {0x200, 0x208, 0x238, 0x300, 0x310, 0x320, 0x360, 0x3F8}) {
     CheckOptions o;
@@ -91,16 +112,20 @@ TEST_P(CheckOptionRefusals, GiveTheReasonAndTheUsageAndLeaveTheOptionsAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckOptionRefusals,
-    ::testing::Values(Refusal{{"--address", "0x318"}, false, "not a card address"},
-                      Refusal{{"--address", "0x10200"}, false, "not a card address"},
-                      Refusal{{"--address", "2OO"}, false, "not a card address"},
-                      Refusal{
-                          {"-r", "bipolar", "--range", "both"}, false, "not unipolar or bipolar"},
-                      Refusal{{"--dac-input", "17"}, false, "not an input 1 to 16"},
-                      Refusal{{"--dac-input", "-1"}, false, "not an input 1 to 16"},
-                      Refusal{{"--bench", "b.toml"}, false, "invalid option"},
-                      Refusal{{"--json"}, false, "needs a value"},
-                      Refusal{{"-r", "bipolar", "extra"}, false, "unexpected argument"}));
+    ::testing::Values(
+        Refusal{{"--address", "0x318"}, false, "not a card address"},
+        Refusal{{"--address", "0x10200"}, false, "not a card address"},
+        Refusal{{"--address", "2OO"}, false, "not a card address"},
+        Refusal{{"-r", "bipolar", "--range", "both"}, false, "not unipolar or bipolar"},
+        Refusal{{"--dac-input", "17"}, false, "not an input 1 to 16"},
+        Refusal{{"--dac-input", "-1"}, false, "not an input 1 to 16"},
+        Refusal{{"--dac-input", "0x10"}, false, "--dac-input 0x10: not an input"},
+        Refusal{{"--address", "0x-200"}, false, "not a card address"},
+        Refusal{
+            {"--address", "\x1b]2;x\x07"}, false, "--address \\x1b]2;x\\x07: not a card address"},
+        Refusal{{"--bench", "b.toml"}, false, "invalid option"},
+        Refusal{{"--json"}, false, "needs a value"},
+        Refusal{{"-r", "bipolar", "extra"}, false, "unexpected argument"}));
 
 TEST(CheckOptions, HelpWinsOverAValueItWouldRefuse) {
   CheckOptions o;

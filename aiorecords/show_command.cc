@@ -6,6 +6,7 @@
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
+#include "platform/command_line.h"
 #include "records/queries.h"
 
 namespace aiorecords {
@@ -15,10 +16,8 @@ int RunShow(CommandContext& context, int argc, char** argv) {
   const std::string refusal = ParseSubcommand(context, argc, argv, {}, operands);
   if (!refusal.empty()) return Refuse(context, refusal);
   if (operands.size() != 1) return Refuse(context, "show takes one check id");
-  char* end = nullptr;
-  errno = 0;
-  const long long id = std::strtoll(operands[0].c_str(), &end, 10);
-  if (operands[0].empty() || *end != '\0' || errno != 0 || id < 1) {
+  const auto id = platform::ParseDecimal(operands[0]);
+  if (!id || *id < 1) {
     return Refuse(context, "show " + Shown(operands[0]) + ": not a check id");
   }
   bool usage = false;
@@ -26,14 +25,14 @@ int RunShow(CommandContext& context, int argc, char** argv) {
   if (!store) return usage ? kExitUsage : kExitStore;
   std::optional<records::StoredReport> report;
   try {
-    report = records::LoadReport(*store, id);
+    report = records::LoadReport(*store, *id);
   } catch (const records::StoreError& error) {
     *context.err << context.program << ": the store " << store->target().shown << " "
                  << error.what() << "\n";
     return kExitStore;
   }
   if (!report) {
-    *context.err << context.program << ": no check " << id << " in " << store->target().shown
+    *context.err << context.program << ": no check " << *id << " in " << store->target().shown
                  << "\n";
     return kExitNothing;
   }

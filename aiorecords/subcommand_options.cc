@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/command_line.h"
 #include "records/utc_time.h"
 
 namespace aiorecords {
@@ -75,13 +76,9 @@ std::vector<SubcommandOption> FilterOptions(records::ListFilter& f) {
        }},
       {"limit", true,
        [&f](const std::string& v) {
-         char* end = nullptr;
-         errno = 0;
-         const long long n = std::strtoll(v.c_str(), &end, 10);
-         if (v.empty() || *end != '\0' || errno != 0 || n < 1) {
-           return std::string("not a whole number of 1 or more");
-         }
-         f.limit = n;
+         const auto n = platform::ParseDecimal(v);
+         if (!n || *n < 1) return std::string("not a whole number of 1 or more");
+         f.limit = *n;
          return std::string();
        }},
   };

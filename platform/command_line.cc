@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <vector>
 
@@ -64,6 +65,36 @@ void WriteUsage(std::ostream& to, const ProgramId& program, std::span<const Valu
 
 std::string_view PackageVersion() {
   return kPackageVersion;
+}
+
+namespace {
+
+std::optional<int64_t> Digits(std::string_view text, int base) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseDecimal(std::string_view text) {
+  // from_chars takes a minus sign but no plus.
+  const bool plus = text.starts_with('+');
+  if (plus) text.remove_prefix(1);
+  if (plus && (text.empty() || text[0] < '0' || text[0] > '9')) return std::nullopt;
+  return Digits(text, 10);
+}
+
+std::optional<int64_t> ParseAddress(std::string_view text) {
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    // from_chars would take a sign after the prefix.
+    if (text.starts_with('-') || text.starts_with('+')) return std::nullopt;
+    return Digits(text, 16);
+  }
+  return ParseDecimal(text);
 }
 
 std::optional<int> ParseCommandLine(int argc, char* const argv[], const ProgramId& program,

@@ -4,6 +4,7 @@
 // refused with the usage on standard error and exit status 2.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -32,6 +33,13 @@ struct ValueOption {
 
 // The package version, the same for every program of the package.
 std::string_view PackageVersion();
+
+// A number given on the command line: decimal digits with an optional sign,
+// nothing else ("016" is 16; "0x10", " 5" and "5k" are no number), within
+// 64 bits.
+std::optional<int64_t> ParseDecimal(std::string_view text);
+// An I/O address: decimal as above, or hexadecimal after "0x" or "0X".
+std::optional<int64_t> ParseAddress(std::string_view text);
 
 // The usage and the list of options, as --help writes it.
 void WriteUsage(std::ostream& to, const ProgramId& program, std::span<const ValueOption> options);

@@ -158,5 +158,41 @@ TEST(CommandLine, HelpListsEveryOption) {
             "  -V, --version    show the version and exit\n");
 }
 
+// Numbers on the command line are decimal, never octal: "016" is 16. Only an
+// address may also be hexadecimal, and only after "0x".
+TEST(CommandLineNumbers, DecimalEverywhereHexadecimalOnlyForAnAddress) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> decimal;
+    std::optional<int64_t> address;
+  };
+  const Case cases[] = {
+      {"16", 16, 16},
+      {"016", 16, 16},
+      {"08", 8, 8},
+      {"-1", -1, -1},
+      {"+5", 5, 5},
+      {"0x10", std::nullopt, 16},
+      {"0X3f8", std::nullopt, 0x3F8},
+      {"0x", std::nullopt, std::nullopt},
+      {"0x-10", std::nullopt, std::nullopt},
+      {"0x+10", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {" 5", std::nullopt, std::nullopt},
+      {"5 ", std::nullopt, std::nullopt},
+      {"5k", std::nullopt, std::nullopt},
+      {"+", std::nullopt, std::nullopt},
+      {"+-5", std::nullopt, std::nullopt},
+      {"--5", std::nullopt, std::nullopt},
+      {"1e3", std::nullopt, std::nullopt},
+      {"9223372036854775807", INT64_MAX, INT64_MAX},
+      {"9223372036854775808", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseDecimal(c.text), c.decimal) << '"' << c.text << '"';
+    EXPECT_EQ(ParseAddress(c.text), c.address) << '"' << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace platform
