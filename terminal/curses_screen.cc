@@ -67,6 +67,7 @@ struct CursesScreen::State {
   bool notice_shown = false;
   std::string reset;
   TerminalSize actual;  // the terminal's own size
+  std::string ask;      // u7: where is the cursor?
 };
 
 // Curses switches to the alternate screen while starting: newterm queues
@@ -175,6 +176,7 @@ bool CursesScreen::Open(bool utf8, std::string* error) {
   SetUpPalette(utf8, &s.palette);
   s.reset =
       s.caps.attributes_off + s.caps.colours_off + terminfo::Expand(terminfo::Capability("cnorm"));
+  s.ask = terminfo::Expand(terminfo::Capability("u7"));
   s.full_redraw = true;
   return true;
 }
@@ -191,7 +193,16 @@ bool CursesScreen::stale() const {
   return state_->full_redraw || (state_->TooSmall() && !state_->notice_shown);
 }
 
-size_t CursesScreen::Draw(ScreenBuffer& screen) {
+void CursesScreen::Ask() {
+  state_->writer.Append(state_->ask);
+  state_->Send();
+}
+
+bool CursesScreen::can_ask() const {
+  return !state_->ask.empty();
+}
+
+size_t CursesScreen::Draw(ScreenBuffer& screen, bool ask, bool* asked) {
   State& s = *state_;
   if (s.TooSmall()) {
     if (!s.notice_shown) {
@@ -206,6 +217,9 @@ size_t CursesScreen::Draw(ScreenBuffer& screen) {
     s.full_redraw = false;
   }
   for (uint32_t n = screen.TakeBeeps(); n > 0; --n) s.writer.Bell();
+  const bool asking = ask && !s.writer.bytes().empty();
+  if (asking) s.writer.Append(s.ask);
+  if (asked != nullptr) *asked = asking;
   return s.Send();
 }
 

@@ -39,7 +39,13 @@ class CursesScreen {
   // what it shows (all after a resize or Redraw), the cursor and a pending
   // beeps (each one), with an attribute sequence only where the one in force is not
   // right. Returns the bytes written.
-  size_t Draw(ScreenBuffer& screen);
+  // With ask, a cursor position request follows a frame that sends
+  // anything (*asked says whether one went).
+  size_t Draw(ScreenBuffer& screen, bool ask = false, bool* asked = nullptr);
+  // Sends a cursor position request alone.
+  void Ask();
+  // The terminal has a cursor position request (u7).
+  bool can_ask() const;
   // Fits curses to the terminal's new size and redraws everything.
   void Resize();
   // The size notice stands in place of the screen.

@@ -111,6 +111,8 @@ void KeyDecoder::Feed(uint8_t byte, KeyQueue& keys) {
     Ground(byte, keys);
   } else if (state_ == State::kUtf8) {
     Utf8Continuation(byte, keys);
+  } else if (state_ == State::kReportTail) {
+    ReportTail(byte, keys);
   } else if (state_ == State::kMouse) {
     // Button and position bytes, any values: none is a key.
     if (--mouse_bytes_left_ == 0) state_ = State::kGround;
@@ -121,7 +123,43 @@ void KeyDecoder::Feed(uint8_t byte, KeyQueue& keys) {
 
 void KeyDecoder::Flush(KeyQueue& keys) {
   if (state_ == State::kEscape) keys.Push(kEscKey);
+  if (state_ == State::kReportTail) {
+    ReleaseHeld(keys);  // digits long after a cut: typed, no report
+    return;
+  }
+  // A cut sequence of digits and semicolons may be an awaited report split
+  // by a slow line: its rest is held until it shows what it is.
+  const bool report_start = state_ == State::kCsi && csi_started_ && !odd_ && first_param_ >= 0;
+  state_ = report_start && reports_expected_ > 0 ? State::kReportTail : State::kGround;
+  held_count_ = 0;
+}
+
+void KeyDecoder::Answer() {
+  if (reports_expected_ > 0) --reports_expected_;
+  ++reports_answered_;
+}
+
+void KeyDecoder::ReportTail(uint8_t byte, KeyQueue& keys) {
+  if (byte == 'R') {
+    held_count_ = 0;
+    state_ = State::kGround;
+    Answer();
+    return;
+  }
+  const bool part = (byte >= '0' && byte <= '9') || byte == ';';
+  if (part && held_count_ < static_cast<int>(sizeof held_)) {
+    held_[held_count_++] = byte;
+    return;
+  }
+  ReleaseHeld(keys);
+  Ground(byte, keys);
+}
+
+void KeyDecoder::ReleaseHeld(KeyQueue& keys) {
   state_ = State::kGround;
+  const int n = held_count_;
+  held_count_ = 0;
+  for (int i = 0; i < n; ++i) Ground(held_[i], keys);
 }
 
 void KeyDecoder::Ground(uint8_t byte, KeyQueue& keys) {
@@ -234,6 +272,10 @@ void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
 
 void KeyDecoder::FinishCsi(uint8_t final_byte, KeyQueue& keys) {
   if (odd_) return;
+  if (final_byte == 'R' && reports_expected_ > 0 && first_param_ >= 0 && param_index_ == 1) {
+    Answer();
+    return;
+  }
   if (final_byte == 'M' && first_param_ < 0 && param_index_ == 0) {
     state_ = State::kMouse;  // X10 mouse report: three raw bytes follow
     mouse_bytes_left_ = 3;

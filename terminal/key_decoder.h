@@ -44,10 +44,34 @@ class KeyDecoder {
   // True while bytes so far are not yet a key (a lone Esc, part of a
   // sequence or of a character): the reader then calls Flush when its Esc
   // delay passes after the last byte with nothing more.
-  bool pending() const { return state_ != State::kGround; }
+  bool pending() const {
+    return state_ != State::kGround && !(state_ == State::kReportTail && held_count_ == 0);
+  }
+
+  // A cursor position report (ESC [ row ; column R) is awaited: while one
+  // is, such a report is an answer, taken apart from the keys (another is
+  // what it always is, a report or a modified F3), and the rest of one cut
+  // by the Esc delay is dropped too, never read as digits.
+  void ExpectReport() { ++reports_expected_; }
+  void ForgetReports() { reports_expected_ = 0; }
+  // The answers decoded since the last call.
+  uint32_t TakeReports() {
+    const uint32_t n = reports_answered_;
+    reports_answered_ = 0;
+    return n;
+  }
 
  private:
-  enum class State : uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3, kMouse, kUtf8 };
+  enum class State : uint8_t {
+    kGround,
+    kEscape,
+    kCsi,
+    kCsiBracket,
+    kSs3,
+    kMouse,
+    kUtf8,
+    kReportTail,  // after a cut that may have been an awaited report's start
+  };
 
   void Ground(uint8_t byte, KeyQueue& keys);
   void Sequence(uint8_t byte, KeyQueue& keys);
@@ -57,6 +81,9 @@ class KeyDecoder {
   void FinishCsi(uint8_t final_byte, KeyQueue& keys);
   void FinishSs3(uint8_t final_byte, KeyQueue& keys) const;
   void Utf8Continuation(uint8_t byte, KeyQueue& keys);
+  void ReportTail(uint8_t byte, KeyQueue& keys);
+  void ReleaseHeld(KeyQueue& keys);
+  void Answer();
 
   bool utf8_;
   State state_ = State::kGround;
@@ -73,6 +100,12 @@ class KeyDecoder {
   uint32_t code_point_ = 0;
   int continuation_left_ = 0;
   int continuation_count_ = 0;
+  // Awaited and decoded position reports; the digits after a cut held until
+  // the report's end shows whether they were one.
+  uint32_t reports_expected_ = 0;
+  uint32_t reports_answered_ = 0;
+  uint8_t held_[16] = {};
+  int held_count_ = 0;
 };
 
 }  // namespace platform

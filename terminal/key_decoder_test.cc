@@ -237,6 +237,69 @@ TEST(KeyDecoder, RandomBytesGiveOnlyWellFormedKeys) {
   }
 }
 
+// The terminal's answers to cursor position requests: parts fed as reads,
+// "|" where the Esc delay passes between two of them.
+TEST(KeyDecoder, PositionReportsAreAnswersOnlyWhileAwaited) {
+  struct ReportCase {
+    const char* what;
+    int expected;  // requests outstanding
+    std::vector<std::string> parts;
+    Keys keys;
+    uint32_t answers;
+  };
+  const ReportCase cases[] = {
+      {"an awaited report is no key", 1, {"a\x1b[12;40Rb"}, {'a', 'b'}, 1},
+      {"row 1 too", 1, {"\x1b[1;5R"}, {}, 1},
+      {"none awaited: a modified F3 as ever", 0, {"\x1b[1;5R"}, Ext(61), 0},
+      {"none awaited: another report dropped as ever", 0, {"\x1b[12;40Rx"}, {'x'}, 0},
+      {"two awaited, two answers", 2, {"\x1b[3;1R\x1b[4;1R"}, {}, 2},
+      {"one awaited: the second is a key again", 1, {"\x1b[1;2R\x1b[1;2R"}, Ext(61), 1},
+      {"split by a slow line, within the delay", 1, {"\x1b[1", "2;4", "0R"}, {}, 1},
+      {"cut by the Esc delay: the rest is no text", 1, {"\x1b[12;4", "|", "0R", "7"}, {'7'}, 1},
+      {"cut after the digits, the R alone", 1, {"\x1b[12;40", "|", "R"}, {}, 1},
+      {"a cut Alt+[ and digits typed after it stay text",
+       1,
+       {"\x1b[", "|", "16\r"},
+       {'1', '6', 13},
+       0},
+      {"digits held after a cut go out when the delay passes",
+       1,
+       {"\x1b[5", "|", "12", "|"},
+       {'1', '2'},
+       0},
+      {"a function key is still a key while one is awaited",
+       1,
+       {"\x1bOR\x1b[15~"},
+       Keys{0, 61, 0, 63},
+       0},
+  };
+  for (const ReportCase& c : cases) {
+    KeyDecoder decoder;
+    KeyQueue queue;
+    for (int i = 0; i < c.expected; ++i) decoder.ExpectReport();
+    for (const std::string& part : c.parts) {
+      if (part == "|") {
+        decoder.Flush(queue);
+      } else {
+        decoder.Feed(std::span(reinterpret_cast<const uint8_t*>(part.data()), part.size()), queue);
+      }
+    }
+    EXPECT_EQ(Drain(queue), c.keys) << c.what;
+    EXPECT_EQ(decoder.TakeReports(), c.answers) << c.what;
+  }
+}
+
+TEST(KeyDecoder, ForgottenReportsAreKeysAgain) {
+  KeyDecoder decoder;
+  KeyQueue queue;
+  decoder.ExpectReport();
+  decoder.ForgetReports();  // the terminal never answered
+  const std::string late = "\x1b[1;3R";
+  decoder.Feed(std::span(reinterpret_cast<const uint8_t*>(late.data()), late.size()), queue);
+  EXPECT_EQ(Drain(queue), Ext(61));
+  EXPECT_EQ(decoder.TakeReports(), 0u);
+}
+
 TEST(KeyQueue, FullQueueDropsWholeKeys) {
   KeyQueue queue;
   for (size_t i = 0; i + 1 < KeyQueue::kCapacity; ++i) queue.Push('a');

@@ -45,6 +45,8 @@ class ScreenWriter {
   void Notice(const char* const* lines, int count);
   // Appends one bell.
   void Bell();
+  // Appends bytes as they are.
+  void Append(const std::string& fixed) { out_ += fixed; }
   // Appends a cursor move to row, column (from 0) of the terminal.
   void Move(int row, int col);
 
@@ -56,7 +58,6 @@ class ScreenWriter {
   int top() const { return top_; }
 
  private:
-  void Append(const std::string& fixed) { out_ += fixed; }
   void Fill(const std::string& capability, int p1, int p2 = 0);
   void SetStyle(uint32_t attr, int16_t pair);
   void ResetStyle();

@@ -66,6 +66,10 @@ bool ShellCanResume() {
   return false;
 }
 
+// How long the end waits for the answers to position requests still on
+// their way, so they do not reach the shell as typed text.
+constexpr int64_t kLastAnswersNs = 300'000'000;
+
 // Sleeps the whole span, whatever signals interrupt it.
 void SleepNs(int64_t ns) {
   const int64_t end = NowNs() + ns;
@@ -137,6 +141,8 @@ bool TerminalConsole::Open(const char* program_name) {
   SetInputMode();
   input_.emplace(STDIN_FILENO, utf8);
   line_.Open(STDOUT_FILENO);
+  // A line of unknown speed is paced by the terminal's answers.
+  answers_.Start(!line_.paced() && curses_.can_ask());
   open_ = true;
   return true;
 }
@@ -160,6 +166,14 @@ void TerminalConsole::SetInputMode() {
 void TerminalConsole::Close(bool to_last_row) {
   if (!open_) return;
   open_ = false;
+  // Answers still on their way would reach the shell as typed text: they
+  // are read first, for as long as a probe waits at most.
+  const int64_t end = NowNs() + kLastAnswersNs;
+  answers_.Answered(input_->decoder().TakeReports());
+  while (answers_.asking() && answers_.outstanding() > 0 && !input_->lost() && NowNs() < end) {
+    input_->Wait(end - NowNs());
+    answers_.Answered(input_->decoder().TakeReports());
+  }
   curses_.Close(screen(), to_last_row);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
   terminal_signals::TerminalRestored();  // the caller uninstalls once its files are out
@@ -259,6 +273,7 @@ void TerminalConsole::SiftKeys() {
   if (keys.empty()) return;
   if (platform::SiftKeys(keys, curses_.too_small(), scan_code_next_)) {
     curses_.Redraw();
+    answers_.Reprobe();
     Present(true, NowNs());
   }
 }
@@ -355,23 +370,55 @@ void TerminalConsole::CheckInputLost() {
 
 // On a slow line a frame waits until the one before it has left; what it
 // then sends is the screen as it is by then.
+// On a line of unknown speed it waits until the terminal has answered the
+// request sent after the frame before it (AnswerPacing).
 void TerminalConsole::Present(bool force, int64_t now_ns) {
   if (!force && now_ns < next_frame_ns_) return;
+  if (answers_.asking()) TakeAnswers(now_ns);
+  if (answers_.ProbeDue()) {
+    curses_.Ask();
+    input_->decoder().ExpectReport();
+    answers_.Probed(now_ns);
+  }
   if (screen().generation() == shown_generation_ && !curses_.stale()) {
     frame_waiting_ = false;
     return;
   }
-  frame_waiting_ = !line_.Ready(now_ns);
+  const bool answered = answers_.Ready(now_ns);
+  if (answers_.TakeForget()) input_->decoder().ForgetReports();
+  frame_waiting_ = !answered || !line_.Ready(now_ns);
   if (frame_waiting_) return;
-  line_.Sent(curses_.Draw(screen()), now_ns);
+  // A frame with bytes is followed by a request; one that only found the
+  // screen as the terminal shows it sends nothing.
+  bool asked = false;
+  line_.Sent(curses_.Draw(screen(), answers_.AsksAfterFrames(), &asked), now_ns);
+  if (asked) {
+    answers_.Asked(now_ns);
+    input_->decoder().ExpectReport();
+  }
   shown_generation_ = screen().generation();
   next_frame_ns_ = now_ns + kFrameNs;
 }
 
-// How long a wait may last so that a frame held back for the line still
-// goes out: -1 when none is.
+// The answers decoded so far; while one is awaited and no key poll reads the
+// terminal (a loop that only touches the ports), the terminal is read here,
+// at most every kPollNs, so the answer and the keys with it still count.
+void TerminalConsole::TakeAnswers(int64_t now_ns) {
+  if (answers_.outstanding() > 0 && now_ns >= next_answer_poll_ns_) {
+    next_answer_poll_ns_ = now_ns + kPollNs;
+    input_->Poll();
+    if (!input_->keys().empty()) SiftKeys();
+  }
+  answers_.Answered(input_->decoder().TakeReports());
+}
+
+// How long a wait may last so that a frame held back for the line or for an
+// answer still goes out: -1 when none is.
 int64_t TerminalConsole::FrameWaitNs(int64_t now_ns) const {
-  return frame_waiting_ ? std::max(line_.WaitNs(now_ns), kPollNs) : -1;
+  if (!frame_waiting_) return -1;
+  const int64_t answer = answers_.WaitNs(now_ns);
+  if (answer >= 0) return std::max(answer, kPollNs);
+  return std::max(line_.WaitNs(now_ns), kPollNs);
 }
 
 }  // namespace platform

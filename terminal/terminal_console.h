@@ -11,7 +11,9 @@
 // read every few calls, as many as take about kClockCheckNs at the caller's
 // pace, and the terminal at most every kPollNs. A program that does nothing
 // but poll for a key waits in the kernel instead of spinning. On a slow
-// line no frame goes out before the one before it has left (LinePacing).
+// line no frame goes out before the one before it has left (LinePacing); on
+// a line of unknown speed, before the terminal has answered the position
+// request sent after it (AnswerPacing).
 #pragma once
 
 #include <termios.h>
@@ -20,6 +22,7 @@
 #include <optional>
 
 #include "platform/console.h"
+#include "terminal/answer_pacing.h"
 #include "terminal/curses_screen.h"
 #include "terminal/line_pacing.h"
 #include "terminal/terminal_input.h"
@@ -107,6 +110,7 @@ class TerminalConsole final : public Console {
   bool WaitIdle();
   void Present(bool force, int64_t now_ns);
   int64_t FrameWaitNs(int64_t now_ns) const;
+  void TakeAnswers(int64_t now_ns);
   void SetInputMode();
 
   CursesScreen curses_;
@@ -114,6 +118,8 @@ class TerminalConsole final : public Console {
   termios saved_mode_{};
   bool open_ = false;
   LinePacing line_;
+  AnswerPacing answers_;
+  int64_t next_answer_poll_ns_ = 0;
   bool frame_waiting_ = false;
   uint32_t resumes_ = 0;  // a frame is held back until the line is free
   // The program took the 0 of a key without a character code; its scan

@@ -25,6 +25,7 @@ class TerminalInput {
   int64_t esc_delay_ns() const { return esc_delay_ns_; }
 
   KeyQueue& keys() { return keys_; }
+  KeyDecoder& decoder() { return decoder_; }
   // Takes what the terminal has sent, without waiting.
   void Poll();
   // Waits until bytes come, a wake signal arrives (terminal_signals) or

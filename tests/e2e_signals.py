@@ -362,7 +362,10 @@ class Signals(unittest.TestCase):
             ("terminal", {}, "0u2", fill_the_terminal),
         ]:
             with self.subTest(stalled=name):
-                t = e2e.start(AIOTEST, env=env)
+                # A terminal that answers position requests is never sent more
+                # than a frame ahead of what it shows, so none stalls a write:
+                # this one never answers.
+                t = e2e.start(AIOTEST, env=env, answers=False)
                 self.addCleanup(t.close)
                 e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
                 t.send(keys, pause=0)

@@ -63,6 +63,7 @@ class Terminal(PtyTerminal):
         data = keys.encode() if isinstance(keys, str) else keys
         if self._read_before is None:
             self._read_before = self._bytes_read()
+            self._answered_before = self.answered
         # Ctrl+Z raises its signal in the terminal's line discipline: the
         # program never reads that byte.
         self.typed += len(data) - data.count(b"\x1a")
@@ -72,11 +73,13 @@ class Terminal(PtyTerminal):
         return bytes_read(self.pid)
 
     def keys_unread(self):
-        """Bytes typed that the program has not read yet (0 once it ended)."""
+        """Bytes typed that the program has not read yet (0 once it ended);
+        the terminal's answers to position requests count as typed."""
         read = self._bytes_read()
         if read is None or self._read_before is None:
             return 0
-        return max(0, self.typed - (read - self._read_before))
+        sent = self.typed + self.answered - self._answered_before
+        return max(0, sent - (read - self._read_before))
 
 
 def bytes_read(pid):

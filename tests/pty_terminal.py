@@ -30,7 +30,9 @@ tells the program when it differs from the screen's, e.g. (0, 0) as a serial
 line that knows no size. `speed` (baud) is the line speed the pseudo-terminal
 reports, set with stty before the program starts. `bce=False` makes the
 screen erase in its own default colours, as GNU screen and tmux do, instead of
-the colours in force (xterm's background colour erase).
+the colours in force (xterm's background colour erase). The terminal answers
+cursor position requests as it reads them, as a terminal does; `answers=False`
+makes one that never answers.
 """
 
 import copy
@@ -66,6 +68,10 @@ class _Screen(pyte.Screen):
         super().__init__(columns, lines)
         self._normal_buffer = None
         self.bce = bce
+        self.answers = []  # what the terminal sends back (position reports)
+
+    def write_process_input(self, data):
+        self.answers.append(data)
 
     def set_mode(self, *modes, **kwargs):
         if kwargs.get("private") and any(m in _ALTERNATE_MODES for m in modes):
@@ -159,7 +165,7 @@ class PtyTerminal:
     """A program running in a pseudo-terminal, with its screen in pyte."""
 
     def __init__(self, argv, cols=80, rows=25, term="xterm-256color", lang="C.UTF-8",
-                 env=None, preamble=b"", reported=None, speed=None, bce=True):
+                 env=None, preamble=b"", reported=None, speed=None, bce=True, answers=True):
         self.master, self.slave = os.openpty()
         _set_size(self.slave, *(reported or (cols, rows)))
         if speed:
@@ -171,6 +177,8 @@ class PtyTerminal:
         # the line-drawing charset (ESC ( 0) applies.
         self.stream.use_utf8 = lang.upper().replace("-", "").endswith("UTF8")
         self.output = bytearray()
+        self.answers = answers
+        self.answered = 0  # bytes of the terminal's answers written to the program
         if preamble:
             self.stream.feed(preamble)
         environment = {k: v for k, v in os.environ.items()
@@ -203,8 +211,18 @@ class PtyTerminal:
                 data = os.read(self.master, 65536)
                 self.output += data
                 self.stream.feed(data)
+                self._answer()
             elif time.monotonic() >= end:
                 return
+
+    def _answer(self):
+        """A terminal answers a cursor position request (DSR 6n) as soon as
+        it has shown what came before it."""
+        if self.screen.answers and self.answers:
+            data = "".join(self.screen.answers).encode()
+            os.write(self.master, data)
+            self.answered += len(data)
+        self.screen.answers.clear()
 
     def wait_for(self, predicate, timeout=5.0, what="the condition"):
         """Reads output until predicate(self) holds; fails with the screen."""

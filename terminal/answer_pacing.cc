@@ -1,0 +1,55 @@
+#include "terminal/answer_pacing.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void AnswerPacing::Probed(int64_t now_ns) {
+  state_ = State::kProbing;
+  ++outstanding_;
+  deadline_ns_ = now_ns + kProbeNs;
+}
+
+bool AnswerPacing::Ready(int64_t now_ns) {
+  switch (state_) {
+    case State::kOff:
+    case State::kSilent:
+      return true;
+    case State::kUnasked:
+      return false;
+    case State::kProbing:
+      if (outstanding_ == 0) {
+        if (!reprobe_) state_ = State::kAnswers;
+        return true;
+      }
+      if (now_ns < deadline_ns_) return false;
+      state_ = State::kSilent;  // no answer: today's way, nothing awaited
+      outstanding_ = 0;
+      forget_ = true;
+      return true;
+    case State::kAnswers:
+      return outstanding_ == 0 || now_ns >= deadline_ns_;
+  }
+  return true;
+}
+
+void AnswerPacing::Asked(int64_t now_ns) {
+  ++outstanding_;
+  deadline_ns_ = now_ns + (state_ == State::kProbing ? kProbeNs : kGiveUpNs);
+  reprobe_ = false;
+}
+
+void AnswerPacing::Answered(uint32_t answers) {
+  outstanding_ -= std::min(outstanding_, answers);
+  if (answers > 0 && state_ == State::kProbing && outstanding_ == 0) {
+    state_ = State::kAnswers;
+    reprobe_ = false;
+  }
+}
+
+int64_t AnswerPacing::WaitNs(int64_t now_ns) const {
+  if ((state_ != State::kProbing && state_ != State::kAnswers) || outstanding_ == 0) return -1;
+  return std::max<int64_t>(deadline_ns_ - now_ns, 0);
+}
+
+}  // namespace platform

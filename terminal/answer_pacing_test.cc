@@ -1,0 +1,75 @@
+#include "terminal/answer_pacing.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+
+TEST(AnswerPacingTest, ATerminalThatAnswersIsWaitedOnAfterEveryFrame) {
+  AnswerPacing pacing;
+  pacing.Start(true);
+  ASSERT_TRUE(pacing.ProbeDue());
+  EXPECT_FALSE(pacing.Ready(0));  // the first frame waits for the probe
+  pacing.Probed(0);
+  EXPECT_FALSE(pacing.Ready(500 * kMs));
+  EXPECT_EQ(pacing.WaitNs(500 * kMs), 500 * kMs);
+  pacing.Answered(1);
+  EXPECT_TRUE(pacing.Ready(501 * kMs));
+  EXPECT_TRUE(pacing.AsksAfterFrames());
+  pacing.Asked(502 * kMs);  // a frame and its request
+  EXPECT_FALSE(pacing.Ready(600 * kMs));
+  EXPECT_FALSE(pacing.Ready(3000 * kMs));  // a slow line: still waited on
+  pacing.Answered(1);
+  EXPECT_TRUE(pacing.Ready(3001 * kMs));
+  EXPECT_FALSE(pacing.TakeForget());
+}
+
+TEST(AnswerPacingTest, AnAnswerLostIsGivenUpAfterAWhileAndStillAwaited) {
+  AnswerPacing pacing;
+  pacing.Start(true);
+  pacing.Probed(0);
+  pacing.Answered(1);
+  ASSERT_TRUE(pacing.Ready(0));
+  pacing.Asked(0);
+  EXPECT_FALSE(pacing.Ready(AnswerPacing::kGiveUpNs - 1));
+  EXPECT_TRUE(pacing.Ready(AnswerPacing::kGiveUpNs));
+  pacing.Asked(AnswerPacing::kGiveUpNs);
+  EXPECT_EQ(pacing.outstanding(), 2u);
+  pacing.Answered(1);  // the late one
+  EXPECT_FALSE(pacing.Ready(AnswerPacing::kGiveUpNs + kMs));
+}
+
+TEST(AnswerPacingTest, ASilentTerminalKeepsFramesAsTheyComeUntilARedrawAsksAgain) {
+  AnswerPacing pacing;
+  pacing.Start(true);
+  pacing.Probed(0);
+  EXPECT_FALSE(pacing.Ready(AnswerPacing::kProbeNs - 1));
+  EXPECT_TRUE(pacing.Ready(AnswerPacing::kProbeNs));
+  EXPECT_TRUE(pacing.TakeForget());  // its answer is no longer awaited
+  EXPECT_FALSE(pacing.asking());
+  EXPECT_FALSE(pacing.AsksAfterFrames());
+  EXPECT_TRUE(pacing.Ready(AnswerPacing::kProbeNs + 1));
+  EXPECT_EQ(pacing.WaitNs(0), -1);
+  // Ctrl+L: the redrawn frame goes at once, its request after it.
+  pacing.Reprobe();
+  EXPECT_TRUE(pacing.Ready(2000 * kMs));
+  ASSERT_TRUE(pacing.AsksAfterFrames());
+  pacing.Asked(2000 * kMs);
+  EXPECT_FALSE(pacing.Ready(2500 * kMs));
+  EXPECT_TRUE(pacing.Ready(3000 * kMs));  // silent again after its second
+  EXPECT_TRUE(pacing.TakeForget());
+}
+
+TEST(AnswerPacingTest, ALineOfKnownSpeedIsNeverAsked) {
+  AnswerPacing pacing;
+  pacing.Start(false);
+  EXPECT_FALSE(pacing.ProbeDue());
+  EXPECT_FALSE(pacing.asking());
+  EXPECT_TRUE(pacing.Ready(0));
+  EXPECT_FALSE(pacing.AsksAfterFrames());
+}
+
+}  // namespace
+}  // namespace platform
