@@ -70,9 +70,7 @@ class Suspend(unittest.TestCase):
         t.wait_for(lambda t: "16 exit" in t.row(4), what="the old-key prompt")
         t.send(b"\x1a", pause=0)
         t.wait_for_text("Stopped")
-        t.send("kill -TERM %1; fg\r", pause=0)
-        t.wait_for(lambda t: t.dump().rstrip().endswith("$"), what="the shell's prompt")
-        t.send("echo status=$?\r", pause=0)
+        t.send("kill -TERM %1; fg; echo status=$?\r", pause=0)
         t.wait_for_text(f"status={128 + signal.SIGTERM}")
 
 
