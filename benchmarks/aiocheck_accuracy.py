@@ -2,7 +2,8 @@
 """The accuracy of aiocheck-sim over many simulated cards.
 
 Writes a bench file for every fault kind at every bit, line, input and level
-(at several noise levels), and for healthy cards of both ranges over many
+(at several noise levels; the held bits in both ranges), and for healthy
+cards of both ranges over many
 seeds and noise levels, runs aiocheck-sim on each with the expectations of
 its plug and --json, and prints, per kind and noise level, how many cards
 were found faulty, how many were named right (alone, or among the
@@ -70,10 +71,11 @@ def cards(seeds):
     for noise in FAULT_NOISE:
         seed = 7 + int(noise * 10)
         for key, kind in (("dac_bit_stuck", "dac_output"), ("trial_bit_stuck", "trial")):
-            for bit in range(12):
-                for level in (0, 1):
-                    add(kind + " bit", noise, seed + bit, {key: [[bit, level]]},
-                        ("bits", kind, bit, level))
+            for unipolar in (True, False):
+                for bit in range(12):
+                    for level in (0, 1):
+                        add(kind + " bit" + ("" if unipolar else ", bipolar"), noise, seed + bit,
+                            {key: [[bit, level]]}, ("bits", kind, bit, level), unipolar)
         for bit in range(8):
             for level in (0, 1):
                 add("digital output line", noise, seed, {"digital_output_stuck": [[bit, level]]},
