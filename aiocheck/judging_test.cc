@@ -277,6 +277,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {4},
                   {{4, "comparison D/A (trial) bit 10 stuck at 0"},
                    {5, "as the converter of check 4 reads them"}}},
+        // Through the held bit, an input that is open or shorted still is.
+        FaultCase{"an_open_input_behind_trial_bit_10_stuck_at_0",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{10, 0}};
+                    c.faults.input_open = {3};
+                  },
+                  {4, 5},
+                  {{4, "comparison D/A (trial) bit 10 stuck at 0"}, {5, "input 3 moves by"}}},
+        FaultCase{"shorted_inputs_behind_trial_bit_10_stuck_at_0",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{10, 0}};
+                    c.faults.inputs_shorted = {{2, 7}};
+                  },
+                  {4, 5},
+                  {{4, "comparison D/A (trial) bit 10 stuck at 0"},
+                   {5, "inputs 2 and 7 shorted"}}},
         // With noise, inputs near a jump of the held bit's answers read far
         // apart from one conversion to the next: no moving signal either.
         FaultCase{"noisy_trial_bit_9_stuck_at_1_names_no_input",
@@ -520,8 +536,8 @@ TEST(Judging, ThePlotsFlatStepsRunAlongTheCodeAxis) {
   options.plot_path = "plot.svg";
   const CheckResults r = run.Check(options, test_support::ShippedExpectations());
   // Drawn from the JSON report, as aiocheck --plot draws it.
-  const std::string svg = transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(
-      nlohmann::json::parse(ReportJson(r, "aiocheck-sim", {}))));
+  const std::string svg = transfer_plot::TransferPlotSvg(
+      transfer_plot::PlotDataFromReport(nlohmann::json::parse(ReportJson(r, "aiocheck-sim", {}))));
   ASSERT_FALSE(svg.empty());
   // The readings are the first blue lines (the DNL panel follows them).
   int along = 0, across = 0;
