@@ -128,6 +128,8 @@ void RemoveLeftoverTemporaries(const std::string& path) {
   DIR* folder = ::opendir(split.folder.c_str());
   if (!folder) return;
   const std::string start = split.name + ".";
+  // readdir_r is obsolete; each call here reads its own folder stream.
+  // cppcheck-suppress readdirCalled
   while (const dirent* entry = ::readdir(folder)) {
     const std::string_view name = entry->d_name;
     if (name.substr(0, start.size()) != start) continue;

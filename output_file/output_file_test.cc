@@ -7,14 +7,17 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output_file/output_target.h"
@@ -44,6 +47,7 @@ class OutputFileTest : public ::testing::Test {
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     DIR* folder = ::opendir(dir_.c_str());
+    // cppcheck-suppress readdirCalled ; one thread reads the folder
     while (const dirent* entry = folder ? ::readdir(folder) : nullptr) {
       const std::string name = entry->d_name;
       if (name != "." && name != "..") names.push_back(name);
@@ -118,14 +122,15 @@ TEST_F(OutputFileTest, WhatAnOutputMayName) {
   ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
   ASSERT_EQ(::symlink("/tmp", Path("link").c_str()), 0);
   Write(Path("file"), "x");
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string socket_path = Path("socket");
   ASSERT_LT(socket_path.size(), sizeof address.sun_path);
   std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
-  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int bound = ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
   ::close(sock);
+  ASSERT_EQ(bound, 0);
   const struct {
     std::string path;
     std::string refusal;  // a part of it; "" for none
@@ -171,7 +176,7 @@ int WaitOrKill(pid_t child) {
   int status = 0;
   for (int i = 0; i < 1000; ++i) {
     if (::waitpid(child, &status, WNOHANG) == child) return status;
-    ::usleep(10 * 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::kill(child, SIGKILL);
   ::waitpid(child, &status, 0);
@@ -192,16 +197,18 @@ TEST(OutputToStandardOutput, BlockedWriteEndsOnASignalWhenAskedTo) {
       struct sigaction action {};
       action.sa_handler = [](int) { alarmed = 1; };  // no SA_RESTART
       ::sigaction(SIGALRM, &action, nullptr);
-      ::ualarm(100 * 1000, 0);
+      const itimerval in_100_ms{{0, 0}, {0, 100 * 1000}};
+      ::setitimer(ITIMER_REAL, &in_100_ms, nullptr);
       std::string error;
       const bool ok = WriteOutput("-", std::string(1 << 20, 'x'), error,
                                   stop_on_signal ? +[] { return alarmed != 0; } : nullptr);
-      _exit(!ok && error == "interrupted by a signal" ? 3 : ok ? 4 : 5);
+      if (ok) _exit(4);
+      _exit(error == "interrupted by a signal" ? 3 : 5);
     }
     ::close(pipe_fds[1]);
     if (!stop_on_signal) {
       // It goes on after the signal and finishes once the pipe is read.
-      ::usleep(300 * 1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       std::vector<char> sink(1 << 16);
       while (::read(pipe_fds[0], sink.data(), sink.size()) > 0) {
       }

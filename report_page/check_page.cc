@@ -101,10 +101,10 @@ void Checks(std::string& out, const json& report) {
          "</th></tr></thead>\n<tbody>\n";
   for (const json& row : ArrayAt(report, "checks")) {
     const std::string status = Escaped(TextAt(row, "status"));
-    out += "<tr><td class=\"num\">" + Figure(NumberAt(row, "number"), "%.0f") +
-           "</td><td class=\"name\">" + Escaped(TextAt(row, "name")) + "</td><td class=\"" +
-           status + "\">" + status + "</td><td class=\"evidence\">" +
-           Escaped(TextAt(row, "evidence")) + "</td></tr>\n";
+    Append(out, {"<tr><td class=\"num\">", Figure(NumberAt(row, "number"), "%.0f"),
+                 "</td><td class=\"name\">", Escaped(TextAt(row, "name")), "</td><td class=\"",
+                 status, "\">", status, "</td><td class=\"evidence\">",
+                 Escaped(TextAt(row, "evidence")), "</td></tr>\n"});
   }
   out += "</tbody></table></div>\n</section>\n";
 }
@@ -182,18 +182,21 @@ void InputTable(std::string& out, const json& inputs, size_t from, size_t to) {
     std::string status = "<td></td>";
     std::string deviation;
     if (r.value("dac", false)) {
-      status = "<td>" + S(Word::kDacInput) + "</td>";
+      status.clear();
+      Append(status, {"<td>", Say(Word::kDacInput), "</td>"});
     } else if (expected && volts) {
       deviation = Figure(*volts - *expected, "%+.3f");
       const bool within = !faulty && tolerance && std::abs(*volts - *expected) <= *tolerance;
-      status = std::string("<td class=\"") + (within ? "within" : "over") + "\">" +
-               S(within ? Word::kWithin : Word::kOver) + "</td>";
+      status.clear();
+      Append(status, {"<td class=\"", within ? "within" : "over", "\">",
+                      Say(within ? Word::kWithin : Word::kOver), "</td>"});
     } else if (faulty) {
-      status = "<td class=\"over\">" + S(Word::kOver) + "</td>";
+      status.clear();
+      Append(status, {"<td class=\"over\">", Say(Word::kOver), "</td>"});
     }
-    out += "<tr><td class=\"num\">" + Figure(input, "%.0f") + "</td><td class=\"num\">" +
-           Figure(expected, "%.3f") + "</td><td class=\"num\">" + Figure(volts, "%.3f") +
-           "</td><td class=\"num\">" + deviation + "</td>" + status + "</tr>\n";
+    Append(out, {"<tr><td class=\"num\">", Figure(input, "%.0f"), "</td><td class=\"num\">",
+                 Figure(expected, "%.3f"), "</td><td class=\"num\">", Figure(volts, "%.3f"),
+                 "</td><td class=\"num\">", deviation, "</td>", status, "</tr>\n"});
   }
   out += "</tbody></table></div>\n";
 }
@@ -241,24 +244,14 @@ void Earlier(std::string& out, const CardRecords& records) {
     for (size_t i = 0; i < records.earlier.size() && i < kEarlierChecksShown; ++i) {
       const EarlierCheck& e = records.earlier[i];
       const std::string verdict = Escaped(e.verdict);
-      out += "<tr><td>" + Escaped(e.when) + "</td><td class=\"" + verdict + "\">" + verdict +
-             "</td><td class=\"num\">" + Figure(e.offset_codes, "%+.2f") +
-             "</td><td class=\"num\">" + Figure(e.gain_percent, "%+.3f") +
-             "</td><td class=\"num\">" + Figure(e.inl_codes, "%+.2f") + "</td></tr>\n";
+      Append(out, {"<tr><td>", Escaped(e.when), "</td><td class=\"", verdict, "\">", verdict,
+                   "</td><td class=\"num\">", Figure(e.offset_codes, "%+.2f"),
+                   "</td><td class=\"num\">", Figure(e.gain_percent, "%+.3f"),
+                   "</td><td class=\"num\">", Figure(e.inl_codes, "%+.2f"), "</td></tr>\n"});
     }
     out += "</tbody></table></div>\n";
   }
-  if (records.drift.empty()) {
-    out += "<p class=\"note\">" + S(Word::kNoDrift) + "</p>\n";
-  }
-  for (const DriftFlag& d : records.drift) {
-    const std::string unit = Escaped(d.unit);
-    out += "<p class=\"note drift\">" + S(Word::kDrifting) + " " + Escaped(d.figure) + " " +
-           Figure(d.oldest, "%+.3f") + " &#8594; " + Figure(d.newest, "%+.3f") + " " + unit + " (" +
-           S(Word::kCheckId) + " " + std::to_string(d.oldest_id) + " &#8594; " +
-           std::to_string(d.newest_id) + ", " + Figure(d.change, "%+.3f") + " " + unit + "; " +
-           S(Word::kLimit) + " " + Figure(d.limit, "%.3f") + ")</p>\n";
-  }
+  out += DriftNotes(records.drift);
   out += "</section>\n";
 }
 
@@ -268,6 +261,40 @@ void Signature(std::string& out) {
 }
 
 }  // namespace
+
+std::string DriftNotes(const std::vector<DriftFlag>& drift) {
+  std::string out;
+  if (drift.empty()) Append(out, {"<p class=\"note\">", Say(Word::kNoDrift), "</p>\n"});
+  for (const DriftFlag& d : drift) {
+    const std::string unit = Escaped(d.unit);
+    Append(out, {"<p class=\"note drift\">",
+                 Say(Word::kDrifting),
+                 " ",
+                 Escaped(d.figure),
+                 " ",
+                 Figure(d.oldest, "%+.3f"),
+                 " &#8594; ",
+                 Figure(d.newest, "%+.3f"),
+                 " ",
+                 unit,
+                 " (",
+                 Say(Word::kCheckId),
+                 " ",
+                 std::to_string(d.oldest_id),
+                 " &#8594; ",
+                 std::to_string(d.newest_id),
+                 ", ",
+                 Figure(d.change, "%+.3f"),
+                 " ",
+                 unit,
+                 "; ",
+                 Say(Word::kLimit),
+                 " ",
+                 Figure(d.limit, "%.3f"),
+                 ")</p>\n"});
+  }
+  return out;
+}
 
 std::string CheckPage(const json& report, const CardRecords& records, const RunFacts& fallback) {
   std::string body;

@@ -40,6 +40,10 @@ struct RunFacts {
 
 inline constexpr size_t kEarlierChecksShown = 10;
 
+// The drift flags as both pages show them, one note each (or that none
+// drifts).
+std::string DriftNotes(const std::vector<DriftFlag>& drift);
+
 std::string CheckPage(const nlohmann::json& report, const CardRecords& records,
                       const RunFacts& fallback = {});
 

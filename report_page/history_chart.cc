@@ -38,7 +38,8 @@ std::string HistoryChartSvg(const std::string& title, const std::string& unit,
   high += margin;
   const double plot_w = kWidth - kLeft - kRight, plot_h = kHeight - kTop - kBottom;
   const auto x_of = [&](size_t i) {
-    return kLeft + (points.size() < 2 ? plot_w / 2 : plot_w * i / (points.size() - 1));
+    const auto last = static_cast<double>(points.size() - 1);
+    return kLeft + (points.size() < 2 ? plot_w / 2 : plot_w * static_cast<double>(i) / last);
   };
   const auto y_of = [&](double v) { return kTop + plot_h * (high - v) / (high - low); };
 

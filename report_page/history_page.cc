@@ -56,26 +56,19 @@ std::string HistoryPage(const std::string& serial, const std::vector<HistoryChec
           ")</th></tr></thead>\n<tbody>\n";
   for (const HistoryCheck& h : checks) {
     const std::string verdict = Escaped(h.verdict);
-    body += "<tr><td class=\"num\">" + std::to_string(h.id) + "</td><td>" + Escaped(h.when) +
-            "</td><td class=\"" + verdict + "\">" + verdict + "</td>";
+    Append(body, {"<tr><td class=\"num\">", std::to_string(h.id), "</td><td>", Escaped(h.when),
+                  "</td><td class=\"", verdict, "\">", verdict, "</td>"});
     for (const Column& c : kColumns) {
-      body += "<td class=\"num\">" + Figure(h.*(c.value), c.format) + "</td>";
+      Append(body, {"<td class=\"num\">", Figure(h.*(c.value), c.format), "</td>"});
     }
-    body += "<td class=\"num\">" + Figure(h.conversion_us, "%.2f") + "</td></tr>\n";
+    Append(body, {"<td class=\"num\">", Figure(h.conversion_us, "%.2f"), "</td></tr>\n"});
   }
   body += "</tbody></table></div>\n";
-  if (drift.empty()) body += "<p class=\"note\">" + S(Word::kNoDrift) + "</p>\n";
-  for (const DriftFlag& d : drift) {
-    const std::string unit = Escaped(d.unit);
-    body += "<p class=\"note drift\">" + S(Word::kDrifting) + " " + Escaped(d.figure) + " " +
-            Figure(d.oldest, "%+.3f") + " &#8594; " + Figure(d.newest, "%+.3f") + " " + unit +
-            " (" + S(Word::kCheckId) + " " + std::to_string(d.oldest_id) + " &#8594; " +
-            std::to_string(d.newest_id) + ", " + Figure(d.change, "%+.3f") + " " + unit + "; " +
-            S(Word::kLimit) + " " + Figure(d.limit, "%.3f") + ")</p>\n";
-  }
+  body += DriftNotes(drift);
   body += "</section>\n<section>\n<h2>" + S(Word::kHistoryCharts) + "</h2>\n<div class=\"pair\">\n";
   for (const Column& c : kColumns) {
     std::vector<ChartPoint> points;
+    points.reserve(checks.size());
     for (const HistoryCheck& h : checks) {
       points.push_back({h.when.substr(0, 10), h.*(c.value), h.verdict == "PASS"});
     }

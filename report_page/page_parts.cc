@@ -34,6 +34,10 @@ std::string Document(std::string_view title, std::string_view body) {
   return page;
 }
 
+void Append(std::string& out, std::initializer_list<std::string_view> parts) {
+  for (const std::string_view part : parts) out += part;
+}
+
 std::string Figure(std::optional<double> value, const char* format) {
   if (!value) return "";
   char text[64];

@@ -3,6 +3,7 @@
 // from a JSON report that may lack them.
 #pragma once
 
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@ namespace report_page {
 // The whole page: doctype, UTF-8, the viewport for a phone, the style
 // sheet, title (escaped here) and body (markup, already escaped).
 std::string Document(std::string_view title, std::string_view body);
+
+// Appends the parts to out, one after the other: rows are built in place,
+// without a temporary string for each concatenation.
+void Append(std::string& out, std::initializer_list<std::string_view> parts);
 
 // printf-formatted; "" for none.
 std::string Figure(std::optional<double> value, const char* format);

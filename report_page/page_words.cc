@@ -83,6 +83,7 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
 };
 
 constexpr bool InOrder() {
+  // cppcheck-suppress knownConditionTrueFalse ; false is what the assertion catches
   if (std::size(kEnglish) != static_cast<size_t>(Word::kWordCount)) return false;
   for (size_t i = 0; i < std::size(kEnglish); ++i) {
     if (static_cast<size_t>(kEnglish[i].first) != i) return false;

@@ -9,6 +9,7 @@ namespace report_records {
 
 std::vector<report_page::DriftFlag> DriftFlagsOf(const std::vector<records::Drift>& drift) {
   std::vector<report_page::DriftFlag> flags;
+  flags.reserve(drift.size());
   for (const records::Drift& d : drift) {
     flags.push_back(
         {d.figure, d.unit, d.oldest_id, d.newest_id, d.oldest, d.newest, d.change, d.limit});
@@ -30,6 +31,7 @@ report_page::CardRecords CardRecordsOf(const records::CardHistory& history) {
 std::vector<report_page::HistoryCheck> HistoryChecksOf(
     const std::vector<records::HistoryRow>& rows) {
   std::vector<report_page::HistoryCheck> checks;
+  checks.reserve(rows.size());
   for (const records::HistoryRow& r : rows) {
     checks.push_back({r.id, records::FormatLocal(r.started_us), r.verdict, r.offset, r.gain, r.inl,
                       r.dnl, r.conversion_us, r.deviation_percent, r.offset_limit, r.gain_limit,
