@@ -242,6 +242,17 @@ class ReportPages(unittest.TestCase):
         self.assertIn("bench <i>7</i>\\x07", facts["body"])
         self.assertIn("tech\u00e9", facts["body"])
         self.assertEqual(self.browser.evaluate("document.querySelectorAll('i').length"), 0)
+        # A check recorded now into that store: its page lists the card's
+        # checks before it from the store.
+        pages["recorded"] = self.path("recorded.html")
+        run = subprocess.run([SIM, "--records", store, "--html", pages["recorded"]],
+                             capture_output=True, text=True, timeout=60,
+                             stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("recorded as check 14", run.stdout)
+        facts = self.check_page(pages["recorded"], "PASS", "VX0001", 1)
+        self.assertEqual(facts["earlier_rows"], 10)
+        self.assertIn("2026-12-03", facts["earlier_text"])
         facts = self.check_page(pages["none"], "PASS", "VX0999", 1)
         self.assertIn("No earlier check of this card is on record", facts["earlier_text"])
         facts = self.check_page(pages["history"], None, "VX0001", 2)
