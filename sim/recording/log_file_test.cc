@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/deadline.h"
@@ -192,7 +194,7 @@ TEST(LogFile, FlushWaitsForASlowReaderButNotForAStalledOne) {
         } else if (tick > 30) {
           ::pause();  // until killed
         }
-        ::usleep(10'000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       (void)!::write(report[1], &total, sizeof total);
       ::_exit(0);
