@@ -211,6 +211,7 @@ void StopUntilContinued() {
   sigset_t before;
   pthread_sigmask(SIG_UNBLOCK, &stop, &before);
   raise(SIGTSTP);  // stops here; returns once a shell continues the job
+  // cppcheck-suppress unreachableCode ; cppcheck takes every raise() for one that never returns
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   sigaction(SIGTSTP, &caught, nullptr);
 }
