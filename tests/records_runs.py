@@ -475,6 +475,34 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(by_file.returncode, 0, by_file.stderr)
         self.assertIn("recorded as check 2", by_file.stdout)
 
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("useradd"),
+                         "a user of the test's own needs root")
+    def test_the_password_file_is_the_real_users_whatever_home_says(self):
+        # A user whose home holds the password file; HOME points elsewhere,
+        # as after sudo: the file is still found, from the user database.
+        target = self.stores.postgresql(owner="station_pw", user="station_pw")
+        home = self.stores.path("operator-home")
+        os.mkdir(home)
+        user = f"veltrix-rec-{os.getpid()}"
+        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", home,
+                        "--shell", "/usr/sbin/nologin", user], check=True)
+        self.addCleanup(subprocess.run, ["userdel", user], check=False)
+        pgpass = os.path.join(home, ".pgpass")
+        with open(pgpass, "w") as file:
+            file.write(f"*:*:*:station_pw:{PASSWORD}\n")
+        os.chmod(pgpass, 0o600)
+        shutil.chown(pgpass, user)
+        elsewhere = self.stores.path("elsewhere")
+        os.mkdir(elsewhere)
+        result = subprocess.run(["runuser", "-u", user, "--", "env", f"HOME={elsewhere}", SIM,
+                                 "--expect", EXAMPLE, "--records", target],
+                                capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                env=environment(), timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("recorded as check 1", result.stdout)
+        listed = self.aiorecords(target.replace("station_pw@", "veltrix_test@"), "list").stdout
+        self.assertIn(f"  {user}  VX0001  ", listed)
+
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
                          "a host name of its own needs root and unshare")
     def test_hostile_host_name_and_serial_are_kept_and_shown_escaped(self):
