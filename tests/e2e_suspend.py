@@ -8,9 +8,12 @@ is no window spent stopped). Without a shell to resume it the key is dropped
 Usage: e2e_suspend.py AIOTEST_SIM AIOSETUP_SIM [unittest arguments]
 """
 
+import os
 import re
+import shutil
 import signal
 import sys
+import tempfile
 import time
 import unittest
 
@@ -59,6 +62,34 @@ class Suspend(unittest.TestCase):
         self.assertLess(int(shown.group(1)), 1000, t.row(22))
         t.wait_for(lambda t: t.cursor() == (26, 5), what="the menu again")
         t.send("0", pause=0)
+        t.wait_for_text("$")
+        t.send("exit\r", pause=0)
+        self.assertEqual(t.wait_exit(), 0)
+
+    def test_ctrl_z_in_a_memory_write(self):
+        """Ctrl+Z in the 100 ms cycle of the address change's memory write:
+        the job stops with the new address in the card's memory, and fg goes
+        on to the check and the new map. (That the stop waits for the end of
+        the write-disable, as a signal does, is not visible from here: the
+        port log is written out only at the end.)"""
+        directory = tempfile.mkdtemp(prefix="veltrix-e2e-")
+        self.addCleanup(shutil.rmtree, directory)
+        bench = os.path.join(directory, "card.toml")
+        with open(bench, "w") as f:
+            f.write('[[card]]\neeprom = "card.bin"\naddress = 0x200\nserial = "VX0001"\n')
+        t = self.shell()
+        t.send(f"VELTRIX_SIM_BENCH={bench} {AIOSETUP}\r")
+        t.wait_for(lambda t: "16 exit" in t.row(4), what="the old-key prompt")
+        t.send("0\r", pause=0)
+        t.wait_for(lambda t: t.row(20).endswith("360H   15"), what="the address list")
+        t.send("12\r", pause=0)
+        t.wait_for(lambda t: t.text(69, 3, 4) == "330H", timeout=5, what="the write")
+        t.send(b"\x1a", pause=0)
+        t.wait_for_text("Stopped")
+        with open(os.path.join(directory, "card.bin"), "rb") as f:
+            self.assertEqual(f.read(1), b"\x66", "the new address written")
+        t.send("fg\r", pause=0)
+        t.wait_for_text("ADDRESS SET O.K. on 330H")
         t.wait_for_text("$")
         t.send("exit\r", pause=0)
         self.assertEqual(t.wait_exit(), 0)
