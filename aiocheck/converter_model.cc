@@ -5,7 +5,6 @@
 namespace aiocheck {
 namespace {
 
-constexpr int kTopCode = 4095;
 // Weights are kept out to this many standard deviations.
 constexpr double kReachSigmas = 6;
 
