@@ -124,7 +124,10 @@ class Evaluator {
       const double spread = variance_[static_cast<size_t>(c)] / n + kModelFloor * kModelFloor;
       scored_.push_back({e * e / spread, std::log(spread)});
     }
-    Explanation e{std::move(faults), offset, 0, reading_noise_};
+    Explanation e;
+    e.faults = std::move(faults);
+    e.offset = offset;
+    e.noise = reading_noise_;
     Score(scored_, e);
     contradictions = 0;
     for (int k = 1; k < kTopCode; ++k) {
@@ -245,10 +248,12 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
     }
     if (best_fits) fitting.push_back(std::move(best));
   }
-  // Two bits where no one bit explains the sweep cleanly; they must do
-  // clearly better than the best one bit.
-  if (std::none_of(fitting.begin(), fitting.end(),
-                   [](const Explanation& e) { return e.score <= kCleanScore; })) {
+  // Two bits where no one bit explains the sweep cleanly at the inputs'
+  // noise (a trial bit judged at more noise may hide a second bit's small
+  // steps); they must do clearly better than the best one bit.
+  if (std::none_of(fitting.begin(), fitting.end(), [&](const Explanation& e) {
+        return e.score <= kCleanScore && e.noise == reading_noise;
+      })) {
     double best_single = std::numeric_limits<double>::infinity();
     for (const Explanation& e : fitting) best_single = std::min(best_single, e.cost);
     std::vector<Explanation> pairs;

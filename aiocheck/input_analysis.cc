@@ -201,10 +201,6 @@ bool HasTrial(std::span<const ConverterFault> converters) {
   });
 }
 
-}  // namespace
-
-namespace {
-
 struct Pooled {
   double squares = 0;
   int freedom = 0;
