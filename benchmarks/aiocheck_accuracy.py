@@ -2,7 +2,8 @@
 """The accuracy of aiocheck-sim over many simulated cards.
 
 Writes a bench file for every fault kind at every bit, line, input and level
-(at several noise levels; the held bits in both ranges), and for healthy
+(at several noise levels; the held bits in both ranges; and pairs of held
+bits drawn at random with a fixed seed), and for healthy
 cards of both ranges over many
 seeds and noise levels, runs aiocheck-sim on each with the expectations of
 its plug and --json, and prints, per kind and noise level, how many cards
@@ -23,6 +24,7 @@ import collections
 import concurrent.futures
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -32,6 +34,7 @@ PLUG = [0.000, 0.500, 1.000, 1.500, 2.000, 2.500, 3.000, 3.500,
 FAULT_NOISE = [0.0, 0.3, 0.6, 1.0]
 HEALTHY_NOISE = [0.0, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 0.8, 1.0, 1.2]
 NOISE_LIMIT = 1.5
+DOUBLE_FAULTS = 24
 
 
 def volts(unipolar):
@@ -76,6 +79,19 @@ def cards(seeds):
                     for level in (0, 1):
                         add(kind + " bit" + ("" if unipolar else ", bipolar"), noise, seed + bit,
                             {key: [[bit, level]]}, ("bits", kind, bit, level), unipolar)
+        # Two held bits, of either D/A or both, drawn with a fixed seed.
+        draw = random.Random(int(noise * 10))
+        for i in range(DOUBLE_FAULTS):
+            faults, held = {}, []
+            while len(held) < 2:
+                key, kind = draw.choice((("dac_bit_stuck", "dac_output"),
+                                         ("trial_bit_stuck", "trial")))
+                bit, level = draw.randrange(12), draw.randrange(2)
+                if any(h[0] == kind and h[1] == bit for h in held):
+                    continue
+                faults.setdefault(key, []).append([bit, level])
+                held.append((kind, bit, level))
+            add("two held bits", noise, seed + i, faults, ("bits",) + tuple(sorted(held)))
         for bit in range(8):
             for level in (0, 1):
                 add("digital output line", noise, seed, {"digital_output_stuck": [[bit, level]]},
@@ -154,7 +170,7 @@ def judge(card, result):
     if truth is None:
         return bool(fails), False, False, False, bool(fails)
     if truth[0] == "bits":
-        want = ("bits", (truth[1], truth[2], truth[3]))
+        want = truth if isinstance(truth[1], tuple) else ("bits", (truth[1], truth[2], truth[3]))
         candidates = [n for n in names if n[0] == "bits"]
         right = want in candidates
         extra = bool(fails - {4}) or any(n[0] != "bits" for n in names)
