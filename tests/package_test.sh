@@ -154,8 +154,11 @@ for page in man1/aiotest.1 man1/aiosetup.1 man1/aiocheck.1 man1/aiorecords.1 man
   zcat "$man/$page.gz" >"$scratch/$name"
   if grep -q '@[A-Z_]*@' "$scratch/$name"; then fail "$name has an unset placeholder"; fi
   if grep -q '/usr/local' "$scratch/$name"; then fail "$name names /usr/local"; fi
-  warnings=$(groff -man -t -ww -z "$scratch/$name" 2>&1)
-  [ -z "$warnings" ] || fail "$name does not format cleanly: $warnings"
+  # Printed, and on a terminal as man lays it out (one long page).
+  for device in ps utf8; do
+    warnings=$(groff -man -t -ww -z -T"$device" "$scratch/$name" 2>&1)
+    [ -z "$warnings" ] || fail "$name does not format cleanly for $device: $warnings"
+  done
 done
 for program in "${programs[@]}"; do
   grep -q "/usr/bin/$program" "$scratch/$program.1" || fail "$program.1 does not name /usr/bin/$program"
