@@ -15,6 +15,8 @@ namespace {
 
 // getopt_long's values for the value options: their index from here on.
 constexpr int kFirstValueOption = 256;
+// The width of the console the help is read on.
+constexpr size_t kUsageColumns = 80;
 
 // "-a, --address ADDR", "    --bench FILE", "    --quiet".
 std::string OptionColumn(const ValueOption& option) {
@@ -55,8 +57,21 @@ void WriteUsage(std::ostream& to, const ProgramId& program, std::span<const Valu
      << program.summary << ".\n\n";
   size_t width = std::string_view("-V, --version").size();
   for (const ValueOption& option : options) width = std::max(width, OptionColumn(option).size());
-  const auto line = [&to, width](std::string_view left, std::string_view help) {
-    to << "  " << left << std::string(width - left.size() + 2, ' ') << help << "\n";
+  // The help fills the line up to the last column of an 80-column console and
+  // goes on under itself, broken at blanks; a word longer than the room stands
+  // alone on its line.
+  const size_t indent = width + 4;
+  const auto line = [&to, width, indent](std::string_view left, std::string_view help) {
+    to << "  " << left << std::string(width - left.size() + 2, ' ');
+    size_t room = kUsageColumns > indent ? kUsageColumns - indent : 1;
+    while (help.size() > room) {
+      size_t cut = help.rfind(' ', room);
+      if (cut == std::string_view::npos || cut == 0) cut = help.find(' ', room);
+      if (cut == std::string_view::npos) break;
+      to << help.substr(0, cut) << "\n" << std::string(indent, ' ');
+      help.remove_prefix(cut + 1);
+    }
+    to << help << "\n";
   };
   for (const ValueOption& option : options) line(OptionColumn(option), option.help);
   line("-h, --help", "show this help and exit");

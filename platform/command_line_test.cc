@@ -158,6 +158,35 @@ TEST(CommandLine, HelpListsEveryOption) {
             "  -V, --version    show the version and exit\n");
 }
 
+// A help longer than the room beside the option column goes on under
+// itself, broken at blanks, so the usage fits an 80-column console; a word
+// too long for the room stands alone on its line.
+TEST(CommandLine, HelpWrapsWithinEightyColumns) {
+  std::optional<std::string> value;
+  const ValueOption options[] = {
+      {"records", "TARGET",
+       "record the check in TARGET: a path, sqlite:PATH or a postgresql:// URI (as "
+       "VELTRIX_RECORDS)",
+       &value},
+      {"long", nullptr,
+       "x https://example.invalid/a-word-far-longer-than-the-room-beside-the-option-column-is y",
+       &value, 'L'}};
+  std::ostringstream out;
+  WriteUsage(out, kProgram, options);
+  EXPECT_EQ(out.str(),
+            "Usage: demo [OPTION]...\n"
+            "do a demonstration.\n"
+            "\n"
+            "      --records TARGET  record the check in TARGET: a path, sqlite:PATH or a\n"
+            "                        postgresql:// URI (as VELTRIX_RECORDS)\n"
+            "  -L, --long            x\n"
+            "                        "
+            "https://example.invalid/a-word-far-longer-than-the-room-beside-the-option-column-is\n"
+            "                        y\n"
+            "  -h, --help            show this help and exit\n"
+            "  -V, --version         show the version and exit\n");
+}
+
 // Numbers on the command line are decimal, never octal: "016" is 16. Only an
 // address may also be hexadecimal, and only after "0x".
 TEST(CommandLineNumbers, DecimalEverywhereHexadecimalOnlyForAnAddress) {
