@@ -28,14 +28,16 @@ ensure_debian_packages() {
 # pseudo-terminal tests' Python with pyte, sigrok-cli and gtkwave (vcd2fst,
 # fst2vcd) for the trace, binutils (nm) for the memory-symbol check, the
 # PostgreSQL 15 server and psql for the service records' throwaway server
-# (tests/tools/pg_test_server.sh), Chromium, tidy, poppler-utils (pdfinfo,
+# (tests/tools/pg_test_server.sh) and sqlite3, the command the records' tests
+# look into and set up SQLite stores with, Chromium, tidy, poppler-utils (pdfinfo,
 # pdftotext) and the DejaVu fonts for the report pages' browser tests (the
 # fonts fix the page counts), and for the package test dpkg-dev, lintian,
-# setcap/getcap and groff's man checks.
+# setcap/getcap and groff's man checks. The service records are built on SOCI
+# (libsoci-dev), whose headers need Boost's and libpq's.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 veltrix_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtomlplusplus-dev
   nlohmann-json3-dev libplplot-dev libsoci-dev libboost-dev libpq-dev
   libgtest-dev libgmock-dev python3 python3-pyte)
 # shellcheck disable=SC2034
 veltrix_test_packages=("${veltrix_build_packages[@]}" sigrok-cli gtkwave dpkg-dev fakeroot lintian
-  libcap2-bin groff-base adduser binutils postgresql-15 chromium tidy poppler-utils fonts-dejavu-core)
+  libcap2-bin groff-base adduser binutils postgresql-15 sqlite3 chromium tidy poppler-utils fonts-dejavu-core)
