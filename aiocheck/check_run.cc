@@ -18,6 +18,7 @@
 #include "output_file/output_target.h"
 #include "platform/command_line.h"
 #include "platform/exit_status.h"
+#include "platform/message.h"
 #include "records/store.h"
 #include "records/utc_time.h"
 #include "report_page/check_page.h"
@@ -57,7 +58,8 @@ bool WriteFile(const std::string& path, const std::string& text, const char* pro
   } else if (output_file::WriteOutput(path, text, error, Stopping)) {
     return true;
   }
-  std::cerr << program << ": " << path << ": cannot be written: " << error << "\n";
+  platform::WriteMessage(std::cerr, program,
+                         platform::ShownName(path) + ": cannot be written: " + error);
   return false;
 }
 
@@ -84,7 +86,7 @@ std::optional<int> LoadExpectations(const CheckOptions& options, const char* pro
   try {
     expect = LoadExpectFile(options.expect_path);
   } catch (const ExpectFileError& error) {
-    std::cerr << program << ": " << error.what() << "\n";
+    platform::WriteMessage(std::cerr, program, error.what());
     return kError;
   }
   return std::nullopt;
@@ -99,7 +101,7 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   // measured for a file that could not take the result.
   if (const std::string refusal = output_file::RefusalOfOutputs(outputs); !refusal.empty()) {
     if (release_ports) release_ports();
-    std::cerr << program << ": " << refusal << "\n";
+    platform::WriteMessage(std::cerr, program, refusal);
     return kError;
   }
   // Standard output holds a report file alone when one is "-".
@@ -132,8 +134,9 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   // SIGPIPE is ignored: a reader that quit shows here, as a failed write.
   bool written = output_file::WriteToDescriptor(report_fd, facts.text_report, error, Stopping);
   if (!written && !Stopping()) {
-    std::cerr << program << ": the report cannot be written to standard "
-              << (stdout_taken ? "error" : "output") << ": " << error << "\n";
+    platform::WriteMessage(std::cerr, program,
+                           std::string("the report cannot be written to standard ") +
+                               (stdout_taken ? "error" : "output") + ": " + error);
   }
   // Recorded before the JSON is written, so the JSON names its record; a
   // store out of reach leaves the JSON to be imported later.
@@ -149,12 +152,13 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
           "recorded as check " + std::to_string(*outcome.id) + " in " + options.store->shown + "\n";
       if (!output_file::WriteToDescriptor(report_fd, line, error, Stopping) && written &&
           !Stopping()) {
-        std::cerr << program << ": the report cannot be written to standard "
-                  << (stdout_taken ? "error" : "output") << ": " << error << "\n";
+        platform::WriteMessage(std::cerr, program,
+                               std::string("the report cannot be written to standard ") +
+                                   (stdout_taken ? "error" : "output") + ": " + error);
         written = false;
       }
     } else {
-      std::cerr << program << ": the check was not recorded: " << outcome.reason << "\n";
+      platform::WriteMessage(std::cerr, program, "the check was not recorded: " + outcome.reason);
     }
   }
   // The plot and the page are drawn from the JSON report, as they are for

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/message.h"
+
 namespace output_file {
 
 std::string RefusalAtStart(const std::string& path) {
@@ -28,7 +30,7 @@ std::string RefusalOfOutputs(std::initializer_list<NamedOutput> outputs) {
     if (output.path.empty()) continue;
     const std::string refusal = RefusalAtStart(std::string(output.path));
     if (!refusal.empty()) {
-      return std::string(output.option) + " " + std::string(output.path) + ": " + refusal;
+      return std::string(output.option) + " " + platform::ShownName(output.path) + ": " + refusal;
     }
     if (output.path != kStandardOutput) continue;
     if (!first_standard.empty()) {

@@ -9,6 +9,7 @@
 
 #include "build_settings.h"
 #include "platform/exit_status.h"
+#include "platform/message.h"
 
 namespace platform {
 namespace {
@@ -28,7 +29,7 @@ std::string OptionColumn(const ValueOption& option) {
 
 std::optional<int> Refuse(std::ostream& err, const ProgramId& program,
                           std::span<const ValueOption> options, const std::string& why) {
-  err << program.name << ": " << why << "\n";
+  WriteMessage(err, program.name, why);
   WriteUsage(err, program, options);
   return exit_status::kUsage;
 }
@@ -46,7 +47,7 @@ size_t Index(std::span<const ValueOption> options, int c) {
 int Written(std::ostream& out, std::ostream& err, const ProgramId& program) {
   out.flush();
   if (out) return 0;
-  err << program.name << ": write error on standard output\n";
+  WriteMessage(err, program.name, "write error on standard output");
   return exit_status::terminal_program::kFailed;
 }
 
@@ -146,18 +147,19 @@ std::optional<int> ParseCommandLine(int argc, char* const argv[], const ProgramI
             << program.name << " " << program.program_version << "\n";
         return Written(out, err, program);
       case ':':
-        return Refuse(err, program, options, "option '" + given + "' needs a value");
+        return Refuse(err, program, options, "option '" + ShownName(given) + "' needs a value");
       case '?':
         // A short option's letter alone, as "-x" of "-qx"; a long one as given.
-        return Refuse(err, program, options,
-                      "invalid option '" +
-                          (given.starts_with("--") ? given : std::string{'-', char(optopt)}) + "'");
+        return Refuse(
+            err, program, options,
+            "invalid option '" +
+                ShownName(given.starts_with("--") ? given : std::string{'-', char(optopt)}) + "'");
       default:
         *options[Index(options, c)].value = optarg ? optarg : "";
     }
   }
   if (optind < argc) {
-    return Refuse(err, program, options, "unexpected argument '" + std::string(argv[optind]) + "'");
+    return Refuse(err, program, options, "unexpected argument '" + ShownName(argv[optind]) + "'");
   }
   return std::nullopt;
 }

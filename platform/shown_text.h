@@ -15,8 +15,9 @@ inline constexpr size_t kMaxShownValue = 48;
 // The most of a name (a key, a file name) that a message shows.
 inline constexpr size_t kMaxShownName = 400;
 
-// Control bytes as \xNN, and cut with "..." after at most limit bytes of s
-// (never inside a UTF-8 character).
+// Control bytes as \xNN (also the C1 controls U+0080 to U+009F and every
+// byte that is no part of a well-formed UTF-8 character), and cut with "..."
+// after at most limit bytes of s (never inside a UTF-8 character).
 std::string ShownText(std::string_view s, size_t limit);
 
 }  // namespace platform

@@ -22,6 +22,13 @@ TEST(ShownText, OneLineOfBoundedLength) {
       {"never inside a character", "ab\u00b5\u00b5", 3, "ab..."},
       {"a character that fits", "ab\u00b5\u00b5", 4, "ab\u00b5..."},
       {"a megabyte", std::string(1 << 20, 'x'), 48, std::string(48, 'x') + "..."},
+      {"a C1 control (CSI)", "a\u009b2Jb", 48, "a\\xc2\\x9b2Jb"},
+      {"the first character past the C1 controls", "\u00a0\u00e9", 48, "\u00a0\u00e9"},
+      {"a byte of no character", "a\x9b[2J", 48, "a\\x9b[2J"},
+      {"a stray lead byte", "\xc3(", 48, "\\xc3("},
+      {"an overlong slash", "\xc0\xaf", 48, "\\xc0\\xaf"},
+      {"a sequence cut at the end", "ab\xe2\x82", 48, "ab\\xe2\\x82"},
+      {"three- and four-byte characters", "\u20ac\U0001F600", 48, "\u20ac\U0001F600"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShownText(c.text, c.limit), c.shown) << c.name;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "build_settings.h"
+#include "platform/message.h"
 #include "port_grant/linux_ports.h"
 
 namespace platform {
@@ -64,15 +65,15 @@ std::string PortRange() {
 }  // namespace
 
 std::string DescribeRefusal(std::string_view program_name, const RefusalFacts& facts) {
-  return std::string(program_name) + ": no access to I/O ports " + PortRange() + ": " +
-         Reason(facts);
+  return MessageLine(program_name, "no access to I/O ports " + PortRange() + ": " + Reason(facts));
 }
 
 std::string DescribeFailedDrop(std::string_view program_name, std::string_view step, int error) {
   std::string cause(step);
   if (error != 0) cause += std::string(": ") + std::strerror(error);
-  return std::string(program_name) + ": I/O ports " + PortRange() +
-         " granted, but the privileges could not be dropped (" + cause + "); not starting";
+  return MessageLine(program_name, "I/O ports " + PortRange() +
+                                       " granted, but the privileges could not be dropped (" +
+                                       cause + "); not starting");
 }
 
 }  // namespace platform

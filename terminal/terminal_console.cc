@@ -9,12 +9,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <string>
 
 #include "platform/end_deferral.h"
 #include "platform/exit_status.h"
 #include "platform/key_codes.h"
+#include "platform/message.h"
 #include "platform/monotonic_time.h"
 #include "terminal/drawing_ports.h"
 #include "terminal/size_notice.h"
@@ -85,7 +87,7 @@ void SleepNs(int64_t ns) {
 int RunOnTerminal(int (*program)()) {
   const char* name = program_invocation_short_name;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "%s: needs a terminal on standard input and output\n", name);
+    WriteMessage(std::cerr, name, "needs a terminal on standard input and output");
     return exit_status::terminal_program::kFailed;
   }
   TerminalConsole console;
@@ -124,8 +126,8 @@ bool TerminalConsole::Open(const char* program_name) {
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (tcgetattr(STDIN_FILENO, &saved_mode_) != 0) {
-    std::fprintf(stderr, "%s: cannot read the terminal's modes: %s\n", program_name,
-                 std::strerror(errno));
+    WriteMessage(std::cerr, program_name,
+                 std::string("cannot read the terminal's modes: ") + std::strerror(errno));
     return false;
   }
   terminal_signals::Install(STDOUT_FILENO, STDIN_FILENO, saved_mode_, "");
@@ -133,7 +135,7 @@ bool TerminalConsole::Open(const char* program_name) {
   if (!curses_.Open(utf8, &error)) {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
     terminal_signals::Uninstall();
-    std::fprintf(stderr, "%s: %s\n", program_name, error.c_str());
+    WriteMessage(std::cerr, program_name, error);
     return false;
   }
   terminal_signals::SetReset(curses_.reset_string());

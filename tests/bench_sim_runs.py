@@ -142,7 +142,8 @@ class BenchSimRuns(unittest.TestCase):
                     run = subprocess.run([program], env={**os.environ, **env},
                                          stdin=subprocess.DEVNULL, capture_output=True,
                                          text=True, timeout=10)
-                    self.assertEqual((run.returncode, run.stderr), (1, message))
+                    name = os.path.basename(program)
+                    self.assertEqual((run.returncode, run.stderr), (1, f"{name}: {message}"))
                     self.assertEqual(run.stdout, "")
         with open(victim) as f:
             self.assertEqual(f.read(), "kept")
@@ -173,8 +174,8 @@ class BenchSimRuns(unittest.TestCase):
         for program in (AIOSETUP, AIOTEST):
             with self.subTest(second=os.path.basename(program)):
                 self.assertEqual(self.refused_run(program, bench),
-                                 (1, f"{bench}:2: card[1].eeprom: card.bin is in use by process "
-                                     f"{setup.pid} (aiosetup-sim)\n"))
+                                 (1, f"{os.path.basename(program)}: {bench}:2: card[1].eeprom: "
+                                     f"card.bin is in use by process {setup.pid} (aiosetup-sim)\n"))
         setup.send("16\r")
         self.assertEqual(setup.wait_exit(timeout=10), 0)
 
@@ -183,7 +184,8 @@ class BenchSimRuns(unittest.TestCase):
             reader.wait_for_text("Adresa karty 0..7")
         status, message = self.refused_run(AIOSETUP, bench)
         self.assertEqual(status, 1)
-        self.assertRegex(message, rf"^{re.escape(bench)}:2: card\[1\]\.eeprom: card\.bin is in use "
+        self.assertRegex(message, rf"^aiosetup-sim: {re.escape(bench)}:2: card\[1\]\.eeprom: "
+                                  rf"card\.bin is in use "
                                   rf"by process ({readers[0].pid}|{readers[1].pid}) \(aiotest-sim\)\n$")
 
     # Bounded logs -------------------------------------------------------------

@@ -1,7 +1,7 @@
 // A TOML file that cannot be used, and the one line that says where and why:
 // "<file>:<line>: <key>: <what>", "<file>:<line>: <what>" or "<file>: <what>".
-// The file comes from whoever named it, so what the line quotes from it is
-// shown escaped and cut (platform/shown_text.h).
+// The file and its name come from whoever named it, so the name and what the
+// line quotes from the file are shown escaped and cut (platform/shown_text.h).
 #pragma once
 
 #include <cstdint>

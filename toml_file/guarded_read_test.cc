@@ -77,5 +77,17 @@ TEST(TomlNesting, CountsHeaderKeyArraysAndInlineTables) {
   for (const Case& c : cases) EXPECT_EQ(NestingError(c.text), c.error) << c.name;
 }
 
+// The file's name comes from whoever named it: a message shows it escaped.
+TEST(TomlFile, ItsNameIsShownEscaped) {
+  try {
+    ReadText(Reporter("/nonexistent/a\nb\x1b]2;x\x07.toml"), "a bench file");
+    FAIL() << "read";
+  } catch (const FileError& error) {
+    EXPECT_STREQ(error.what(),
+                 "/nonexistent/a\\x0ab\\x1b]2;x\\x07.toml: cannot be read: No such file or "
+                 "directory");
+  }
+}
+
 }  // namespace
 }  // namespace toml_file

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/exit_status.h"
+#include "platform/message.h"
 #include "platform/ports.h"
 #include "sim/bench_file/bench_file.h"
 #include "sim/model/bench.h"
@@ -37,13 +37,14 @@ struct Setting {
 template <typename Log>
 bool Whole(const Setting& setting, const Log& log, uint64_t limit) {
   if (!log.ok()) {
-    std::cerr << setting.source << ": " << setting.value << " cannot be written: " << log.error()
-              << "\n";
+    platform::WriteMessage(std::string(setting.source) + ": " + platform::ShownName(setting.value) +
+                           " cannot be written: " + log.error());
     return false;
   }
   if (log.cut()) {
-    std::cerr << setting.source << ": " << setting.value << " was cut at its limit of " << limit
-              << " bytes ([logs] limit_bytes)\n";
+    platform::WriteMessage(std::string(setting.source) + ": " + platform::ShownName(setting.value) +
+                           " was cut at its limit of " + std::to_string(limit) +
+                           " bytes ([logs] limit_bytes)");
     return false;
   }
   return true;
@@ -90,8 +91,9 @@ class Session {
 // the report), nor to a file of that name.
 bool RefusedAsStandardOutput(const Setting& setting) {
   if (setting.value != "-") return false;
-  std::cerr << setting.source << ": - is no file: standard output is the program's own (name a "
-            << "file for the log)\n";
+  platform::WriteMessage(std::string(setting.source) +
+                         ": - is no file: standard output is the program's own (name a file for "
+                         "the log)");
   return true;
 }
 
@@ -123,7 +125,7 @@ bool Session::Open(ImageUse images) {
     try {
       file_ = LoadBenchFile(bench_name_, images);
     } catch (const BenchFileError& error) {
-      std::cerr << error.what() << "\n";
+      platform::WriteMessage(error.what());
       return false;
     }
   }
@@ -142,7 +144,7 @@ bool Session::Flush() {
   flushed_ = true;
   KeepForEmergency(false);
   bool ok = save_failure_.empty();
-  if (!ok) std::cerr << bench_name_ << ": " << save_failure_ << "\n";
+  if (!ok) platform::WriteMessage(platform::ShownName(bench_name_) + ": " + save_failure_);
   if (port_log_) {
     bench_->bus().RemoveObserver(*port_log_);
     port_log_->Flush();
