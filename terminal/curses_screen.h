@@ -36,11 +36,10 @@ class CursesScreen {
   // True when the terminal needs drawing even if the screen did not change.
   bool stale() const;
   // Brings the terminal up to date with screen: the cells that differ from
-  // what it shows (all after a resize or Redraw), the cursor and a pending
-  // beeps (each one), with an attribute sequence only where the one in force is not
-  // right. Returns the bytes written.
-  // With ask, a cursor position request follows a frame that sends
-  // anything (*asked says whether one went).
+  // what it shows (all after a resize or Redraw), the cursor and every beep
+  // written since, with an attribute sequence only where the one in force is
+  // not right. With ask, a cursor position request follows a frame that
+  // sends anything (*asked says whether one went). Returns the bytes written.
   size_t Draw(ScreenBuffer& screen, bool ask = false, bool* asked = nullptr);
   // Sends a cursor position request alone.
   void Ask();
