@@ -93,7 +93,7 @@ std::optional<int> LoadExpectations(const CheckOptions& options, const char* pro
 }
 
 int RunCheck(const CheckOptions& options, const Expectations& expect, const char* program,
-             void (*release_ports)(), ClockNs clock) {
+             void (*release_ports)(), TimingClock clock) {
   InstallStopSignals();
   const std::initializer_list<output_file::NamedOutput> outputs = {
       {"--json", options.json_path}, {"--plot", options.plot_path}, {"--html", options.html_path}};

@@ -27,8 +27,8 @@ std::optional<int> LoadExpectations(const CheckOptions& options, const char* pro
 // when a report file was refused or not written, else 4 when the check was
 // not recorded; 128 + n after signal n, also one that came while an output
 // was blocked.
-// clock: the monotonic clock the conversion time is taken on.
+// clock: what the conversion time is taken with (measuring.h).
 int RunCheck(const CheckOptions& options, const Expectations& expect, const char* program,
-             void (*release_ports)(), ClockNs clock = platform::NowNs);
+             void (*release_ports)(), TimingClock clock = {});
 
 }  // namespace aiocheck

@@ -59,7 +59,7 @@ TEST(CheckRun, GivesThePortsBackOnceBeforeItReportsAndTouchesNoneAfter) {
         EXPECT_FALSE(std::filesystem::exists(AfterRelease::json_path));
         AfterRelease::released = true;
       },
-      test_support::BenchRun::Now);
+      test_support::BenchRun::Timing());
   const std::string report = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 0) << report;
   EXPECT_EQ(AfterRelease::releases, 1);

@@ -152,6 +152,7 @@ json Timing(const TimingResult& t) {
           {"block_conversions", kBlockConversions},
           {"fastest_block_ns", t.fastest_block_ns},
           {"agreeing_blocks", t.agreeing_blocks},
+          {"unpreempted_blocks", t.unpreempted_blocks},
           {"undisturbed", t.undisturbed},
           {"warning", t.warning},
           {"microseconds", t.microseconds},

@@ -413,14 +413,16 @@ TEST(Judging, ANoisyCardFailsOnItsNoise) {
   EXPECT_TRUE(r.transfer->candidates.empty()) << Report(r);
 }
 
-// Lengthens every access the host makes of some blocks, as a busy host
-// would: from the first, `every` accesses apart, each delay a quarter
-// longer than the one before, so no two blocks agree.
+// Preempts the program as a busy host would: from access `from` on, every
+// `every` accesses, a delay on the clock that the preemption count shows.
+// Each delay is a quarter longer than the one before, so no two blocks
+// agree, or, with `alike`, all the same, as a host that shares the
+// processor evenly slows every block alike.
 class PreemptedPorts final : public platform::Ports {
  public:
   PreemptedPorts(platform::Ports& inner, platform::VirtualClock& clock, uint64_t from,
-                 uint64_t every)
-      : inner_(inner), clock_(clock), from_(from), every_(every) {}
+                 uint64_t every, bool alike)
+      : inner_(inner), clock_(clock), from_(from), every_(every), alike_(alike) {}
   void Out(uint16_t port, uint8_t value) override {
     Count();
     inner_.Out(port, value);
@@ -435,17 +437,20 @@ class PreemptedPorts final : public platform::Ports {
   void Count() {
     if (++accesses_ < from_ || (accesses_ - from_) % every_ != 0) return;
     clock_.Advance(delay_ns_);
-    delay_ns_ = delay_ns_ * 5 / 4;
+    test_support::BenchRun::Preempt();
+    if (!alike_) delay_ns_ = delay_ns_ * 5 / 4;
   }
   platform::Ports& inner_;
   platform::VirtualClock& clock_;
   uint64_t from_, every_, accesses_ = 0, delay_ns_ = 300'000;
+  bool alike_;
 };
 
 struct TimingCase {
   const char* name;
   uint64_t cycle_ns;
   uint64_t preempt_every;  // 0: never
+  bool alike;              // every delay the same
   CheckStatus status;
   double microseconds;  // 0: too slow, by how much the delays decide
   bool warning;
@@ -460,7 +465,7 @@ TEST_P(TimingCases, TheFastestBlockCounts) {
   test_support::BenchRun run(setup);
   // The timing blocks come last; the delays begin after the sweep.
   PreemptedPorts busy(run.recorder, run.clock, 175'000,
-                      c.preempt_every ? c.preempt_every : UINT64_MAX);
+                      c.preempt_every ? c.preempt_every : UINT64_MAX, c.alike);
   platform::InstallPorts(&busy);
   const CheckResults r = run.Check({}, test_support::ShippedExpectations());
   EXPECT_EQ(Row(r, 6).status, c.status) << Report(r);
@@ -475,14 +480,19 @@ TEST_P(TimingCases, TheFastestBlockCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, TimingCases,
-    ::testing::Values(TimingCase{"on_time", 1000, 0, CheckStatus::kPass, 39.0, false},
-                      TimingCase{"too_fast", 500, 0, CheckStatus::kFail, 19.5, false},
-                      TimingCase{"too_slow", 1500, 0, CheckStatus::kFail, 58.5, false},
+    ::testing::Values(TimingCase{"on_time", 1000, 0, false, CheckStatus::kPass, 39.0, false},
+                      TimingCase{"too_fast", 500, 0, false, CheckStatus::kFail, 19.5, false},
+                      TimingCase{"too_slow", 1500, 0, false, CheckStatus::kFail, 58.5, false},
                       // A delay every third block leaves undisturbed blocks to count.
-                      TimingCase{"some_blocks_preempted", 1000, 3 * 32 * 39, CheckStatus::kPass,
-                                 39.0, false},
+                      TimingCase{"some_blocks_preempted", 1000, 3 * 32 * 39, false,
+                                 CheckStatus::kPass, 39.0, false},
                       // Every block delayed, each differently: too slow, but not judged.
-                      TimingCase{"every_block_preempted", 1000, 1000, CheckStatus::kPass, 0, true}),
+                      TimingCase{"every_block_preempted", 1000, 1000, false, CheckStatus::kPass, 0,
+                                 true},
+                      // Every block delayed once and alike, so the blocks agree with one
+                      // another: still too slow only by the host's doing, not judged.
+                      TimingCase{"every_block_preempted_alike", 1000, 32 * 39, true,
+                                 CheckStatus::kPass, 0, true}),
     [](const ::testing::TestParamInfo<TimingCase>& test) { return std::string(test.param.name); });
 
 // The JSON's figures are the text report's, and the text's lines fit an

@@ -62,9 +62,11 @@ struct Measurements {
   // than the noise might.
   int reconverted_codes = 0;
 
-  // The length of each timing block, in ns.
+  // The length of each timing block, in ns, and whether the host preempted
+  // the program during it.
   int timing_blocks = 0;
   std::array<int64_t, kMostTimingBlocks> block_ns{};
+  std::array<bool, kMostTimingBlocks> block_preempted{};
 };
 
 }  // namespace aiocheck

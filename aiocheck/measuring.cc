@@ -142,11 +142,15 @@ void ConfirmDoubtfulCodes(uint8_t channel, const Limits& limits, double noise_co
 
 // Timing blocks of conversions of channel 0 until at least `blocks` have
 // run in all and the clock has passed until_ns (or the record is full).
-void TimeBlocks(int blocks, int64_t until_ns, ClockNs clock, Measurements& m) {
-  while (m.timing_blocks < kMostTimingBlocks && (m.timing_blocks < blocks || clock() < until_ns)) {
-    const int64_t start = clock();
+void TimeBlocks(int blocks, int64_t until_ns, TimingClock clock, Measurements& m) {
+  while (m.timing_blocks < kMostTimingBlocks &&
+         (m.timing_blocks < blocks || clock.now_ns() < until_ns)) {
+    const int64_t preemptions = clock.preemptions();
+    const int64_t start = clock.now_ns();
     for (int i = 0; i < kBlockConversions; ++i) card::ConvertChannel(0);
-    m.block_ns[static_cast<size_t>(m.timing_blocks++)] = clock() - start;
+    const auto block = static_cast<size_t>(m.timing_blocks++);
+    m.block_ns[block] = clock.now_ns() - start;
+    m.block_preempted[block] = clock.preemptions() != preemptions;
   }
 }
 
@@ -174,13 +178,13 @@ class StoppableScope {
 };
 
 void Measure(const CheckOptions& options, const Expectations& expect, Measurements& m,
-             void (*progress)(int done, int total), ClockNs clock) {
+             void (*progress)(int done, int total), TimingClock clock) {
   ProbeCard(options.digital_loopback, m);
   if (!m.card_answers) return;
   ReadMemory(options.address, m);
   if (options.digital_loopback) WalkDigital(m);
   ReadInputs(0, m);
-  int64_t group_ns = clock();
+  int64_t group_ns = clock.now_ns();
   const auto channel = static_cast<uint8_t>(options.dac_input - 1);
   const bool sweep = options.dac_input != 0;
   double noise = 0;
@@ -197,7 +201,7 @@ void Measure(const CheckOptions& options, const Expectations& expect, Measuremen
   // them; where the sweep does not fill the time, timing blocks do.
   TimeBlocks(0, group_ns + kGroupSpacingNs, clock, m);
   ReadInputs(1, m);
-  group_ns = clock();
+  group_ns = clock.now_ns();
   if (sweep) {
     Sweep(channel, kCodes / 2, kCodes, m, progress);
     ConfirmMissingCodes(channel, m);
@@ -217,7 +221,7 @@ void SetOutputsToZero(uint16_t address) {
 }
 
 void MeasureCard(const CheckOptions& options, const Expectations& expect, Measurements& m,
-                 void (*progress)(int done, int total), ClockNs clock) {
+                 void (*progress)(int done, int total), TimingClock clock) {
   m = Measurements{};
   SetOutputsToZero(options.address);
   try {

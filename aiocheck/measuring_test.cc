@@ -73,7 +73,7 @@ TEST_P(StopSignalCases, EndsAtTheNextAccessWithTheOutputsAtZero) {
   Measurements m;
   int stopped_by = 0;
   try {
-    MeasureCard({}, Expectations{}, m, nullptr, test_support::BenchRun::Now);
+    MeasureCard({}, Expectations{}, m, nullptr, test_support::BenchRun::Timing());
   } catch (const Stopped& stopped) {
     stopped_by = stopped.signal;
   }

@@ -18,7 +18,9 @@ TimingResult AnalyseTiming(const Measurements& m, const Limits& limits) {
   const double agreeing = static_cast<double>(t.fastest_block_ns) * (1 + kAgreeingShare);
   t.agreeing_blocks = static_cast<int>(
       std::count_if(begin, end, [&](int64_t ns) { return static_cast<double>(ns) <= agreeing; }));
-  t.undisturbed = t.agreeing_blocks >= kAgreeingBlocks;
+  t.unpreempted_blocks = static_cast<int>(
+      std::count(m.block_preempted.begin(), m.block_preempted.begin() + t.blocks, false));
+  t.undisturbed = t.agreeing_blocks >= kAgreeingBlocks && t.unpreempted_blocks > 0;
   t.microseconds = static_cast<double>(t.fastest_block_ns) / kBlockConversions / 1000;
   t.deviation_percent = (t.microseconds / t.nominal_microseconds - 1) * 100;
   const bool within = WithinLimit(t.deviation_percent, limits.conversion_time_percent);

@@ -2,8 +2,11 @@
 // monotonic clock. A block the host preempted only lasts longer, so the
 // fastest block counts. A conversion too fast always fails (no host makes a
 // card faster); one too slow fails only when several blocks agree with the
-// fastest, and otherwise the check warns that the host never let a block
-// run undisturbed and does not fail the card for it.
+// fastest and at least one block ran without the host preempting the
+// program (a host that shares the processor evenly slows every block
+// alike, so agreeing blocks alone prove nothing). Otherwise the check warns
+// that the host never let a block run undisturbed and does not fail the
+// card for it.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +25,11 @@ struct TimingResult {
   uint32_t conversions = 0;  // timed in all
   int blocks = 0;
   int64_t fastest_block_ns = 0;
-  int agreeing_blocks = 0;   // within kAgreeingShare of the fastest
-  bool undisturbed = false;  // kAgreeingBlocks agree with the fastest
-  double microseconds = 0;   // the fastest block over its conversions
+  int agreeing_blocks = 0;     // within kAgreeingShare of the fastest
+  int unpreempted_blocks = 0;  // ran without the host preempting the program
+  // kAgreeingBlocks agree with the fastest, and a block ran unpreempted.
+  bool undisturbed = false;
+  double microseconds = 0;  // the fastest block over its conversions
   double nominal_microseconds = 0;
   double deviation_percent = 0;
   bool passed = false;

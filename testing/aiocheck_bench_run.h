@@ -18,11 +18,13 @@ inline aiocheck::Expectations ShippedExpectations() {
 }
 
 // The bench on a virtual clock, recorded, installed as the ports; the
-// conversion time is taken on the virtual clock too (Now).
+// conversion time is taken on the virtual clock too (Timing), and the host
+// preempts the program only where a test says so (Preempt).
 struct BenchRun {
   explicit BenchRun(const sim::BenchSetup& setup) : bench(setup, clock), recorder(&bench.ports()) {
     platform::InstallPorts(&recorder);
     running = &clock;
+    preemptions = 0;
   }
   ~BenchRun() {
     platform::InstallPorts(nullptr);
@@ -30,11 +32,15 @@ struct BenchRun {
   }
 
   static int64_t Now() { return static_cast<int64_t>(running->now_ns); }
+  static int64_t Preemptions() { return preemptions; }
+  static constexpr aiocheck::TimingClock Timing() { return {Now, Preemptions}; }
+  // A preemption the test's host made, after it advanced the clock.
+  static void Preempt() { ++preemptions; }
 
   aiocheck::CheckResults Check(const aiocheck::CheckOptions& options,
                                const aiocheck::Expectations& expect) {
     aiocheck::Measurements m;
-    aiocheck::MeasureCard(options, expect, m, nullptr, Now);
+    aiocheck::MeasureCard(options, expect, m, nullptr, Timing());
     return aiocheck::JudgeCard(options, expect, m);
   }
   sim::VeltrixCard& card() { return bench.card(0); }
@@ -43,6 +49,7 @@ struct BenchRun {
   sim::Bench bench;
   RecordingPorts recorder;
   static inline platform::VirtualClock* running = nullptr;
+  static inline int64_t preemptions = 0;
 };
 
 }  // namespace test_support
