@@ -22,12 +22,19 @@ void WriteUsage(std::ostream& to) {
   to << "Usage: " << kName << " [--records TARGET] COMMAND [ARGUMENTS]\n"
      << "The service records of VELTRIX cards checked by aiocheck.\n\nCommands:\n";
   for (const aiorecords::Command& c : aiorecords::Commands()) {
-    to << "  " << c.name << " " << c.synopsis << "\n      " << c.help << "\n";
+    const std::string head = std::string("  ") + c.name + " ";
+    to << head;
+    platform::WriteWrapped(to, c.synopsis, head.size());
+    to << "      ";
+    platform::WriteWrapped(to, c.help, 6);
   }
   to << "\nOptions:\n"
-     << "  --records TARGET  the store: a path, sqlite:PATH, or a postgresql:// URI\n"
-     << "                    (default: $VELTRIX_RECORDS, else /var/lib/veltrix/records.sqlite)\n"
-     << "  -h, --help        show this help and exit\n"
+     << "  --records TARGET  ";
+  platform::WriteWrapped(to,
+                         "the store: a path, sqlite:PATH, or a postgresql:// URI (default: "
+                         "$VELTRIX_RECORDS, else /var/lib/veltrix/records.sqlite)",
+                         20);
+  to << "  -h, --help        show this help and exit\n"
      << "  -V, --version     show the version and exit\n"
      << "DATE is YYYY-MM-DD[THH:MM[:SS]], local time unless it ends in Z or +-HH:MM;\n"
      << "--until with a date alone takes the whole day.\n";

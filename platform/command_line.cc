@@ -16,8 +16,6 @@ namespace {
 
 // getopt_long's values for the value options: their index from here on.
 constexpr int kFirstValueOption = 256;
-// The width of the console the help is read on.
-constexpr size_t kUsageColumns = 80;
 
 // "-a, --address ADDR", "    --bench FILE", "    --quiet".
 std::string OptionColumn(const ValueOption& option) {
@@ -53,26 +51,51 @@ int Written(std::ostream& out, std::ostream& err, const ProgramId& program) {
 
 }  // namespace
 
+namespace {
+
+// Where a line of text is broken to fit room: the last blank within it outside
+// brackets (so "[--verdict pass|fail]" stays whole), else the last blank
+// within it, else the first blank after it; npos where there is none.
+size_t BreakAt(std::string_view text, size_t room) {
+  constexpr size_t kNone = std::string_view::npos;
+  size_t outside = kNone, any = kNone;
+  int depth = 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '[') ++depth;
+    if (text[i] == ']' && depth > 0) --depth;
+    if (text[i] != ' ') continue;
+    if (i > room) {
+      if (any == kNone) return i;
+      break;
+    }
+    any = i;
+    if (depth == 0) outside = i;
+  }
+  return outside != kNone ? outside : any;
+}
+
+}  // namespace
+
+void WriteWrapped(std::ostream& to, std::string_view text, size_t column) {
+  const size_t room = kUsageColumns > column ? kUsageColumns - column : 1;
+  while (text.size() > room) {
+    const size_t cut = BreakAt(text, room);
+    if (cut == std::string_view::npos) break;
+    to << text.substr(0, cut) << "\n" << std::string(column, ' ');
+    text.remove_prefix(cut + 1);
+  }
+  to << text << "\n";
+}
+
 void WriteUsage(std::ostream& to, const ProgramId& program, std::span<const ValueOption> options) {
   to << "Usage: " << program.name << (options.empty() ? " [OPTION]\n" : " [OPTION]...\n")
      << program.summary << ".\n\n";
   size_t width = std::string_view("-V, --version").size();
   for (const ValueOption& option : options) width = std::max(width, OptionColumn(option).size());
-  // The help fills the line up to the last column of an 80-column console and
-  // goes on under itself, broken at blanks; a word longer than the room stands
-  // alone on its line.
   const size_t indent = width + 4;
   const auto line = [&to, width, indent](std::string_view left, std::string_view help) {
     to << "  " << left << std::string(width - left.size() + 2, ' ');
-    size_t room = kUsageColumns > indent ? kUsageColumns - indent : 1;
-    while (help.size() > room) {
-      size_t cut = help.rfind(' ', room);
-      if (cut == std::string_view::npos || cut == 0) cut = help.find(' ', room);
-      if (cut == std::string_view::npos) break;
-      to << help.substr(0, cut) << "\n" << std::string(indent, ' ');
-      help.remove_prefix(cut + 1);
-    }
-    to << help << "\n";
+    WriteWrapped(to, help, indent);
   };
   for (const ValueOption& option : options) line(OptionColumn(option), option.help);
   line("-h, --help", "show this help and exit");

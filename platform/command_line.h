@@ -4,6 +4,7 @@
 // refused with the usage on standard error and exit status 2.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -40,6 +41,13 @@ std::string_view PackageVersion();
 std::optional<int64_t> ParseDecimal(std::string_view text);
 // An I/O address: decimal as above, or hexadecimal after "0x" or "0X".
 std::optional<int64_t> ParseAddress(std::string_view text);
+
+// The width of the console a usage is read on.
+constexpr size_t kUsageColumns = 80;
+// Writes text that starts at column (0-based) and ends the line, broken at
+// blanks so no line passes kUsageColumns; each further line starts at that
+// column. A word too long for the room stands alone on its line.
+void WriteWrapped(std::ostream& to, std::string_view text, size_t column);
 
 // The usage and the list of options, as --help writes it.
 void WriteUsage(std::ostream& to, const ProgramId& program, std::span<const ValueOption> options);

@@ -159,8 +159,8 @@ TEST(CommandLine, HelpListsEveryOption) {
 }
 
 // A help longer than the room beside the option column goes on under
-// itself, broken at blanks, so the usage fits an 80-column console; a word
-// too long for the room stands alone on its line.
+// itself, broken at blanks outside brackets where it can, so the usage fits
+// an 80-column console; a word too long for the room stands alone on its line.
 TEST(CommandLine, HelpWrapsWithinEightyColumns) {
   std::optional<std::string> value;
   const ValueOption options[] = {
@@ -170,7 +170,8 @@ TEST(CommandLine, HelpWrapsWithinEightyColumns) {
        &value},
       {"long", nullptr,
        "x https://example.invalid/a-word-far-longer-than-the-room-beside-the-option-column-is y",
-       &value, 'L'}};
+       &value, 'L'},
+      {"list", "S", "[--serial S] [--station H] [--since DATE] [--verdict pass|fail]", &value}};
   std::ostringstream out;
   WriteUsage(out, kProgram, options);
   EXPECT_EQ(out.str(),
@@ -183,6 +184,8 @@ TEST(CommandLine, HelpWrapsWithinEightyColumns) {
             "                        "
             "https://example.invalid/a-word-far-longer-than-the-room-beside-the-option-column-is\n"
             "                        y\n"
+            "      --list S          [--serial S] [--station H] [--since DATE]\n"
+            "                        [--verdict pass|fail]\n"
             "  -h, --help            show this help and exit\n"
             "  -V, --version         show the version and exit\n");
 }

@@ -155,6 +155,18 @@ class RecordsRuns(unittest.TestCase):
     def aiorecords(self, target, *args, env=None):
         return run(RECORDS, "--records", target, *args, env=env)
 
+    def test_both_programs_help_fits_an_80_column_console(self):
+        for program in (RECORDS, SIM):
+            with self.subTest(program=os.path.basename(program)):
+                result = run(program, "--help")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                wide = [line for line in result.stdout.splitlines() if len(line) > 80]
+                self.assertEqual(wide, [])
+                self.assertIn("--records TARGET", result.stdout)
+        commands = run(RECORDS, "--help").stdout
+        for command in ("list", "show", "history", "export", "report", "import"):
+            self.assertIn(f"\n  {command} ", commands)
+
     def test_every_command_answers_the_same_on_both_engines(self):
         targets = {"sqlite": self.stores.sqlite(), "postgresql": self.stores.postgresql()}
         hostile = self.stores.path("hostile.json")
