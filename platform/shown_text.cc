@@ -25,8 +25,8 @@ size_t CharacterLength(std::string_view s, size_t i) {
   }
   const unsigned char second = byte(i + 1);
   if ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90) ||
-      (lead == 0xF4 && second > 0x8F)) {
-    return 0;  // overlong, or beyond U+10FFFF
+      (lead == 0xF4 && second > 0x8F) || (lead == 0xED && second > 0x9F)) {
+    return 0;  // overlong, beyond U+10FFFF, or a UTF-16 surrogate
   }
   return length;
 }

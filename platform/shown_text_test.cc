@@ -28,6 +28,7 @@ TEST(ShownText, OneLineOfBoundedLength) {
       {"a stray lead byte", "\xc3(", 48, "\\xc3("},
       {"an overlong slash", "\xc0\xaf", 48, "\\xc0\\xaf"},
       {"a sequence cut at the end", "ab\xe2\x82", 48, "ab\\xe2\\x82"},
+      {"a UTF-16 surrogate", "\xed\xa0\x80", 48, "\\xed\\xa0\\x80"},
       {"three- and four-byte characters", "\u20ac\U0001F600", 48, "\u20ac\U0001F600"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShownText(c.text, c.limit), c.shown) << c.name;
