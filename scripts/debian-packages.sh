@@ -31,8 +31,9 @@ ensure_debian_packages() {
 # (tests/tools/pg_test_server.sh) and sqlite3, the command the records' tests
 # look into and set up SQLite stores with, Chromium, tidy, poppler-utils (pdfinfo,
 # pdftotext) and the DejaVu fonts for the report pages' browser tests (the
-# fonts fix the page counts), and for the package test dpkg-dev, lintian,
-# setcap/getcap and groff's man checks. The service records are built on SOCI
+# fonts fix the page counts), git for the include-floor test's scratch
+# repository, and for the package test dpkg-dev, lintian, setcap/getcap and
+# groff's man checks. The service records are built on SOCI
 # (libsoci-dev), whose headers need Boost's and libpq's.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 veltrix_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtomlplusplus-dev
@@ -40,4 +41,5 @@ veltrix_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtomlp
   libgtest-dev libgmock-dev python3 python3-pyte)
 # shellcheck disable=SC2034
 veltrix_test_packages=("${veltrix_build_packages[@]}" sigrok-cli gtkwave dpkg-dev fakeroot lintian
-  libcap2-bin groff-base adduser binutils postgresql-15 sqlite3 chromium tidy poppler-utils fonts-dejavu-core)
+  libcap2-bin groff-base adduser binutils postgresql-15 sqlite3 chromium tidy poppler-utils fonts-dejavu-core
+  git)
