@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "aiorecords/exit_status.h"
+#include "platform/message.h"
 #include "records/target.h"
 
 namespace aiorecords {
@@ -16,21 +17,21 @@ std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Acce
   const std::string refusal =
       records::ChooseTarget(context.records, records::kDefaultStore, target);
   if (!refusal.empty() || !target) {
-    *context.err << context.program << ": " << refusal << "\n";
+    platform::Message(*context.err, context.program) << refusal;
     *usage_error = true;
     return nullptr;
   }
   try {
     return records::Store::Open(*target, access);
   } catch (const records::StoreError& error) {
-    *context.err << context.program << ": the store " << target->shown << " " << error.what()
-                 << "\n";
+    platform::Message(*context.err, context.program)
+        << "the store " << target->shown << " " << error.what();
     return nullptr;
   }
 }
 
 int Refuse(CommandContext& context, const std::string& what) {
-  *context.err << context.program << ": " << what << " (see " << context.program << " -h)\n";
+  platform::Message(*context.err, context.program) << what << " (see " << context.program << " -h)";
   return kExitUsage;
 }
 

@@ -9,6 +9,7 @@
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
+#include "platform/message.h"
 
 namespace aiorecords {
 namespace {
@@ -110,18 +111,19 @@ int RunExport(CommandContext& context, int argc, char** argv) {
     });
   } catch (const records::StoreError& error) {
     out.flush();
-    *context.err << context.program << ": the store " << store->target().shown << " "
-                 << error.what() << "\n";
+    platform::Message(*context.err, context.program)
+        << "the store " << store->target().shown << " " << error.what();
     return kExitStore;
   }
   if (form == Form::kJson) out << (count == 0 ? "]\n" : "\n]\n");
   out.flush();
   if (!out) {
-    *context.err << context.program << ": the export cannot be written to standard output\n";
+    platform::Message(*context.err, context.program)
+        << "the export cannot be written to standard output";
     return kExitUsage;
   }
   if (count == 0) {
-    *context.err << context.program << ": no check matches\n";
+    platform::Message(*context.err, context.program) << "no check matches";
     return kExitNothing;
   }
   return kExitOk;

@@ -10,6 +10,7 @@
 #include "aiorecords/history_plot.h"
 #include "aiorecords/subcommand_options.h"
 #include "output_file/output_file.h"
+#include "platform/message.h"
 #include "records/drift.h"
 #include "records/utc_time.h"
 #include "report_page/history_page.h"
@@ -73,12 +74,13 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
   try {
     rows = records::CardChecks(*store, operands[0]);
   } catch (const records::StoreError& error) {
-    *context.err << context.program << ": the store " << store->target().shown << " "
-                 << error.what() << "\n";
+    platform::Message(*context.err, context.program)
+        << "the store " << store->target().shown << " " << error.what();
     return kExitStore;
   }
   if (rows.empty()) {
-    *context.err << context.program << ": no check of the card " << Shown(operands[0]) << "\n";
+    platform::Message(*context.err, context.program)
+        << "no check of the card " << Shown(operands[0]);
     return kExitNothing;
   }
   if (!html.empty()) {
@@ -128,8 +130,8 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
     const std::string svg = HistoryPlotSvg(operands[0], rows);
     if (svg.empty()) error = "the drawing failed";
     if (!error.empty() || !output_file::WriteOutput(*plot, svg, error)) {
-      *context.err << context.program << ": " << Shown(*plot) << ": cannot be written: " << error
-                   << "\n";
+      platform::Message(*context.err, context.program)
+          << Shown(*plot) << ": cannot be written: " << error;
       return kExitUsage;
     }
   }

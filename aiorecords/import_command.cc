@@ -15,6 +15,7 @@
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
+#include "platform/message.h"
 #include "records/check_record.h"
 #include "records/check_writer.h"
 
@@ -69,7 +70,7 @@ int RunImport(CommandContext& context, int argc, char** argv) {
     const std::string name = Shown(file);
     std::string text;
     if (const std::string reason = ReadFile(file, text); !reason.empty()) {
-      err << context.program << ": " << name << ": refused: " << reason << "\n";
+      platform::Message(err, context.program) << name << ": refused: " << reason;
       refused = true;
       continue;
     }
@@ -101,12 +102,12 @@ int RunImport(CommandContext& context, int argc, char** argv) {
         }
         out << where << ": imported as check " << records::WriteCheck(*store, record) << "\n";
       } catch (const records::NotAReport& error) {
-        err << context.program << ": " << where << ": refused: not an aiocheck report ("
-            << error.what() << ")\n";
+        platform::Message(err, context.program)
+            << where << ": refused: not an aiocheck report (" << error.what() << ")";
         refused = true;
       } catch (const records::StoreError& error) {
-        err << context.program << ": the store " << store->target().shown << " " << error.what()
-            << "\n";
+        platform::Message(err, context.program)
+            << "the store " << store->target().shown << " " << error.what();
         return kExitStore;
       }
     }

@@ -4,6 +4,7 @@
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
+#include "platform/message.h"
 #include "records/utc_time.h"
 
 namespace aiorecords {
@@ -32,8 +33,8 @@ int RunList(CommandContext& context, int argc, char** argv) {
   try {
     checks = records::ListChecks(*store, filter);
   } catch (const records::StoreError& error) {
-    *context.err << context.program << ": the store " << store->target().shown << " "
-                 << error.what() << "\n";
+    platform::Message(*context.err, context.program)
+        << "the store " << store->target().shown << " " << error.what();
     return kExitStore;
   }
   std::ostream& out = *context.out;
@@ -44,7 +45,7 @@ int RunList(CommandContext& context, int argc, char** argv) {
         << c.verdict << (c.failing.empty() ? "" : "  " + c.failing) << "\n";
   }
   if (checks.empty()) {
-    *context.err << context.program << ": no check matches\n";
+    platform::Message(*context.err, context.program) << "no check matches";
     return kExitNothing;
   }
   return kExitOk;

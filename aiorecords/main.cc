@@ -11,6 +11,7 @@
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "platform/command_line.h"
+#include "platform/message.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void WriteUsage(std::ostream& to) {
 int Written(std::ostream& out) {
   out.flush();
   if (out) return aiorecords::kExitOk;
-  std::cerr << kName << ": standard output cannot be written\n";
+  platform::Message(std::cerr, kName) << "standard output cannot be written";
   return aiorecords::kExitUsage;
 }
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
     }
   }
   if (optind >= argc) {
-    std::cerr << kName << ": a command is needed\n";
+    platform::Message(std::cerr, kName) << "a command is needed";
     WriteUsage(std::cerr);
     return aiorecords::kExitUsage;
   }

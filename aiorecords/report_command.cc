@@ -11,6 +11,8 @@
 #include "aiorecords/subcommand_options.h"
 #include "output_file/output_file.h"
 #include "output_file/output_target.h"
+#include "platform/command_line.h"
+#include "platform/message.h"
 #include "records/queries.h"
 #include "report_page/check_page.h"
 #include "report_records/page_records.h"
@@ -30,7 +32,7 @@ bool WritePage(CommandContext& context, const std::string& option, const std::st
   } else if (output_file::WriteOutput(path, page, error)) {
     return true;
   }
-  *context.err << context.program << ": " << option << " " << Shown(path) << ": " << error << "\n";
+  platform::Message(*context.err, context.program) << option << " " << Shown(path) << ": " << error;
   return false;
 }
 
@@ -48,12 +50,11 @@ int RunReport(CommandContext& context, int argc, char** argv) {
   const std::string refusal = ParseSubcommand(context, argc, argv, {HtmlOption(html)}, operands);
   if (!refusal.empty()) return Refuse(context, refusal);
   if (operands.size() != 1) return Refuse(context, "report takes one check id");
-  char* end = nullptr;
-  errno = 0;
-  const long long id = std::strtoll(operands[0].c_str(), &end, 10);
-  if (operands[0].empty() || *end != '\0' || errno != 0 || id < 1) {
+  const auto number = platform::ParseDecimal(operands[0]);
+  if (!number || *number < 1) {
     return Refuse(context, "report " + Shown(operands[0]) + ": not a check id");
   }
+  const long long id = *number;
   bool usage = false;
   auto store = OpenStore(context, records::Access::kRead, &usage);
   if (!store) return usage ? kExitUsage : kExitStore;
@@ -67,13 +68,13 @@ int RunReport(CommandContext& context, int argc, char** argv) {
     error = e.what();
   }
   if (!error.empty()) {
-    *context.err << context.program << ": the store " << store->target().shown << " " << error
-                 << "\n";
+    platform::Message(*context.err, context.program)
+        << "the store " << store->target().shown << " " << error;
     return kExitStore;
   }
   if (!stored) {
-    *context.err << context.program << ": no check " << id << " in " << store->target().shown
-                 << "\n";
+    platform::Message(*context.err, context.program)
+        << "no check " << id << " in " << store->target().shown;
     return kExitNothing;
   }
   nlohmann::json report = nlohmann::json::parse(stored->json, nullptr, false);

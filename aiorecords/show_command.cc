@@ -7,6 +7,7 @@
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
 #include "platform/command_line.h"
+#include "platform/message.h"
 #include "records/queries.h"
 
 namespace aiorecords {
@@ -27,13 +28,13 @@ int RunShow(CommandContext& context, int argc, char** argv) {
   try {
     report = records::LoadReport(*store, *id);
   } catch (const records::StoreError& error) {
-    *context.err << context.program << ": the store " << store->target().shown << " "
-                 << error.what() << "\n";
+    platform::Message(*context.err, context.program)
+        << "the store " << store->target().shown << " " << error.what();
     return kExitStore;
   }
   if (!report) {
-    *context.err << context.program << ": no check " << *id << " in " << store->target().shown
-                 << "\n";
+    platform::Message(*context.err, context.program)
+        << "no check " << *id << " in " << store->target().shown;
     return kExitNothing;
   }
   // The text as aiocheck wrote it: its serial numbers and names are

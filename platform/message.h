@@ -7,6 +7,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,26 @@ std::string MessageLine(std::string_view program, std::string_view text);
 void WriteMessage(std::ostream& to, std::string_view program, std::string_view text);
 // The same on standard error, with ProgramName().
 void WriteMessage(std::string_view text);
+
+// A message composed with <<, written by WriteMessage when it goes out of
+// scope: platform::Message(err, program) << "no check " << id;
+class Message {
+ public:
+  Message(std::ostream& to, std::string_view program) : to_(to), program_(program) {}
+  ~Message() { WriteMessage(to_, program_, text_.str()); }
+  Message(const Message&) = delete;
+  Message& operator=(const Message&) = delete;
+
+  template <typename T>
+  Message& operator<<(const T& value) {
+    text_ << value;
+    return *this;
+  }
+
+ private:
+  std::ostream& to_;
+  std::string program_;
+  std::ostringstream text_;
+};
 
 }  // namespace platform

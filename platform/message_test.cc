@@ -26,5 +26,12 @@ TEST(Message, NamesAndValuesFromOutsideAreCut) {
   EXPECT_EQ(ShownName("ports\x1b[2J.log"), "ports\\x1b[2J.log");
 }
 
+TEST(Message, ComposedWithStreamingIsWrittenAsItEnds) {
+  std::ostringstream err;
+  Message(err, "aiorecords") << "no check " << 42 << " in "
+                             << "store\x1b[2J.db";
+  EXPECT_EQ(err.str(), "aiorecords: no check 42 in store\\x1b[2J.db\n");
+}
+
 }  // namespace
 }  // namespace platform
