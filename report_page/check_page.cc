@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 #include "report_page/html_text.h"
 #include "report_page/page_parts.h"
@@ -122,7 +124,11 @@ void FigureRow(std::string& out, Word name, std::optional<double> value,
     const bool within = shown <= shown_limit;
     judged = std::string("<td class=\"") + (within ? "within" : "over") + "\">" +
              S(within ? Word::kWithin : Word::kOver) + "</td>";
-    limit_text = Figure(limit, format) + " " + unit;
+    // A signed figure's limit holds on both sides of zero.
+    const bool signed_figure = std::string_view(format).starts_with("%+");
+    const std::string magnitude = signed_figure ? "%" + std::string(format + 2) : format;
+    limit_text = (signed_figure ? "\u00B1" : "") + Figure(limit, magnitude.c_str());
+    limit_text += " " + unit;
   }
   out += "<tr><td>" + S(name) + "</td><td class=\"num\">" + Figure(value, format) + " " + unit +
          "</td><td class=\"num\">" + limit_text + "</td>" + judged + "</tr>\n";
@@ -213,8 +219,7 @@ void Inputs(std::string& out, const json& report) {
 // The sweep's picture beside the figures and the inputs, so a healthy
 // card's report fits one printed page.
 void Transfer(std::string& out, const json& report) {
-  out += "<section>\n<h2>" + S(Word::kTransfer) + ", " + S(Word::kFigures) + ", " +
-         S(Word::kInputs) + "</h2>\n<div class=\"pair\">\n";
+  out += "<section>\n<h2>" + S(Word::kMeasurements) + "</h2>\n<div class=\"pair\">\n";
   if (report.contains("transfer")) {
     const std::string svg =
         transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(report));

@@ -36,7 +36,7 @@ enum class Word {
   kCheckName,
   kStatus,
   kEvidence,
-  kFigures,
+  kMeasurements,  // heading of the transfer plot, the figures and the inputs
   kFigure,
   kValue,
   kLimit,
@@ -54,9 +54,7 @@ enum class Word {
   kCodes,
   kPercent,
   kMicroseconds,
-  kTransfer,
   kTransferCaption,
-  kInputs,
   kInput,
   kExpected,
   kReading,
