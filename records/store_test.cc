@@ -24,7 +24,7 @@ namespace records {
 namespace {
 
 using testing::MakeReport;
-using testing::ReportSpec;
+using testing::ReportFacts;
 using testing::TestStore;
 
 class StoreTest : public ::testing::TestWithParam<Engine> {
@@ -37,8 +37,8 @@ class StoreTest : public ::testing::TestWithParam<Engine> {
   std::unique_ptr<Store> Open(Access access = Access::kWrite) {
     return Store::Open(made_->target(), access);
   }
-  int64_t Write(Store& store, const ReportSpec& spec) {
-    return WriteCheck(store, RecordFromReport(MakeReport(spec)));
+  int64_t Write(Store& store, const ReportFacts& facts) {
+    return WriteCheck(store, RecordFromReport(MakeReport(facts)));
   }
   std::optional<TestStore> made_;
 };
@@ -53,14 +53,14 @@ std::vector<int64_t> Ids(const std::vector<CheckSummary>& checks) {
 TEST_P(StoreTest, FiltersFindTheChecksTheyName) {
   auto store = Open();
   // Ids 1..5 in time order but written out of order; two cards, two stations.
-  const ReportSpec specs[] = {
+  const ReportFacts fact_list[] = {
       {.started = "2026-01-01T08:00:00Z", .station = "bench-1", .serial = "VX0001"},
       {.started = "2026-01-02T23:59:59.500Z", .station = "bench-2", .serial = "VX0002"},
       {.started = "2026-01-03T00:00:00Z", .station = "bench-1", .serial = "VX0001", .pass = false},
       {.started = "2026-01-04T12:00:00Z", .station = "bench-2", .serial = std::nullopt},
       {.started = "2026-01-05T12:00:00Z", .station = "bench-1", .serial = "VX0001"},
   };
-  for (const ReportSpec& spec : specs) Write(*store, spec);
+  for (const ReportFacts& facts : fact_list) Write(*store, facts);
   struct Case {
     const char* name;
     ListFilter filter;
@@ -91,8 +91,8 @@ TEST_P(StoreTest, FiltersFindTheChecksTheyName) {
 
 TEST_P(StoreTest, ACheckComesBackAsItWasWritten) {
   auto store = Open();
-  ReportSpec spec{.serial = "VX0001", .pass = false, .offset = -1.25, .inl = 1.5};
-  const std::string json = MakeReport(spec);
+  ReportFacts facts{.serial = "VX0001", .pass = false, .offset = -1.25, .inl = 1.5};
+  const std::string json = MakeReport(facts);
   const int64_t id = WriteCheck(*store, RecordFromReport(json));
   const auto report = LoadReport(*store, id);
   ASSERT_TRUE(report);
@@ -146,8 +146,8 @@ TEST_P(StoreTest, HostileTextIsStoredAsItIs) {
   auto store = Open();
   for (const std::string text :
        {"'; --", "<b>&\"", "x\x1b[2J\x01", "Pr\u00fcfplatz", "'); DROP TABLE checks; --"}) {
-    ReportSpec spec{.station = text, .operator_name = text, .serial = text};
-    Write(*store, spec);
+    ReportFacts facts{.station = text, .operator_name = text, .serial = text};
+    Write(*store, facts);
     const auto found = ListChecks(*store, {.serial = text});
     ASSERT_EQ(found.size(), 1u) << text;
     EXPECT_EQ(found[0].station, text);

@@ -88,7 +88,7 @@ void TestStore::RawSql(const std::string& sql) const {
   }
 }
 
-std::string MakeReport(const ReportSpec& s) {
+std::string MakeReport(const ReportFacts& s) {
   using nlohmann::json;
   const char* status = s.pass ? "PASS" : "FAIL";
   json report = {

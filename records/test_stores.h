@@ -31,7 +31,7 @@ class TestStore {
   std::string folder_, database_;
 };
 
-struct ReportSpec {
+struct ReportFacts {
   std::string started = "2026-03-01T10:00:00.000Z";
   std::string station = "bench-1";
   std::string operator_name = "tech";
@@ -42,6 +42,6 @@ struct ReportSpec {
 };
 
 // A report as aiocheck writes it, with those figures.
-std::string MakeReport(const ReportSpec& spec);
+std::string MakeReport(const ReportFacts& facts);
 
 }  // namespace records::testing
