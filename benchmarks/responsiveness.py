@@ -6,7 +6,9 @@ start to the first full frame, and each program's peak memory (VmHWM just
 before it ends). A benchmark, not a test: it prints figures and fails only
 when a program does not react at all.
 
-Usage: /usr/bin/python3 benchmarks/responsiveness.py BUILD_DIR [--runs N]
+Usage: /usr/bin/python3 benchmarks/responsiveness.py BUILD_DIR [--runs N] [--silent]
+(the terminal answers cursor position requests, as terminals do, unless
+--silent: then the program's first probe waits its 1 s for nothing)
 (Debian's python3 with python3-pyte; BUILD_DIR holds aiotest/aiotest-sim and
 aiosetup/aiosetup-sim.)
 """
@@ -31,6 +33,7 @@ def read_ready(t, wait):
         data = os.read(t.master, 65536)
         t.output += data
         t.stream.feed(data)
+        t._answer()  # position requests answered as a terminal does (not if silent)
     return bool(ready)
 
 
@@ -70,11 +73,11 @@ def peak_memory_kb(t):
     raise AssertionError("no VmHWM")
 
 
-def first_frame(program, ready):
+def first_frame(program, ready, answers):
     """The program started, the time of its start and the seconds until
     ready(t) held."""
     started = time.monotonic()
-    t = e2e.start(program)
+    t = e2e.start(program, answers=answers)
     react(t, b"", ready, timeout=5.0)
     return t, started, time.monotonic() - started
 
@@ -82,11 +85,12 @@ def first_frame(program, ready):
 MENU_WAITS = lambda t: t.cursor() == (26, 5) and t.text(24, 5, 3) == " : "  # noqa: E731
 
 
-def aiotest_rounds(program, runs, figures):
+def aiotest_rounds(program, runs, figures, answers):
     """One program run: start, then `runs` rounds of the menu and the loops,
     each loop stopped after a random time so the key meets it anywhere."""
     rng = random.Random(6)
-    t, _, seconds = first_frame(program, lambda t: t.row(13).endswith("3F8H   7"))
+    t, _, seconds = first_frame(program, lambda t: t.row(13).endswith("3F8H   7"),
+                                  answers)
     figures["aiotest: start to the first full frame"].append(seconds)
     react(t, "0u", MENU_WAITS)
     for _ in range(runs):
@@ -124,9 +128,9 @@ def aiotest_rounds(program, runs, figures):
     t.close()
 
 
-def aiosetup_run(program, figures):
+def aiosetup_run(program, figures, answers):
     """The typical run: the map, the old and the new key, the message."""
-    t, started, seconds = first_frame(program, lambda t: "SETUP VELTRIX" in t.row(2))
+    t, started, seconds = first_frame(program, lambda t: "SETUP VELTRIX" in t.row(2), answers)
     figures["aiosetup: start to the first frame"].append(seconds)
     react(t, b"", lambda t: t.cursor() == (70, 4) and "16 exit" in t.row(4))
     figures["aiosetup: start to the full map (scan pauses 0.2 s)"].append(
@@ -149,6 +153,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build_dir")
     parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--silent", action="store_true",
+                        help="a terminal that never answers a cursor position request")
     args = parser.parse_args()
     aiotest = os.path.join(args.build_dir, "aiotest", "aiotest-sim")
     aiosetup = os.path.join(args.build_dir, "aiosetup", "aiosetup-sim")
@@ -169,8 +175,8 @@ def main():
     # many rounds within them.
     starts = max(3, args.runs // 4)
     for _ in range(starts):
-        aiotest_rounds(aiotest, max(1, args.runs // starts), figures)
-        aiosetup_run(aiosetup, figures)
+        aiotest_rounds(aiotest, max(1, args.runs // starts), figures, not args.silent)
+        aiosetup_run(aiosetup, figures, not args.silent)
 
     print(f"{'what':56} {'runs':>4} {'median':>9} {'worst':>9}")
     for key in keys:

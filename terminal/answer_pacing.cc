@@ -25,10 +25,14 @@ bool AnswerPacing::Ready(int64_t now_ns) {
       if (now_ns < deadline_ns_) return false;
       state_ = State::kSilent;  // no answer: today's way, nothing awaited
       outstanding_ = 0;
+      given_up_ = 0;
       forget_ = true;
       return true;
     case State::kAnswers:
-      return outstanding_ == 0 || now_ns >= deadline_ns_;
+      if (outstanding_ <= given_up_) return true;
+      if (now_ns < deadline_ns_) return false;
+      given_up_ = outstanding_;
+      return true;
   }
   return true;
 }
@@ -41,6 +45,7 @@ void AnswerPacing::Asked(int64_t now_ns) {
 
 void AnswerPacing::Answered(uint32_t answers) {
   outstanding_ -= std::min(outstanding_, answers);
+  given_up_ = std::min(given_up_, outstanding_);
   if (answers > 0 && state_ == State::kProbing && outstanding_ == 0) {
     state_ = State::kAnswers;
     reprobe_ = false;
@@ -48,7 +53,9 @@ void AnswerPacing::Answered(uint32_t answers) {
 }
 
 int64_t AnswerPacing::WaitNs(int64_t now_ns) const {
-  if ((state_ != State::kProbing && state_ != State::kAnswers) || outstanding_ == 0) return -1;
+  if ((state_ != State::kProbing && state_ != State::kAnswers) || outstanding_ <= given_up_) {
+    return -1;
+  }
   return std::max<int64_t>(deadline_ns_ - now_ns, 0);
 }
 

@@ -8,7 +8,10 @@
 // within kProbeNs is silent: it is not asked again (until a redraw request
 // asks it once more) and its frames go as they come. One that answered is
 // waited on after every frame; should an answer be lost, the next frame goes
-// kGiveUpNs after the request, the request still outstanding.
+// kGiveUpNs after the request, the request still outstanding (its late
+// answer is no key) but no longer waited for: answers come in order, so one
+// more answer than the requests given up frees the next frame. Otherwise a
+// single lost answer would hold every later frame for kGiveUpNs.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +61,7 @@ class AnswerPacing {
 
   State state_ = State::kOff;
   uint32_t outstanding_ = 0;
+  uint32_t given_up_ = 0;  // of the outstanding requests, the oldest not waited for
   int64_t deadline_ns_ = 0;
   bool forget_ = false;
   bool reprobe_ = false;

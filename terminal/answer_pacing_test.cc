@@ -27,18 +27,36 @@ TEST(AnswerPacingTest, ATerminalThatAnswersIsWaitedOnAfterEveryFrame) {
 }
 
 TEST(AnswerPacingTest, AnAnswerLostIsGivenUpAfterAWhileAndStillAwaited) {
-  AnswerPacing pacing;
-  pacing.Start(true);
-  pacing.Probed(0);
-  pacing.Answered(1);
-  ASSERT_TRUE(pacing.Ready(0));
-  pacing.Asked(0);
-  EXPECT_FALSE(pacing.Ready(AnswerPacing::kGiveUpNs - 1));
-  EXPECT_TRUE(pacing.Ready(AnswerPacing::kGiveUpNs));
-  pacing.Asked(AnswerPacing::kGiveUpNs);
-  EXPECT_EQ(pacing.outstanding(), 2u);
-  pacing.Answered(1);  // the late one
-  EXPECT_FALSE(pacing.Ready(AnswerPacing::kGiveUpNs + kMs));
+  // After a give-up the next frame and its request go; then either the lost
+  // answer comes late or it never comes and only the new request's answer
+  // does. Either way one answer frees the frame after it: a lost answer
+  // must not hold every later frame for the give-up time.
+  for (const bool late : {true, false}) {
+    SCOPED_TRACE(late ? "late" : "lost");
+    AnswerPacing pacing;
+    pacing.Start(true);
+    pacing.Probed(0);
+    pacing.Answered(1);
+    ASSERT_TRUE(pacing.Ready(0));
+    pacing.Asked(0);
+    EXPECT_FALSE(pacing.Ready(AnswerPacing::kGiveUpNs - 1));
+    EXPECT_TRUE(pacing.Ready(AnswerPacing::kGiveUpNs));
+    const int64_t t = AnswerPacing::kGiveUpNs;
+    pacing.Asked(t);
+    EXPECT_EQ(pacing.outstanding(), 2u);  // the lost one still counts as awaited
+    EXPECT_FALSE(pacing.Ready(t + kMs));
+    EXPECT_EQ(pacing.WaitNs(t + kMs), AnswerPacing::kGiveUpNs - kMs);
+    pacing.Answered(1);
+    EXPECT_TRUE(pacing.Ready(t + 2 * kMs));
+    EXPECT_EQ(pacing.WaitNs(t + 2 * kMs), -1);
+    if (late) pacing.Answered(1);  // the second request's answer after all
+    EXPECT_EQ(pacing.outstanding(), late ? 0u : 1u);
+    // The next frame is waited on again, for its own answer only.
+    pacing.Asked(t + 3 * kMs);
+    EXPECT_FALSE(pacing.Ready(t + 4 * kMs));
+    pacing.Answered(1);
+    EXPECT_TRUE(pacing.Ready(t + 5 * kMs));
+  }
 }
 
 TEST(AnswerPacingTest, ASilentTerminalKeepsFramesAsTheyComeUntilARedrawAsksAgain) {

@@ -35,6 +35,11 @@ constexpr int64_t kIdleGapNs = 100'000;
 // The most key polls or tick reads between two clock reads: bounds the delay
 // when a loop's pace drops without a key read or a pause in between.
 constexpr int64_t kMaxClockStride = 64;
+// The port layer draws the frame that answers a key once the screen has stood
+// still this long over the accesses: longer than a loop takes between two
+// numbers it writes (item 2's sixteen conversions), so no frame catches a
+// screen half written, and short beside a frame.
+constexpr int64_t kSettleNs = 2'000'000;
 
 // The parent of pid, from /proc, or 0.
 pid_t ParentOf(pid_t pid) {
@@ -189,8 +194,8 @@ bool TerminalConsole::KeyAvailable() {
   }
   if (idle_) return WaitIdle();
   ++polls_since_read_;
-  if (--clock_countdown_ > 0) return false;
-  const int64_t now = ReadClock();
+  if (--key_clock_.countdown > 0) return false;
+  const int64_t now = key_clock_.Read();
   if (now >= next_poll_ns_) return PollInput(now);
   Present(false, now);
   return false;
@@ -198,21 +203,20 @@ bool TerminalConsole::KeyAvailable() {
 
 // The clock, and the number of calls until it is read again: as many as took
 // about kClockCheckNs at the pace of the calls since the last read.
-int64_t TerminalConsole::ReadClock() {
+int64_t TerminalConsole::ClockCheck::Read() {
   const int64_t now = NowNs();
-  const int64_t gap = std::max<int64_t>(now - last_clock_ns_, 1);
-  clock_stride_ = std::clamp<int64_t>(clock_stride_ * kClockCheckNs / gap, 1, kMaxClockStride);
-  clock_countdown_ = clock_stride_;
-  last_clock_ns_ = now;
+  const int64_t gap = std::max<int64_t>(now - last_ns, 1);
+  stride = std::clamp<int64_t>(stride * kClockCheckNs / gap, 1, kMaxClockStride);
+  countdown = stride;
+  last_ns = now;
   return now;
 }
 
 // After a key read or a pause the caller's pace is unknown: the next call
 // reads the clock.
 void TerminalConsole::RestartClockChecks(int64_t now_ns) {
-  clock_countdown_ = 0;
-  clock_stride_ = 1;
-  last_clock_ns_ = now_ns;
+  key_clock_.Restart(now_ns);
+  access_clock_.Restart(now_ns);
 }
 
 bool TerminalConsole::PollInput(int64_t now_ns) {
@@ -309,10 +313,11 @@ void TerminalConsole::SleepMs(uint16_t ms) {
 }
 
 void TerminalConsole::DrawDue(bool settled_only) {
-  const int64_t now = ReadClock();
+  const int64_t now = access_clock_.Read();
   const uint64_t generation = screen().generation();
-  const bool settled = generation == generation_at_clock_;
+  if (generation != generation_at_clock_) still_since_ns_ = now;
   generation_at_clock_ = generation;
+  const bool settled = now - still_since_ns_ >= kSettleNs;
   if (!settled_only || (settled && next_frame_ns_ == 0)) Present(false, now);
 }
 

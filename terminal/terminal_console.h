@@ -73,7 +73,7 @@ class TerminalConsole final : public Console {
   // The clock is read only every few calls.
   uint32_t resumes() const override { return resumes_; }
   void DrawIfDue() {
-    if (--clock_countdown_ > 0) return;
+    if (--access_clock_.countdown > 0) return;
     DrawDue(false);
   }
   // The same before a port access for the frame that answers a key taken
@@ -83,7 +83,7 @@ class TerminalConsole final : public Console {
   // through writing its numbers. Later frames wait for the loop's own
   // pauses, key polls and tick reads, where its screen is whole.
   void DrawIfDueAndSettled() {
-    if (--clock_countdown_ > 0) return;
+    if (--access_clock_.countdown > 0) return;
     DrawDue(true);
   }
   // Ends the program when a termination signal has been noted and no
@@ -102,7 +102,6 @@ class TerminalConsole final : public Console {
   void HandleSuspend();
   void DrawDue(bool settled_only);
   void CheckInputLost();
-  int64_t ReadClock();
   void RestartClockChecks(int64_t now_ns);
   bool PollInput(int64_t now_ns);
   uint8_t TakeKey();
@@ -127,13 +126,26 @@ class TerminalConsole final : public Console {
   bool scan_code_next_ = false;
 
   uint64_t shown_generation_ = UINT64_MAX;
-  uint64_t generation_at_clock_ = UINT64_MAX;  // the screen when the clock was read
   int64_t next_frame_ns_ = 0;
-  // Key polls and tick reads until the clock is read next, how many there
-  // are between two clock reads, and the time of the last one.
-  int64_t clock_countdown_ = 0;
-  int64_t clock_stride_ = 1;
-  int64_t last_clock_ns_ = 0;
+  // Calls until the clock is read next, how many there are between two clock
+  // reads (as many as take about kClockCheckNs at the pace of the calls), and
+  // the time of the last read.
+  struct ClockCheck {
+    int64_t countdown = 0;
+    int64_t stride = 1;
+    int64_t last_ns = 0;
+    int64_t Read();
+    void Restart(int64_t now_ns) { *this = ClockCheck{0, 1, now_ns}; }
+  };
+  // Key polls and port accesses (with tick reads) keep a count each: a ramp
+  // makes thousands of accesses between two key polls, and a shared count
+  // would let the poll find the terminal's read due only by chance.
+  ClockCheck key_clock_;
+  ClockCheck access_clock_;
+  // The screen when the port layer last read the clock, and since when it
+  // has stood still there.
+  uint64_t generation_at_clock_ = UINT64_MAX;
+  int64_t still_since_ns_ = 0;
   // Key polls between two reads of the terminal, and the screen then: many
   // polls with no drawing are a program waiting for a key.
   int64_t next_poll_ns_ = 0;
