@@ -243,6 +243,7 @@ bool TerminalConsole::WaitIdle() {
     return false;
   }
   Present(true, now);
+  if (!input_->keys().empty()) return true;  // taken with an answer (Present)
   const int64_t frame_wait = FrameWaitNs(now);
   input_->Wait(frame_wait < 0 ? kIdleWaitNs : std::min(kIdleWaitNs, frame_wait));
   if (terminal_signals::AnyPending()) HandleSignals();
@@ -258,6 +259,9 @@ uint8_t TerminalConsole::ReadKey() {
     if (!input_->keys().empty()) return TakeKey();
     const int64_t now = NowNs();
     Present(true, now);
+    // Present reads the terminal for an awaited answer, and with it may take
+    // keys typed meanwhile: those are not to wait for the next byte.
+    if (!input_->keys().empty()) continue;
     input_->Wait(FrameWaitNs(now));
     CheckInputLost();
     SiftKeys();
