@@ -73,7 +73,7 @@ bool ShellCanResume() {
   return false;
 }
 
-// How long the end waits for the answers to position requests still on
+// How long the end and a suspend wait for the answers to position requests still on
 // their way, so they do not reach the shell as typed text.
 constexpr int64_t kLastAnswersNs = 300'000'000;
 
@@ -170,17 +170,21 @@ void TerminalConsole::SetInputMode() {
   curses_.RecordProgramMode();
 }
 
-void TerminalConsole::Close(bool to_last_row) {
-  if (!open_) return;
-  open_ = false;
-  // Answers still on their way would reach the shell as typed text: they
-  // are read first, for as long as a probe waits at most.
+// Answers still on their way once the shell has the terminal would reach it
+// as typed text: they are read first, for as long as a probe waits at most.
+void TerminalConsole::ReadLateAnswers() {
   const int64_t end = NowNs() + kLastAnswersNs;
   answers_.Answered(input_->decoder().TakeReports());
   while (answers_.asking() && answers_.outstanding() > 0 && !input_->lost() && NowNs() < end) {
     input_->Wait(end - NowNs());
     answers_.Answered(input_->decoder().TakeReports());
   }
+}
+
+void TerminalConsole::Close(bool to_last_row) {
+  if (!open_) return;
+  open_ = false;
+  ReadLateAnswers();
   curses_.Close(screen(), to_last_row);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
   terminal_signals::TerminalRestored();  // the caller uninstalls once its files are out
@@ -347,6 +351,7 @@ void TerminalConsole::HandleSuspend() {
   if (!terminal_signals::SuspendPending() || EndDeferral::Active()) return;
   terminal_signals::TakeSuspend();
   if (!ShellCanResume()) return;
+  ReadLateAnswers();
   const std::string restore = curses_.reset_string() + curses_.LastRowMove() + "\r\n";
   ssize_t ignored = write(STDOUT_FILENO, restore.data(), restore.size());
   (void)ignored;

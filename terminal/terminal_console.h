@@ -100,6 +100,7 @@ class TerminalConsole final : public Console {
   void EndOnTermination();
   void HandleResize();
   void HandleSuspend();
+  void ReadLateAnswers();
   void DrawDue(bool settled_only);
   void CheckInputLost();
   void RestartClockChecks(int64_t now_ns);
