@@ -9,6 +9,7 @@ server runs there.)
 """
 
 import contextlib
+import datetime
 import json
 import os
 import random
@@ -174,7 +175,14 @@ class RecordsRuns(unittest.TestCase):
             report = json.load(file)
         report["memory"]["serial"] = "'; --<b>&\"\x1b[2J\u00e9"
         report["station"] = "st\x07ation"
-        report["started"] = "2027-01-01T00:00:00.000Z"
+        # The newest check: an hour after the newest of the checks just made,
+        # so it stays the newest whatever day the suite runs on.
+        made = []
+        for path in reports():
+            with open(path) as file:
+                made.append(datetime.datetime.fromisoformat(json.load(file)["started"][:19]))
+        newest = max(made) + datetime.timedelta(hours=1)
+        report["started"] = newest.strftime("%Y-%m-%dT%H:%M:%S.000Z")
         with open(hostile, "w") as file:
             json.dump(report, file)
         with open(reports()[0]) as file:
@@ -213,7 +221,8 @@ class RecordsRuns(unittest.TestCase):
         # What the answers hold, once (they are the same on both).
         listed = by_command["list"].splitlines()
         self.assertEqual(len(listed), 5)
-        self.assertTrue(listed[0].startswith("5  2027-01-01 00:00:00 UTC  st\\x07ation  "))
+        self.assertTrue(listed[0].startswith(
+            newest.strftime("5  %Y-%m-%d %H:%M:%S UTC  st\\x07ation  ")), listed[0])
         self.assertIn("'; --<b>&\"\\x1B[2J\u00e9", listed[0])
         self.assertTrue(listed[1].endswith("FAIL  3"), listed[1])
         self.assertEqual(by_command["list --verdict fail"].count("\n"), 1)
