@@ -67,6 +67,12 @@ foreach(page aiotest aiosetup aiocheck)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_targets})
 
+# Every program the package ships and its manual pages, without the tests:
+# what scripts/run-sim builds.
+get_property(all_programs GLOBAL PROPERTY VELTRIX_PROGRAMS)
+add_custom_target(programs)
+add_dependencies(programs ${all_programs} man_pages)
+
 
 # The Debian package (cpack -G DEB; the package preset builds it for /usr).
 # Its version is the project version with the Debian revision of the newest
