@@ -16,7 +16,8 @@ constexpr const char* kSummary = "Go/no-go check of a VELTRIX card through a tes
 
 // The options as given, before their values are judged.
 struct Given {
-  std::optional<std::string> address, range, dac_input, no_loopback, expect, json, plot, html;
+  std::optional<std::string> address, range, dac_input, no_loopback, expect, complete, json, plot,
+      html;
   std::optional<std::string> records, no_record;
 };
 
@@ -29,6 +30,7 @@ std::vector<platform::ValueOption> Table(std::span<const platform::ValueOption> 
       {"no-digital-loopback", nullptr, "the plug does not wire the outputs back to the inputs",
        &g.no_loopback},
       {"expect", "FILE", "expected input voltages and limits (TOML)", &g.expect},
+      {"complete", nullptr, "fail (status 1) a run that left a check out or unjudged", &g.complete},
       {"json", "FILE", "also write the report as JSON (-: standard output)", &g.json},
       {"plot", "FILE.svg", "draw the D/A transfer and its non-linearity as SVG", &g.plot},
       {"html", "FILE", "write the service report, a page to print and sign", &g.html},
@@ -68,6 +70,7 @@ std::string Judge(const Given& g, bool simulated, CheckOptions& parsed) {
     parsed.dac_input = static_cast<int>(*input);
   }
   if (g.no_loopback) parsed.digital_loopback = false;
+  if (g.complete) parsed.require_complete = true;
   const auto take = [](const std::optional<std::string>& value, std::string& into) {
     if (value) into = *value;
   };

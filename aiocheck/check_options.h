@@ -21,6 +21,9 @@ struct CheckOptions {
   int dac_input = 16;
   bool digital_loopback = true;
   std::string expect_path;
+  // A run that left a check out or unjudged fails (status 1) even where
+  // what ran passed.
+  bool require_complete = false;
   // The report files; "-" is standard output (at most one of them).
   std::string json_path;
   std::string plot_path;

@@ -183,6 +183,7 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   // A failed card is what matters most, then a file not written, then a
   // check not recorded.
   if (!results->passed) return kFail;
+  if (options.require_complete && !results->Complete()) return kFail;
   if (!written) return kError;
   if (!recorded) return kNotRecorded;
   return kPass;

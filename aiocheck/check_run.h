@@ -23,7 +23,8 @@ std::optional<int> LoadExpectations(const CheckOptions& options, const char* pro
 // as soon as the card is left with its outputs at 0, then writes the report
 // to stdout (stderr when a report file is "-"), records the check where
 // options.store names a store, and writes the report files, each whole or
-// not at all. Returns 0 when every check passed, 1 when one failed, else 2
+// not at all. Returns 0 when every check that ran passed, 1 when one failed
+// (or, with options.require_complete, a check was left out), else 2
 // when a report file was refused or not written, else 4 when the check was
 // not recorded; 128 + n after signal n, also one that came while an output
 // was blocked.

@@ -19,6 +19,15 @@ json Rows(const CheckResults& r) {
   return rows;
 }
 
+// What the verdict does not cover: the checks left out or not judged.
+json NotComplete(const CheckResults& r) {
+  json omissions = json::array();
+  for (const Omission& o : r.omissions) {
+    omissions.push_back({{"check", o.check}, {"text", o.text}});
+  }
+  return omissions;
+}
+
 json Memory(const CheckResults& r) {
   const MemoryResult& m = r.memory;
   return {{"stored_code", m.stored_code},
@@ -216,6 +225,8 @@ std::string ReportJson(const CheckResults& r, const std::string& program, const 
                  {"dac_input", r.options.dac_input},
                  {"digital_loopback", r.options.digital_loopback},
                  {"verdict", r.passed ? "PASS" : "FAIL"},
+                 {"complete", r.Complete()},
+                 {"not_complete", NotComplete(r)},
                  {"checks", Rows(r)}};
   if (r.measurements.card_answers) {
     report["memory"] = Memory(r);

@@ -273,6 +273,29 @@ std::vector<uint16_t> OtherReadings(const CheckResults& r) {
   return readings;
 }
 
+void Omit(CheckResults& r, int check, const std::string& what) {
+  r.omissions.push_back({check, "check " + std::to_string(check) + " " + what});
+}
+
+// What the run left out or could not judge, and why, in the order of the
+// checks.
+void NoteOmissions(CheckResults& r, bool converter_unexplained) {
+  if (!r.measurements.card_answers) {
+    r.omissions.push_back({2, "checks 2 to 6 not run (no card answers)"});
+    return;
+  }
+  if (!r.options.digital_loopback) Omit(r, 3, "not run (--no-digital-loopback)");
+  if (r.options.dac_input == 0) Omit(r, 4, "not run (--dac-input 0)");
+  if (!r.expect.inputs) {
+    Omit(r, 5,
+         r.options.expect_path.empty() ? "not judged against voltages (no --expect)"
+                                       : "not judged against voltages (no inputs in --expect)");
+  } else if (converter_unexplained) {
+    Omit(r, 5, "not judged against voltages (check 4 fails unexplained)");
+  }
+  if (r.timing.warning) Omit(r, 6, "not judged (the host never let a block run undisturbed)");
+}
+
 }  // namespace
 
 const char* StatusName(CheckStatus status) {
@@ -316,10 +339,12 @@ CheckResults JudgeCard(const CheckOptions& options, const Expectations& expect,
     r.inputs = AnalyseInputs(m, judged, options.unipolar, options.dac_input, converters);
     JudgeInputs(r, unexplained);
     JudgeTiming(r);
+    NoteOmissions(r, unexplained);
   } else {
     const char* names[] = {"stored address", "digital loopback", "D/A transfer", "inputs",
                            "conversion time"};
     for (int i = 0; i < 5; ++i) Add(r, i + 2, names[i], CheckStatus::kSkipped, "no card answers");
+    NoteOmissions(r, false);
   }
   r.passed = std::none_of(r.rows.begin(), r.rows.end(),
                           [](const CheckRow& row) { return row.status == CheckStatus::kFail; });

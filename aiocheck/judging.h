@@ -28,6 +28,14 @@ struct CheckRow {
   std::string evidence;
 };
 
+// A check that did not run, or ran without being judged in full: a PASS
+// covers only what ran. text is the report's words, as "check 3 not run
+// (--no-digital-loopback)".
+struct Omission {
+  int check;
+  std::string text;
+};
+
 struct MemoryResult {
   uint8_t stored_code = 0;
   uint16_t stored_address = 0;
@@ -47,7 +55,10 @@ struct CheckResults {
   InputResult inputs;
   TimingResult timing;
   std::vector<CheckRow> rows;
+  std::vector<Omission> omissions;
   bool passed = false;
+  // Every check ran and was judged in full.
+  bool Complete() const { return omissions.empty(); }
 };
 
 // Analyses m and fills the rows; nothing here touches a port.

@@ -476,6 +476,10 @@ TEST_P(TimingCases, TheFastestBlockCounts) {
   }
   EXPECT_EQ(r.timing.warning, c.warning) << Report(r);
   EXPECT_EQ(Row(r, 6).evidence.find("warning") != std::string::npos, c.warning) << Report(r);
+  // A time not judged leaves the run incomplete, and the verdict says so.
+  const bool named = std::any_of(r.omissions.begin(), r.omissions.end(),
+                                 [](const Omission& o) { return o.check == 6; });
+  EXPECT_EQ(named, c.warning) << Report(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(

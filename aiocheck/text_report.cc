@@ -48,12 +48,22 @@ void WriteReport(std::ostream& out, const CheckResults& r) {
       failed += (failed.empty() ? "" : ", ") + std::to_string(row.number);
     }
   }
+  // The verdict's first word stands at the line's start whatever follows:
+  // what was left out goes on after it, wrapped as the evidence is.
+  std::string verdict;
   if (r.passed) {
-    out << "verdict: PASS\n";
+    verdict = "verdict: PASS";
   } else {
-    out << "verdict: FAIL (check" << (failed.find(',') == std::string::npos ? " " : "s ") << failed
-        << ")\n";
+    verdict = std::string("verdict: FAIL (check") +
+              (failed.find(',') == std::string::npos ? " " : "s ") + failed + ")";
   }
+  if (!r.Complete()) {
+    verdict += "; not complete:";
+    for (size_t i = 0; i < r.omissions.size(); ++i) {
+      verdict += (i == 0 ? " " : "; ") + r.omissions[i].text;
+    }
+  }
+  WriteWrapped(out, "", verdict);
 }
 
 }  // namespace aiocheck

@@ -46,19 +46,39 @@ bool CardAnswered(const json& report) {
   return report.contains("memory");
 }
 
+// A report says what it left out; one written before reports said so
+// claims nothing either way.
+bool Complete(const json& report) {
+  const auto complete = report.find("complete");
+  return complete == report.end() || !complete->is_boolean() || complete->get<bool>();
+}
+
+std::string Omissions(const json& report) {
+  std::string text;
+  for (const json& omission : ArrayAt(report, "not_complete")) {
+    if (!text.empty()) text += "; ";
+    text += Escaped(TextAt(omission, "text"));
+  }
+  return text;
+}
+
 void Verdict(std::string& out, const json& report) {
   const bool pass = TextAt(report, "verdict") == "PASS";
   out += std::string("<section class=\"verdict ") + (pass ? "pass" : "fail") + "\">\n";
   out += "<p class=\"word\" id=\"verdict\">" + S(pass ? Word::kVerdictPass : Word::kVerdictFail) +
          "</p>\n<div class=\"summary\"><h1>" + S(Word::kCheckTitle) + "</h1>\n<p>";
   if (pass) {
-    out += S(Word::kAllPassed);
+    out += S(Complete(report) ? Word::kAllPassed : Word::kRunPassed);
   } else if (!CardAnswered(report)) {
     out += S(Word::kNoAnswer);
   } else {
     out += S(Word::kFailedChecks) + " " + FailedChecks(report);
   }
-  out += "</p></div>\n</section>\n";
+  out += "</p>";
+  if (!Complete(report)) {
+    out += "\n<p id=\"not-complete\">" + S(Word::kNotComplete) + " " + Omissions(report) + "</p>";
+  }
+  out += "</div>\n</section>\n";
 }
 
 void Identity(std::string& out, const json& report, const RunFacts& fallback) {

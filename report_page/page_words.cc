@@ -16,6 +16,8 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kVerdictPass, "PASS"},
     {W::kVerdictFail, "FAIL"},
     {W::kAllPassed, "Every check passed."},
+    {W::kRunPassed, "Every check that ran passed."},
+    {W::kNotComplete, "Not complete:"},
     {W::kFailedChecks, "Failed:"},
     {W::kNoAnswer, "No card answered at the address checked."},
     {W::kCard, "Card"},

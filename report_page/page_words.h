@@ -15,6 +15,8 @@ enum class Word {
   kVerdictPass,
   kVerdictFail,
   kAllPassed,
+  kRunPassed,    // a PASS that left checks out
+  kNotComplete,  // followed by what was left out
   kFailedChecks,
   kNoAnswer,
   kCard,

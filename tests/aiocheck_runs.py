@@ -349,7 +349,35 @@ class AiocheckRuns(unittest.TestCase):
         self.assertTrue(plot.startswith(b"<?xml"))
         self.assertTrue(result.stdout.startswith(b"<!DOCTYPE html>"))
         self.assertIn(plot[plot.index(b"<svg"):], result.stdout)
-        self.assertEqual(result.stderr.splitlines()[-1], b"verdict: PASS")
+        # Without --expect the inputs are listed, not judged: the PASS says
+        # so, and so does the page's banner.
+        self.assertEqual(result.stderr.splitlines()[-1],
+                         b"verdict: PASS; not complete: check 5 not judged against voltages"
+                         b" (no --expect)")
+        self.assertIn(b"Every check that ran passed.", result.stdout)
+        self.assertNotIn(b"Every check passed.", result.stdout)
+        self.assertIn(b"Not complete: check 5 not judged against voltages (no --expect)",
+                      result.stdout)
+
+    def test_a_run_that_left_checks_out_fails_only_with_complete(self):
+        for extra, status in (([], 0), (["--complete"], 1)):
+            with self.subTest(extra=extra):
+                result = run(SIM, "--no-digital-loopback", "--dac-input", "0",
+                             "--json", self.path("r.json"), *extra)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                lines = result.stdout.splitlines()
+                verdict = lines.index(next(l for l in lines if l.startswith("verdict: ")))
+                self.assertEqual(
+                    " ".join(l.strip() for l in lines[verdict:]),
+                    "verdict: PASS; not complete: check 3 not run (--no-digital-loopback);"
+                    " check 4 not run (--dac-input 0); check 5 not judged against voltages"
+                    " (no --expect)")
+                self.assertTrue(all(len(l) <= 80 for l in lines))
+                with open(self.path("r.json")) as file:
+                    report = json.load(file)
+                self.assertEqual(report["verdict"], "PASS")
+                self.assertFalse(report["complete"])
+                self.assertEqual([o["check"] for o in report["not_complete"]], [3, 4, 5])
 
     def test_signal_while_an_output_is_blocked(self):
         # Standard output is a pipe nobody reads: the plot (far more than a
