@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
           aiocheck::ParseCommandLine(argc, argv, {}, options, std::cout, std::cerr)) {
     return *status;
   }
-  if (!platform::AcquirePortAccess("aiocheck")) {
+  if (!port_grant::AcquirePortAccess("aiocheck")) {
     return platform::exit_status::card_check::kNoPorts;
   }
   if (const auto status = aiocheck::LoadExpectations(options, "aiocheck", expect)) {
-    platform::ReleasePorts();
+    port_grant::ReleasePorts();
     return *status;
   }
-  return aiocheck::RunCheck(options, expect, "aiocheck", platform::ReleasePorts);
+  return aiocheck::RunCheck(options, expect, "aiocheck", port_grant::ReleasePorts);
 }

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   if (const auto status = platform::ParseCommandLine(
           argc, argv, {"aiosetup", aiosetup::kSummary, aiosetup::kBannerVersion}))
     return *status;
-  if (!platform::AcquirePortAccess("aiosetup"))
+  if (!port_grant::AcquirePortAccess("aiosetup"))
     return platform::exit_status::terminal_program::kFailed;
-  return platform::RunOnTerminal(aiosetup::Main);
+  return terminal::RunOnTerminal(aiosetup::Main);
 }

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   if (const auto status = platform::ParseCommandLine(
           argc, argv, {"aiotest", aiotest::kSummary, aiotest::kBannerVersion}))
     return *status;
-  if (!platform::AcquirePortAccess("aiotest"))
+  if (!port_grant::AcquirePortAccess("aiotest"))
     return platform::exit_status::terminal_program::kFailed;
-  return platform::RunOnTerminal(aiotest::Main);
+  return terminal::RunOnTerminal(aiotest::Main);
 }

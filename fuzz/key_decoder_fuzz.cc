@@ -27,8 +27,8 @@
 
 namespace {
 
-using platform::KeyDecoder;
 using platform::KeyQueue;
+using terminal::KeyDecoder;
 using Keys = std::vector<uint8_t>;
 
 void Check(bool ok, const char* what) {

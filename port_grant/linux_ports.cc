@@ -14,16 +14,16 @@
 #include "port_grant/port_refusal.h"
 #include "port_grant/privileges.h"
 
-namespace platform {
+namespace port_grant {
 namespace {
 
 // One in or out instruction per call. The "memory" clobber keeps the
 // compiler from moving memory accesses, and so other port calls made through
 // them, across the instruction; volatile keeps it from dropping or merging
 // instructions.
-class LinuxPorts final : public Ports {
+class LinuxPorts final : public platform::Ports {
  public:
-  LinuxPorts() : start_ns_(NowNs()) {}
+  LinuxPorts() : start_ns_(platform::NowNs()) {}
 
   void Out(uint16_t port, uint8_t value) override {
     __asm__ __volatile__("outb %b0, %w1" : : "a"(value), "Nd"(port) : "memory");
@@ -33,7 +33,9 @@ class LinuxPorts final : public Ports {
     __asm__ __volatile__("inb %w1, %b0" : "=a"(value) : "Nd"(port) : "memory");
     return value;
   }
-  uint16_t TickCount() override { return TickCountAt(static_cast<uint64_t>(NowNs() - start_ns_)); }
+  uint16_t TickCount() override {
+    return TickCountAt(static_cast<uint64_t>(platform::NowNs() - start_ns_));
+  }
 
  private:
   int64_t start_ns_;
@@ -85,7 +87,7 @@ bool AcquirePortAccess(const char* program_name) {
   }
   ForgetUserTerminfo();
   static LinuxPorts ports;
-  InstallPorts(&ports);
+  platform::InstallPorts(&ports);
   return true;
 }
 
@@ -93,4 +95,4 @@ void ReleasePorts() {
   ioperm(kFirstCardPort, kCardPortCount, 0);
 }
 
-}  // namespace platform
+}  // namespace port_grant

@@ -7,7 +7,7 @@
 
 #include "platform/ports.h"
 
-namespace platform {
+namespace port_grant {
 
 // The programs' address tables reach from 0x200 to 0x3F8 + 3: they are
 // granted 0x200..0x3FF and nothing wider.
@@ -31,7 +31,7 @@ void ReleasePorts();
 // The tick count after elapsed_ns of monotonic time: whole ticks of
 // 54.925 ms, wrapping at 16 bits like the PC's time-of-day counter.
 constexpr uint16_t TickCountAt(uint64_t elapsed_ns) {
-  return static_cast<uint16_t>(elapsed_ns / kTickNs);
+  return static_cast<uint16_t>(elapsed_ns / platform::kTickNs);
 }
 
-}  // namespace platform
+}  // namespace port_grant

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace port_grant {
 namespace {
 
 TEST(TickCountAtTest, CountsWholeTicksAndWrapsAtSixteenBits) {
@@ -11,11 +11,11 @@ TEST(TickCountAtTest, CountsWholeTicksAndWrapsAtSixteenBits) {
     uint16_t ticks;
   } cases[] = {
       {0, 0},
-      {kTickNs - 1, 0},
-      {kTickNs, 1},
-      {65535 * kTickNs, 65535},
-      {65536 * kTickNs, 0},
-      {65537 * kTickNs + kTickNs / 2, 1},
+      {platform::kTickNs - 1, 0},
+      {platform::kTickNs, 1},
+      {65535 * platform::kTickNs, 65535},
+      {65536 * platform::kTickNs, 0},
+      {65537 * platform::kTickNs + platform::kTickNs / 2, 1},
       {3600'000'000'000u, 7},  // an hour is 65543.9 ticks
   };
   for (const Case& c : cases) {
@@ -24,4 +24,4 @@ TEST(TickCountAtTest, CountsWholeTicksAndWrapsAtSixteenBits) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace port_grant

@@ -8,7 +8,7 @@
 #include "platform/message.h"
 #include "port_grant/linux_ports.h"
 
-namespace platform {
+namespace port_grant {
 
 std::string_view ActiveLockdownMode(std::string_view contents) {
   const size_t open = contents.find('[');
@@ -65,15 +65,17 @@ std::string PortRange() {
 }  // namespace
 
 std::string DescribeRefusal(std::string_view program_name, const RefusalFacts& facts) {
-  return MessageLine(program_name, "no access to I/O ports " + PortRange() + ": " + Reason(facts));
+  return platform::MessageLine(program_name,
+                               "no access to I/O ports " + PortRange() + ": " + Reason(facts));
 }
 
 std::string DescribeFailedDrop(std::string_view program_name, std::string_view step, int error) {
   std::string cause(step);
   if (error != 0) cause += std::string(": ") + std::strerror(error);
-  return MessageLine(program_name, "I/O ports " + PortRange() +
-                                       " granted, but the privileges could not be dropped (" +
-                                       cause + "); not starting");
+  return platform::MessageLine(program_name,
+                               "I/O ports " + PortRange() +
+                                   " granted, but the privileges could not be dropped (" + cause +
+                                   "); not starting");
 }
 
-}  // namespace platform
+}  // namespace port_grant

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace port_grant {
 
 // The active mode in the contents of /sys/kernel/security/lockdown, which
 // lists the modes and brackets the one in force ("none [integrity]
@@ -33,4 +33,4 @@ std::string DescribeRefusal(std::string_view program_name, const RefusalFacts& f
 // be shed: the failed step and its errno (0 when a check failed).
 std::string DescribeFailedDrop(std::string_view program_name, std::string_view step, int error);
 
-}  // namespace platform
+}  // namespace port_grant

@@ -8,7 +8,7 @@
 
 #include "build_settings.h"
 
-namespace platform {
+namespace port_grant {
 namespace {
 
 using ::testing::HasSubstr;
@@ -88,4 +88,4 @@ TEST(DescribeRefusalTest, TellsTheReasonAndTheRemedyOnOneLine) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace port_grant

@@ -15,7 +15,7 @@
 
 #include "build_settings.h"
 
-namespace platform {
+namespace port_grant {
 namespace {
 
 // The raw capability calls: two 32-bit words per set, version 3.
@@ -194,4 +194,4 @@ bool HasEffectiveCapability(int capability) {
   return (caps[capability / 32].effective >> (capability % 32)) & 1u;
 }
 
-}  // namespace platform
+}  // namespace port_grant

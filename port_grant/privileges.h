@@ -5,7 +5,7 @@
 
 #include <sys/types.h>
 
-namespace platform {
+namespace port_grant {
 
 struct PrivilegeDrop {
   bool ok;
@@ -48,4 +48,4 @@ void ForgetUserTerminfo();
 // True when the capability (a CAP_* number) is in the effective set.
 bool HasEffectiveCapability(int capability);
 
-}  // namespace platform
+}  // namespace port_grant

@@ -18,7 +18,7 @@
 
 #include "build_settings.h"
 
-namespace platform {
+namespace port_grant {
 namespace {
 
 constexpr uid_t kUser = 65534;
@@ -253,4 +253,4 @@ TEST_F(DropPrivilegesTest, ReportsTheStepThatCouldNotBeDone) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace port_grant

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace terminal {
 
 void AnswerPacing::Probed(int64_t now_ns) {
   state_ = State::kProbing;
@@ -59,4 +59,4 @@ int64_t AnswerPacing::WaitNs(int64_t now_ns) const {
   return std::max<int64_t>(deadline_ns_ - now_ns, 0);
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace terminal {
 
 class AnswerPacing {
  public:
@@ -67,4 +67,4 @@ class AnswerPacing {
   bool reprobe_ = false;
 };
 
-}  // namespace platform
+}  // namespace terminal

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 constexpr int64_t kMs = 1'000'000;
@@ -90,4 +90,4 @@ TEST(AnswerPacingTest, ALineOfKnownSpeedIsNeverAsked) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace terminal {
 
 struct Capabilities {
   // Fixed strings as the terminal receives them (padding resolved); empty
@@ -39,4 +39,4 @@ struct Capabilities {
   void (*set_style)(uint32_t attr, int16_t pair, std::string* out) = nullptr;
 };
 
-}  // namespace platform
+}  // namespace terminal

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace platform::cp437 {
+namespace terminal::cp437 {
 namespace {
 
 // The glyphs of the bytes 0..31 (0 is shown blank).
@@ -182,4 +182,4 @@ char ToAscii(uint8_t c) {
   return kHighAscii[c - 128];
 }
 
-}  // namespace platform::cp437
+}  // namespace terminal::cp437

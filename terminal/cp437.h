@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace platform::cp437 {
+namespace terminal::cp437 {
 
 // The Unicode character that shows the glyph of byte c. The bytes below 32
 // and 127 have glyphs too (a smiley for 1, a house for 127); 0 shows blank.
@@ -53,4 +53,4 @@ AcsGlyph ToAcs(uint8_t c);
 // drawings become + - |, '?' where nothing is near.
 char ToAscii(uint8_t c);
 
-}  // namespace platform::cp437
+}  // namespace terminal::cp437

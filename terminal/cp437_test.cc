@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string_view>
 
-namespace platform::cp437 {
+namespace terminal::cp437 {
 namespace {
 
 // bytes(range(128, 256)).decode("cp437") from Python's codec, as the
@@ -99,4 +99,4 @@ TEST(Cp437, BoxDrawingGlyphsHaveLineSymbols) {
 }
 
 }  // namespace
-}  // namespace platform::cp437
+}  // namespace terminal::cp437

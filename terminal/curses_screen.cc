@@ -21,7 +21,7 @@
 #include <curses.h>
 #include <term.h>  // tputs; defines many lower-case macros, so it comes last
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // An environment variable set for a while, then put back as it was.
@@ -57,7 +57,7 @@ struct CursesScreen::State {
   void FitSize();
   size_t Send();
   TerminalSize Size() const { return actual; }
-  bool TooSmall() const { return platform::TooSmall(Size()); }
+  bool TooSmall() const { return terminal::TooSmall(Size()); }
 
   SCREEN* terminal = nullptr;
   Capabilities caps;
@@ -156,7 +156,8 @@ bool CursesScreen::Open(bool utf8, std::string* error) {
     const char* type = std::getenv("TERM");
     *error = type == nullptr || *type == '\0'
                  ? std::string("TERM is not set")
-                 : "unknown terminal type \"" + ShownText(type, kMaxShownValue) + "\"";
+                 : "unknown terminal type \"" +
+                       platform::ShownText(type, platform::kMaxShownValue) + "\"";
     return false;
   }
   set_term(s.terminal);
@@ -202,7 +203,7 @@ bool CursesScreen::can_ask() const {
   return !state_->ask.empty();
 }
 
-size_t CursesScreen::Draw(ScreenBuffer& screen, bool ask, bool* asked) {
+size_t CursesScreen::Draw(platform::ScreenBuffer& screen, bool ask, bool* asked) {
   State& s = *state_;
   if (s.TooSmall()) {
     if (!s.notice_shown) {
@@ -245,7 +246,7 @@ std::string CursesScreen::LastRowMove() const {
   return move;
 }
 
-void CursesScreen::Close(ScreenBuffer& screen, bool to_last_row) {
+void CursesScreen::Close(platform::ScreenBuffer& screen, bool to_last_row) {
   State& s = *state_;
   if (s.terminal == nullptr) return;
   Draw(screen);
@@ -255,7 +256,7 @@ void CursesScreen::Close(ScreenBuffer& screen, bool to_last_row) {
   if (to_last_row) {
     move = LastRowMove() + "\r\n";
   } else if (!notice_stands) {  // endwin left the cursor at the bottom left
-    const int x = std::min(screen.cursor_x(), ScreenBuffer::kColumns);
+    const int x = std::min(screen.cursor_x(), platform::ScreenBuffer::kColumns);
     terminfo::Fill(terminfo::Capability("cup"), screen.cursor_y() - s.writer.top(), x - 1, &move);
   }
   ssize_t ignored = write(STDOUT_FILENO, move.data(), move.size());
@@ -264,4 +265,4 @@ void CursesScreen::Close(ScreenBuffer& screen, bool to_last_row) {
   s.terminal = nullptr;
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -14,7 +14,7 @@
 
 #include "platform/screen_buffer.h"
 
-namespace platform {
+namespace terminal {
 
 class CursesScreen {
  public:
@@ -40,7 +40,7 @@ class CursesScreen {
   // written since, with an attribute sequence only where the one in force is
   // not right. With ask, a cursor position request follows a frame that
   // sends anything (*asked says whether one went). Returns the bytes written.
-  size_t Draw(ScreenBuffer& screen, bool ask = false, bool* asked = nullptr);
+  size_t Draw(platform::ScreenBuffer& screen, bool ask = false, bool* asked = nullptr);
   // Sends a cursor position request alone.
   void Ask();
   // The terminal has a cursor position request (u7).
@@ -58,11 +58,11 @@ class CursesScreen {
   // program had it, or with to_last_row (a signal ended the program) at
   // column 1 of the terminal's last row followed by a line feed, so that
   // the shell writes below the screen.
-  void Close(ScreenBuffer& screen, bool to_last_row);
+  void Close(platform::ScreenBuffer& screen, bool to_last_row);
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
 
-}  // namespace platform
+}  // namespace terminal

@@ -11,7 +11,7 @@
 #include "platform/checked_ports.h"
 #include "terminal/terminal_console.h"
 
-namespace platform {
+namespace terminal {
 
 struct TerminalLook {
   TerminalConsole* console;
@@ -22,10 +22,10 @@ struct TerminalLook {
   void AfterTickCount() { console->DrawIfDue(); }
 };
 
-class DrawingPorts final : public CheckedPorts<TerminalLook> {
+class DrawingPorts final : public platform::CheckedPorts<TerminalLook> {
  public:
   DrawingPorts(Ports& inner, TerminalConsole& console)
-      : CheckedPorts<TerminalLook>(inner, TerminalLook{&console}) {}
+      : platform::CheckedPorts<TerminalLook>(inner, TerminalLook{&console}) {}
 };
 
-}  // namespace platform
+}  // namespace terminal

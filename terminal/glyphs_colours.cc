@@ -8,7 +8,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // PC colour (blue = bit 0, green = 1, red = 2) to curses colour (red = 0,
@@ -168,4 +168,4 @@ void SetUpPalette(bool utf8, Palette* palette) {
   palette->make_style = MakeStyle;
 }
 
-}  // namespace platform
+}  // namespace terminal

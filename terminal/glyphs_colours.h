@@ -8,10 +8,10 @@
 
 #include "terminal/palette.h"
 
-namespace platform {
+namespace terminal {
 
 // Starts curses' colours and fills palette for the terminal; pairs are made
 // as the screen first needs them.
 void SetUpPalette(bool utf8, Palette* palette);
 
-}  // namespace platform
+}  // namespace terminal

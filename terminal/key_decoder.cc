@@ -3,7 +3,7 @@
 #include "platform/key_codes.h"
 #include "terminal/cp437.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 constexpr int kParamLimit = 10000;  // larger numbers stay at this value
@@ -23,34 +23,34 @@ uint8_t TildeKey(int n) {
   switch (n) {
     case 1:
     case 7:
-      return scan::kHome;
+      return platform::scan::kHome;
     case 2:
-      return scan::kInsert;
+      return platform::scan::kInsert;
     case 3:
-      return scan::kDelete;
+      return platform::scan::kDelete;
     case 4:
     case 8:
-      return scan::kEnd;
+      return platform::scan::kEnd;
     case 5:
-      return scan::kPageUp;
+      return platform::scan::kPageUp;
     case 6:
-      return scan::kPageDown;
+      return platform::scan::kPageDown;
     case 11:
     case 12:
     case 13:
     case 14:
     case 15:
-      return static_cast<uint8_t>(scan::kF1 + (n - 11));  // F1..F5
+      return static_cast<uint8_t>(platform::scan::kF1 + (n - 11));  // F1..F5
     case 17:
     case 18:
     case 19:
     case 20:
     case 21:
-      return static_cast<uint8_t>(scan::kF1 + 5 + (n - 17));  // F6..F10
+      return static_cast<uint8_t>(platform::scan::kF1 + 5 + (n - 17));  // F6..F10
     case 23:
-      return scan::kF11;
+      return platform::scan::kF11;
     case 24:
-      return scan::kF12;
+      return platform::scan::kF12;
     default:
       return 0;
   }
@@ -60,22 +60,22 @@ uint8_t TildeKey(int n) {
 uint8_t LetterKey(uint8_t final_byte) {
   switch (final_byte) {
     case 'A':
-      return scan::kUp;
+      return platform::scan::kUp;
     case 'B':
-      return scan::kDown;
+      return platform::scan::kDown;
     case 'C':
-      return scan::kRight;
+      return platform::scan::kRight;
     case 'D':
-      return scan::kLeft;
+      return platform::scan::kLeft;
     case 'H':
-      return scan::kHome;
+      return platform::scan::kHome;
     case 'F':
-      return scan::kEnd;
+      return platform::scan::kEnd;
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return static_cast<uint8_t>(scan::kF1 + (final_byte - 'P'));  // F1..F4
+      return static_cast<uint8_t>(platform::scan::kF1 + (final_byte - 'P'));  // F1..F4
     default:
       return 0;
   }
@@ -86,7 +86,7 @@ uint8_t KeypadCharacter(uint8_t final_byte) {
   if (final_byte >= 'p' && final_byte <= 'y') return static_cast<uint8_t>('0' + (final_byte - 'p'));
   switch (final_byte) {
     case 'M':
-      return kEnterKey;
+      return platform::kEnterKey;
     case 'j':
       return '*';
     case 'k':
@@ -106,7 +106,7 @@ uint8_t KeypadCharacter(uint8_t final_byte) {
 
 }  // namespace
 
-void KeyDecoder::Feed(uint8_t byte, KeyQueue& keys) {
+void KeyDecoder::Feed(uint8_t byte, platform::KeyQueue& keys) {
   if (state_ == State::kGround) {
     Ground(byte, keys);
   } else if (state_ == State::kUtf8) {
@@ -121,8 +121,8 @@ void KeyDecoder::Feed(uint8_t byte, KeyQueue& keys) {
   }
 }
 
-void KeyDecoder::Flush(KeyQueue& keys) {
-  if (state_ == State::kEscape) keys.Push(kEscKey);
+void KeyDecoder::Flush(platform::KeyQueue& keys) {
+  if (state_ == State::kEscape) keys.Push(platform::kEscKey);
   if (state_ == State::kReportTail) {
     ReleaseHeld(keys);  // digits long after a cut: typed, no report
     return;
@@ -139,7 +139,7 @@ void KeyDecoder::Answer() {
   ++reports_answered_;
 }
 
-void KeyDecoder::ReportTail(uint8_t byte, KeyQueue& keys) {
+void KeyDecoder::ReportTail(uint8_t byte, platform::KeyQueue& keys) {
   if (byte == 'R') {
     held_count_ = 0;
     state_ = State::kGround;
@@ -155,23 +155,23 @@ void KeyDecoder::ReportTail(uint8_t byte, KeyQueue& keys) {
   Ground(byte, keys);
 }
 
-void KeyDecoder::ReleaseHeld(KeyQueue& keys) {
+void KeyDecoder::ReleaseHeld(platform::KeyQueue& keys) {
   state_ = State::kGround;
   const int n = held_count_;
   held_count_ = 0;
   for (int i = 0; i < n; ++i) Ground(held_[i], keys);
 }
 
-void KeyDecoder::Ground(uint8_t byte, KeyQueue& keys) {
+void KeyDecoder::Ground(uint8_t byte, platform::KeyQueue& keys) {
   const bool after_cr = after_cr_;
-  after_cr_ = byte == kReturnCode;
-  if (byte == kEscKey) {
+  after_cr_ = byte == platform::kReturnCode;
+  if (byte == platform::kEscKey) {
     state_ = State::kEscape;
-  } else if (byte == kReturnCode || byte == kLineFeedCode) {
-    if (!(after_cr && byte == kLineFeedCode)) keys.Push(kEnterKey);
-  } else if (byte == kDeleteByte || byte == kBackCode) {
-    keys.Push(kBackspaceKey);
-  } else if (byte == kNulByte) {
+  } else if (byte == platform::kReturnCode || byte == platform::kLineFeedCode) {
+    if (!(after_cr && byte == platform::kLineFeedCode)) keys.Push(platform::kEnterKey);
+  } else if (byte == platform::kDeleteByte || byte == platform::kBackCode) {
+    keys.Push(platform::kBackspaceKey);
+  } else if (byte == platform::kNulByte) {
     // Ctrl+Space: a 0 would read as the start of an extended key.
   } else if (byte < 0x80) {
     keys.Push(byte);
@@ -202,7 +202,7 @@ void KeyDecoder::StartSequence(State state) {
   csi_started_ = false;
 }
 
-void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
+void KeyDecoder::Sequence(uint8_t byte, platform::KeyQueue& keys) {
   after_cr_ = false;
   if (state_ == State::kEscape) {
     if (byte == '[') {
@@ -215,7 +215,7 @@ void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
       StartCharacter(byte, /*drop=*/true);  // Alt with a letter beyond ASCII
     } else {
       // Esc, then a control key (Enter, Backspace, another Esc): both count.
-      keys.Push(kEscKey);
+      keys.Push(platform::kEscKey);
       state_ = State::kGround;
       Ground(byte, keys);
     }
@@ -229,7 +229,7 @@ void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
   if (state_ == State::kCsiBracket) {
     if (IsFinal(byte)) {
       if (byte >= 'A' && byte <= 'E')
-        keys.PushExtended(static_cast<uint8_t>(scan::kF1 + (byte - 'A')));
+        keys.PushExtended(static_cast<uint8_t>(platform::scan::kF1 + (byte - 'A')));
       state_ = State::kGround;
       return;
     }
@@ -270,7 +270,7 @@ void KeyDecoder::Sequence(uint8_t byte, KeyQueue& keys) {
   Ground(byte, keys);
 }
 
-void KeyDecoder::FinishCsi(uint8_t final_byte, KeyQueue& keys) {
+void KeyDecoder::FinishCsi(uint8_t final_byte, platform::KeyQueue& keys) {
   if (odd_) return;
   if (final_byte == 'R' && reports_expected_ > 0 && first_param_ >= 0 && param_index_ == 1) {
     Answer();
@@ -292,7 +292,7 @@ void KeyDecoder::FinishCsi(uint8_t final_byte, KeyQueue& keys) {
   if (key != 0) keys.PushExtended(key);
 }
 
-void KeyDecoder::FinishSs3(uint8_t final_byte, KeyQueue& keys) const {
+void KeyDecoder::FinishSs3(uint8_t final_byte, platform::KeyQueue& keys) const {
   if (odd_) return;
   if (uint8_t key = LetterKey(final_byte)) {
     keys.PushExtended(key);
@@ -301,7 +301,7 @@ void KeyDecoder::FinishSs3(uint8_t final_byte, KeyQueue& keys) const {
   }
 }
 
-void KeyDecoder::Utf8Continuation(uint8_t byte, KeyQueue& keys) {
+void KeyDecoder::Utf8Continuation(uint8_t byte, platform::KeyQueue& keys) {
   if ((byte & 0xC0) != 0x80) {
     state_ = State::kGround;  // the character was cut short
     Ground(byte, keys);
@@ -318,4 +318,4 @@ void KeyDecoder::Utf8Continuation(uint8_t byte, KeyQueue& keys) {
   if (c >= 0x80) keys.Push(static_cast<uint8_t>(c));
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -26,7 +26,7 @@
 #include "platform/key_codes.h"
 #include "platform/key_queue.h"
 
-namespace platform {
+namespace terminal {
 
 class KeyDecoder {
  public:
@@ -34,13 +34,13 @@ class KeyDecoder {
   // bytes where the code page has them. Otherwise bytes above 127 are dropped.
   explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
 
-  void Feed(uint8_t byte, KeyQueue& keys);
-  void Feed(std::span<const uint8_t> bytes, KeyQueue& keys) {
+  void Feed(uint8_t byte, platform::KeyQueue& keys);
+  void Feed(std::span<const uint8_t> bytes, platform::KeyQueue& keys) {
     for (uint8_t b : bytes) Feed(b, keys);
   }
   // Nothing more came in the Esc delay: a lone Esc is the Esc key; an escape
   // sequence or a character cut short is dropped whole.
-  void Flush(KeyQueue& keys);
+  void Flush(platform::KeyQueue& keys);
   // True while bytes so far are not yet a key (a lone Esc, part of a
   // sequence or of a character): the reader then calls Flush when its Esc
   // delay passes after the last byte with nothing more.
@@ -73,16 +73,16 @@ class KeyDecoder {
     kReportTail,  // after a cut that may have been an awaited report's start
   };
 
-  void Ground(uint8_t byte, KeyQueue& keys);
-  void Sequence(uint8_t byte, KeyQueue& keys);
+  void Ground(uint8_t byte, platform::KeyQueue& keys);
+  void Sequence(uint8_t byte, platform::KeyQueue& keys);
   bool IsUtf8Lead(uint8_t byte) const;
   void StartCharacter(uint8_t lead, bool drop);
   void StartSequence(State state);
-  void FinishCsi(uint8_t final_byte, KeyQueue& keys);
-  void FinishSs3(uint8_t final_byte, KeyQueue& keys) const;
-  void Utf8Continuation(uint8_t byte, KeyQueue& keys);
-  void ReportTail(uint8_t byte, KeyQueue& keys);
-  void ReleaseHeld(KeyQueue& keys);
+  void FinishCsi(uint8_t final_byte, platform::KeyQueue& keys);
+  void FinishSs3(uint8_t final_byte, platform::KeyQueue& keys) const;
+  void Utf8Continuation(uint8_t byte, platform::KeyQueue& keys);
+  void ReportTail(uint8_t byte, platform::KeyQueue& keys);
+  void ReleaseHeld(platform::KeyQueue& keys);
   void Answer();
 
   bool utf8_;
@@ -108,4 +108,4 @@ class KeyDecoder {
   int held_count_ = 0;
 };
 
-}  // namespace platform
+}  // namespace terminal

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 using Keys = std::vector<uint8_t>;
 
-Keys Drain(KeyQueue& queue) {
+Keys Drain(platform::KeyQueue& queue) {
   Keys keys;
   while (!queue.empty()) keys.push_back(queue.Pop());
   return keys;
@@ -20,7 +20,7 @@ Keys Drain(KeyQueue& queue) {
 // Feeds the chunks as separate reads, then lets the Esc delay pass.
 Keys Decode(const std::vector<std::string>& chunks, bool utf8 = true) {
   KeyDecoder decoder(utf8);
-  KeyQueue queue;
+  platform::KeyQueue queue;
   Keys keys;
   for (const std::string& chunk : chunks) {
     decoder.Feed(std::span(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()), queue);
@@ -148,7 +148,7 @@ TEST(KeyDecoder, SplitReadsDecodeAlike) {
 // begun sequence whole.
 TEST(KeyDecoder, PendingUntilTheBytesAreAKey) {
   KeyDecoder decoder;
-  KeyQueue queue;
+  platform::KeyQueue queue;
   for (uint8_t b : std::string("\x1b[1;5")) {
     decoder.Feed(b, queue);
     EXPECT_TRUE(decoder.pending()) << "after " << static_cast<int>(b);
@@ -189,7 +189,7 @@ TEST(KeyDecoder, CutOffSequencesAreDroppedWhole) {
   };
   for (const PausedCase& c : cases) {
     KeyDecoder decoder;
-    KeyQueue queue;
+    platform::KeyQueue queue;
     Keys keys;
     for (const std::string& chunk : c.chunks) {
       decoder.Feed(std::span(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()), queue);
@@ -275,7 +275,7 @@ TEST(KeyDecoder, PositionReportsAreAnswersOnlyWhileAwaited) {
   };
   for (const ReportCase& c : cases) {
     KeyDecoder decoder;
-    KeyQueue queue;
+    platform::KeyQueue queue;
     for (int i = 0; i < c.expected; ++i) decoder.ExpectReport();
     for (const std::string& part : c.parts) {
       if (part == "|") {
@@ -291,7 +291,7 @@ TEST(KeyDecoder, PositionReportsAreAnswersOnlyWhileAwaited) {
 
 TEST(KeyDecoder, ForgottenReportsAreKeysAgain) {
   KeyDecoder decoder;
-  KeyQueue queue;
+  platform::KeyQueue queue;
   decoder.ExpectReport();
   decoder.ForgetReports();  // the terminal never answered
   const std::string late = "\x1b[1;3R";
@@ -301,22 +301,22 @@ TEST(KeyDecoder, ForgottenReportsAreKeysAgain) {
 }
 
 TEST(KeyQueue, FullQueueDropsWholeKeys) {
-  KeyQueue queue;
-  for (size_t i = 0; i + 1 < KeyQueue::kCapacity; ++i) queue.Push('a');
-  queue.PushExtended(scan::kF1);  // needs two places, one is left
-  EXPECT_EQ(queue.size(), KeyQueue::kCapacity - 1);
+  platform::KeyQueue queue;
+  for (size_t i = 0; i + 1 < platform::KeyQueue::kCapacity; ++i) queue.Push('a');
+  queue.PushExtended(platform::scan::kF1);  // needs two places, one is left
+  EXPECT_EQ(queue.size(), platform::KeyQueue::kCapacity - 1);
   queue.Push('b');
   queue.Push('c');  // full
-  EXPECT_EQ(queue.size(), KeyQueue::kCapacity);
+  EXPECT_EQ(queue.size(), platform::KeyQueue::kCapacity);
   Keys keys = Drain(queue);
   EXPECT_EQ(keys.back(), 'b');
   EXPECT_EQ(std::count(keys.begin(), keys.end(), 0), 0);
 
   // The ring wraps around.
   for (int round = 0; round < 3; ++round) {
-    for (size_t i = 0; i < KeyQueue::kCapacity / 2; ++i)
+    for (size_t i = 0; i < platform::KeyQueue::kCapacity / 2; ++i)
       queue.PushExtended(static_cast<uint8_t>(i));
-    for (size_t i = 0; i < KeyQueue::kCapacity / 2; ++i) {
+    for (size_t i = 0; i < platform::KeyQueue::kCapacity / 2; ++i) {
       ASSERT_EQ(queue.Pop(), 0);
       ASSERT_EQ(queue.Pop(), i);
     }
@@ -325,4 +325,4 @@ TEST(KeyQueue, FullQueueDropsWholeKeys) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 struct Speed {
@@ -65,4 +65,4 @@ int64_t LinePacing::WaitNs(int64_t now_ns) const {
   return std::max<int64_t>(free_ns_ - now_ns, 0);
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace terminal {
 
 // The time one byte takes on a line of that output speed (ten bits: start,
 // eight data, stop), or 0 where the line is not paced.
@@ -43,4 +43,4 @@ class LinePacing {
   int64_t free_ns_ = 0;  // when the bytes written so far have left
 };
 
-}  // namespace platform
+}  // namespace terminal

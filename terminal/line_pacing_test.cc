@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 TEST(LinePacingTest, ByteTimeOfTheLineSpeed) {
@@ -66,4 +66,4 @@ TEST(LinePacingTest, AnUnpacedLineIsAlwaysReady) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

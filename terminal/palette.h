@@ -9,7 +9,7 @@
 
 #include "platform/screen_buffer.h"
 
-namespace platform {
+namespace terminal {
 
 // What a terminal cell shows, as far as known.
 struct Look {
@@ -47,11 +47,11 @@ struct Palette {
     }
     return style;
   }
-  Look For(const Cell& cell) {
+  Look For(const platform::Cell& cell) {
     const Glyph& glyph = glyphs[cell.ch];
     const Style& style = StyleOf(cell.fg, cell.bg);
     return {glyph.ch, glyph.attr | style.attr, style.pair, true};
   }
 };
 
-}  // namespace platform
+}  // namespace terminal

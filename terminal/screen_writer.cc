@@ -5,7 +5,7 @@
 
 #include "terminal/terminfo.h"
 
-namespace platform {
+namespace terminal {
 
 ScreenWriter::ScreenWriter(const Capabilities& capabilities, Palette& palette)
     : caps_(capabilities), palette_(palette) {
@@ -87,7 +87,7 @@ void ScreenWriter::ClearAll(bool in_grey) {
   if (!caps_.set_region.empty()) Fill(caps_.set_region, 0, size_.rows - 1);
   Look blank{U' ', 0, 0, true};
   if (in_grey && caps_.erase_in_colour) {
-    blank = palette_.For(Cell{});
+    blank = palette_.For(platform::Cell{});
     SetStyle(blank.attr, blank.pair);
   }
   Append(caps_.clear_all);
@@ -125,7 +125,7 @@ void ScreenWriter::ScrollShown(int shift, int rows) {
 // force, otherwise blanks in the terminal's own colours.
 Look ScreenWriter::ErasedLook() {
   if (caps_.erase_in_colour) {
-    const Look grey = palette_.For(Cell{});
+    const Look grey = palette_.For(platform::Cell{});
     if (grey.ch == U' ' && grey.attr == 0) return {U' ', 0, grey.pair, true};
   }
   return {U' ', 0, 0, true};
@@ -165,7 +165,7 @@ void ScreenWriter::Erase(int row, int col, const Look& erased, const std::string
   }
 }
 
-void ScreenWriter::Frame(ScreenBuffer& screen, bool whole_screen) {
+void ScreenWriter::Frame(platform::ScreenBuffer& screen, bool whole_screen) {
   const int rows = std::min(kRows, size_.rows);
   const int new_top = FirstShownRow(size_.rows, kRows, screen.cursor_y());
   const bool whole = whole_screen || screen.scrolls() != shown_scrolls_ || new_top != top_;
@@ -243,4 +243,4 @@ void ScreenWriter::Bell() {
   Append(caps_.bell_sound);
 }
 
-}  // namespace platform
+}  // namespace terminal

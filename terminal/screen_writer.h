@@ -22,12 +22,12 @@
 #include "terminal/palette.h"
 #include "terminal/terminal_size.h"
 
-namespace platform {
+namespace terminal {
 
 class ScreenWriter {
  public:
-  static constexpr int kColumns = ScreenBuffer::kColumns;
-  static constexpr int kRows = ScreenBuffer::kRows;
+  static constexpr int kColumns = platform::ScreenBuffer::kColumns;
+  static constexpr int kRows = platform::ScreenBuffer::kRows;
 
   ScreenWriter(const Capabilities& capabilities, Palette& palette);
 
@@ -39,7 +39,7 @@ class ScreenWriter {
   // the terminal's content is taken as unknown (at the start, after a
   // resize or a redraw request), so everything is erased and drawn.
   // Clears the screen's dirty rows.
-  void Frame(ScreenBuffer& screen, bool whole);
+  void Frame(platform::ScreenBuffer& screen, bool whole);
   // Appends the notice lines at the terminal's top left, each cut at its
   // width, after erasing everything; what it shows is then unknown.
   void Notice(const char* const* lines, int count);
@@ -88,4 +88,4 @@ class ScreenWriter {
   std::string out_;
 };
 
-}  // namespace platform
+}  // namespace terminal

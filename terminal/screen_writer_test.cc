@@ -9,7 +9,7 @@
 
 #include "platform/screen_buffer.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // A terminal whose strings name themselves, so the bytes read as the jobs.
@@ -111,10 +111,11 @@ class Model {
     }
   }
   // Where a cell does not show as wanted: a blank's colour is its pair's.
-  std::vector<std::string> Wrong(Palette& palette, const ScreenBuffer& screen, int top = 1) const {
+  std::vector<std::string> Wrong(Palette& palette, const platform::ScreenBuffer& screen,
+                                 int top = 1) const {
     std::vector<std::string> wrong;
-    for (int r = 0; r < std::min(rows_, ScreenBuffer::kRows); ++r) {
-      for (int x = 0; x < ScreenBuffer::kColumns; ++x) {
+    for (int r = 0; r < std::min(rows_, platform::ScreenBuffer::kRows); ++r) {
+      for (int x = 0; x < platform::ScreenBuffer::kColumns; ++x) {
         const Look want = palette.For(screen.At(x + 1, r + top));
         const Look& got = grid_[r][x];
         const bool same = want.ch == got.ch && want.pair == got.pair &&
@@ -127,11 +128,11 @@ class Model {
 
  private:
   void Put(uint8_t c) {
-    if (col_ < ScreenBuffer::kColumns) grid_[row_][col_++] = {c, attr_, pair_, true};
+    if (col_ < platform::ScreenBuffer::kColumns) grid_[row_][col_++] = {c, attr_, pair_, true};
   }
   void Erase(int row, int col, int end_row, int) {
     for (int r = row; r < end_row; ++r) {
-      for (int x = r == row ? col : 0; x < ScreenBuffer::kColumns; ++x) {
+      for (int x = r == row ? col : 0; x < platform::ScreenBuffer::kColumns; ++x) {
         grid_[r][x] = {U' ', 0, static_cast<int16_t>(bce_ ? pair_ : 0), true};
       }
     }
@@ -139,7 +140,7 @@ class Model {
 
   int rows_;
   bool bce_;
-  std::vector<std::array<Look, ScreenBuffer::kColumns>> grid_;
+  std::vector<std::array<Look, platform::ScreenBuffer::kColumns>> grid_;
   int row_ = 0;
   int col_ = 0;
   uint32_t attr_ = 0;
@@ -160,7 +161,7 @@ class ScreenWriterTest : public testing::Test {
   Capabilities caps_;
   Palette palette_;
   ScreenWriter writer_{caps_, palette_};
-  ScreenBuffer screen_;
+  platform::ScreenBuffer screen_;
 };
 
 TEST_F(ScreenWriterTest, AWholeFrameErasesInGreyWhereTheTerminalPaintsErases) {
@@ -279,7 +280,7 @@ TEST_F(ScreenWriterWithoutColourEraseTest, AWholeFrameSendsTheGreyBlanks) {
 // Screens as the programs change them: a menu drawn on a cleared screen, a
 // loop's rows, back to the menu, a blue box, rows cleared to their end, a
 // scroll at the bottom.
-void Transition(ScreenBuffer& s, int step) {
+void Transition(platform::ScreenBuffer& s, int step) {
   s.SetForeground(7);
   s.SetBackground(0);
   switch (step) {
@@ -346,7 +347,7 @@ TEST(ScreenWriterEraseTest, EveryCellRightWithTheTerminalsOwnErasesWhereTheyFit)
       ScreenWriter writer(caps, palette);
       writer.SetSize({rows, 80});
       Model terminal(rows, c.bce);
-      ScreenBuffer screen;
+      platform::ScreenBuffer screen;
       size_t erases = 0;
       for (int step = 0; step < 7; ++step) {
         Transition(screen, step % 6);
@@ -376,7 +377,7 @@ TEST(ScreenWriterEraseTest, ACleanedScreenGoesOutAsAnEraseAndItsText) {
   const Capabilities caps = Named(true);
   Palette palette = Ascii();
   ScreenWriter writer(caps, palette);
-  ScreenBuffer screen;
+  platform::ScreenBuffer screen;
   Transition(screen, 1);  // a screen full of numbers
   writer.Frame(screen, true);
   writer.ClearBytes();
@@ -389,4 +390,4 @@ TEST(ScreenWriterEraseTest, ACleanedScreenGoesOutAsAnEraseAndItsText) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

@@ -6,7 +6,7 @@
 #include "platform/key_codes.h"
 #include "platform/screen_buffer.h"
 
-namespace platform {
+namespace terminal {
 
 SizeNotice NoticeFor(TerminalSize size) {
   SizeNotice notice;
@@ -17,11 +17,11 @@ SizeNotice NoticeFor(TerminalSize size) {
                 kMinimumRows);
   std::snprintf(text[2].data(), text[2].size(), "Keys typed now are dropped.");
   std::snprintf(text[3].data(), text[3].size(), "On a serial line: stty rows %d cols %d",
-                ScreenBuffer::kRows, ScreenBuffer::kColumns);
+                platform::ScreenBuffer::kRows, platform::ScreenBuffer::kColumns);
   return notice;
 }
 
-bool SiftKeys(KeyQueue& keys, bool blind, bool scan_code_first) {
+bool SiftKeys(platform::KeyQueue& keys, bool blind, bool scan_code_first) {
   bool redraw = false;
   bool scan_code = scan_code_first;
   bool keep_scan_code = true;
@@ -30,11 +30,11 @@ bool SiftKeys(KeyQueue& keys, bool blind, bool scan_code_first) {
     if (scan_code) {
       scan_code = false;
       if (keep_scan_code) keys.Push(key);
-    } else if (key == kExtendedPrefix) {
+    } else if (key == platform::kExtendedPrefix) {
       scan_code = true;
       keep_scan_code = !blind;
       if (keep_scan_code) keys.Push(key);
-    } else if (key == kRedrawKey) {
+    } else if (key == platform::kRedrawKey) {
       redraw = true;
     } else if (!blind) {
       keys.Push(key);
@@ -43,4 +43,4 @@ bool SiftKeys(KeyQueue& keys, bool blind, bool scan_code_first) {
   return redraw;
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -8,7 +8,7 @@
 #include "platform/key_queue.h"
 #include "terminal/terminal_size.h"
 
-namespace platform {
+namespace terminal {
 
 inline constexpr int kMinimumRows = 24;
 inline constexpr int kMinimumColumns = 80;
@@ -32,6 +32,6 @@ SizeNotice NoticeFor(TerminalSize size);
 // redraw. scan_code_first: the program took the 0 of a key without a
 // character code, so the first key waiting is its scan code, kept even
 // behind the notice (the 0 was not typed blind). Returns whether Ctrl+L came.
-bool SiftKeys(KeyQueue& keys, bool blind, bool scan_code_first);
+bool SiftKeys(platform::KeyQueue& keys, bool blind, bool scan_code_first);
 
-}  // namespace platform
+}  // namespace terminal

@@ -7,7 +7,7 @@
 
 #include "platform/key_codes.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 TEST(SizeNoticeTest, TooSmallBelowEightyByTwentyFour) {
@@ -32,15 +32,15 @@ TEST(SizeNoticeTest, NamesTheSizeAndTheFix) {
   EXPECT_STREQ(notice.line(3), "On a serial line: stty rows 25 cols 80");
 }
 
-std::vector<uint8_t> Drain(KeyQueue& keys) {
+std::vector<uint8_t> Drain(platform::KeyQueue& keys) {
   std::vector<uint8_t> out;
   while (!keys.empty()) out.push_back(keys.Pop());
   return out;
 }
 
 TEST(SizeNoticeTest, KeysBehindTheNoticeAreDroppedWholeAndCtrlLRedraws) {
-  constexpr uint8_t F1 = scan::kF1;
-  constexpr uint8_t L = kRedrawKey;
+  constexpr uint8_t F1 = platform::scan::kF1;
+  constexpr uint8_t L = platform::kRedrawKey;
   struct Case {
     const char* what;
     std::vector<uint8_t> typed;
@@ -68,7 +68,7 @@ TEST(SizeNoticeTest, KeysBehindTheNoticeAreDroppedWholeAndCtrlLRedraws) {
       {"nothing waiting", {}, true, false, {}, false},
   };
   for (const Case& c : cases) {
-    KeyQueue keys;
+    platform::KeyQueue keys;
     for (uint8_t k : c.typed) keys.Push(k);
     EXPECT_EQ(SiftKeys(keys, c.blind, c.scan_code_first), c.redraw) << c.what;
     EXPECT_EQ(Drain(keys), c.kept) << c.what;
@@ -76,4 +76,4 @@ TEST(SizeNoticeTest, KeysBehindTheNoticeAreDroppedWholeAndCtrlLRedraws) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

@@ -22,7 +22,7 @@
 #include "terminal/size_notice.h"
 #include "terminal/terminal_signals.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // This many key polls between two reads of the terminal, with nothing drawn,
@@ -79,8 +79,8 @@ constexpr int64_t kLastAnswersNs = 300'000'000;
 
 // Sleeps the whole span, whatever signals interrupt it.
 void SleepNs(int64_t ns) {
-  const int64_t end = NowNs() + ns;
-  for (int64_t left = ns; left > 0; left = end - NowNs()) {
+  const int64_t end = platform::NowNs() + ns;
+  for (int64_t left = ns; left > 0; left = end - platform::NowNs()) {
     timespec span{static_cast<time_t>(left / 1'000'000'000),
                   static_cast<long>(left % 1'000'000'000)};
     nanosleep(&span, nullptr);
@@ -92,15 +92,15 @@ void SleepNs(int64_t ns) {
 int RunOnTerminal(int (*program)()) {
   const char* name = program_invocation_short_name;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    WriteMessage(std::cerr, name, "needs a terminal on standard input and output");
-    return exit_status::terminal_program::kFailed;
+    platform::WriteMessage(std::cerr, name, "needs a terminal on standard input and output");
+    return platform::exit_status::terminal_program::kFailed;
   }
   TerminalConsole console;
-  if (!console.Open(name)) return exit_status::terminal_program::kFailed;
-  InstallConsole(&console);
-  Ports* const ports = InstalledPorts();
+  if (!console.Open(name)) return platform::exit_status::terminal_program::kFailed;
+  platform::InstallConsole(&console);
+  platform::Ports* const ports = platform::InstalledPorts();
   std::optional<DrawingPorts> drawing;
-  if (ports != nullptr) InstallPorts(&drawing.emplace(*ports, console));
+  if (ports != nullptr) platform::InstallPorts(&drawing.emplace(*ports, console));
   int status;
   bool by_signal = false;
   try {
@@ -111,12 +111,12 @@ int RunOnTerminal(int (*program)()) {
   }
   // A signal noted during the program's last steps (the last EEPROM write
   // runs to its end) still gives its status.
-  if (const int signo = terminal_signals::Termination()) {
-    status = exit_status::SignalStatus(signo);
+  if (const int signo = signals::Termination()) {
+    status = platform::exit_status::SignalStatus(signo);
     by_signal = true;
   }
-  InstallPorts(ports);
-  InstallConsole(nullptr);
+  platform::InstallPorts(ports);
+  platform::InstallConsole(nullptr);
   console.Close(by_signal);
   return status;
 }
@@ -131,20 +131,21 @@ bool TerminalConsole::Open(const char* program_name) {
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (tcgetattr(STDIN_FILENO, &saved_mode_) != 0) {
-    WriteMessage(std::cerr, program_name,
-                 std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+    platform::WriteMessage(
+        std::cerr, program_name,
+        std::string("cannot read the terminal's modes: ") + std::strerror(errno));
     return false;
   }
-  terminal_signals::Install(STDOUT_FILENO, STDIN_FILENO, saved_mode_, "");
+  signals::Install(STDOUT_FILENO, STDIN_FILENO, saved_mode_, "");
   std::string error;
   if (!curses_.Open(utf8, &error)) {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
-    terminal_signals::Uninstall();
-    WriteMessage(std::cerr, program_name, error);
+    signals::Uninstall();
+    platform::WriteMessage(std::cerr, program_name, error);
     return false;
   }
-  terminal_signals::SetReset(curses_.reset_string());
-  terminal_signals::SetLastRow(curses_.LastRowMove());
+  signals::SetReset(curses_.reset_string());
+  signals::SetLastRow(curses_.LastRowMove());
   SetInputMode();
   input_.emplace(STDIN_FILENO, utf8);
   line_.Open(STDOUT_FILENO);
@@ -173,10 +174,11 @@ void TerminalConsole::SetInputMode() {
 // Answers still on their way once the shell has the terminal would reach it
 // as typed text: they are read first, for as long as a probe waits at most.
 void TerminalConsole::ReadLateAnswers() {
-  const int64_t end = NowNs() + kLastAnswersNs;
+  const int64_t end = platform::NowNs() + kLastAnswersNs;
   answers_.Answered(input_->decoder().TakeReports());
-  while (answers_.asking() && answers_.outstanding() > 0 && !input_->lost() && NowNs() < end) {
-    input_->Wait(end - NowNs());
+  while (answers_.asking() && answers_.outstanding() > 0 && !input_->lost() &&
+         platform::NowNs() < end) {
+    input_->Wait(end - platform::NowNs());
     answers_.Answered(input_->decoder().TakeReports());
   }
 }
@@ -187,13 +189,13 @@ void TerminalConsole::Close(bool to_last_row) {
   ReadLateAnswers();
   curses_.Close(screen(), to_last_row);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
-  terminal_signals::TerminalRestored();  // the caller uninstalls once its files are out
+  signals::TerminalRestored();  // the caller uninstalls once its files are out
 }
 
 bool TerminalConsole::KeyAvailable() {
-  if (terminal_signals::AnyPending()) HandleSignals();
+  if (signals::AnyPending()) HandleSignals();
   if (!input_->keys().empty()) {
-    Present(true, NowNs());
+    Present(true, platform::NowNs());
     return true;
   }
   if (idle_) return WaitIdle();
@@ -208,7 +210,7 @@ bool TerminalConsole::KeyAvailable() {
 // The clock, and the number of calls until it is read again: as many as took
 // about kClockCheckNs at the pace of the calls since the last read.
 int64_t TerminalConsole::ClockCheck::Read() {
-  const int64_t now = NowNs();
+  const int64_t now = platform::NowNs();
   const int64_t gap = std::max<int64_t>(now - last_ns, 1);
   stride = std::clamp<int64_t>(stride * kClockCheckNs / gap, 1, kMaxClockStride);
   countdown = stride;
@@ -241,7 +243,7 @@ bool TerminalConsole::PollInput(int64_t now_ns) {
 }
 
 bool TerminalConsole::WaitIdle() {
-  const int64_t now = NowNs();
+  const int64_t now = platform::NowNs();
   if (screen().generation() != generation_at_read_ || now - idle_since_ns_ > kIdleGapNs) {
     idle_ = false;
     return false;
@@ -250,18 +252,18 @@ bool TerminalConsole::WaitIdle() {
   if (!input_->keys().empty()) return true;  // taken with an answer (Present)
   const int64_t frame_wait = FrameWaitNs(now);
   input_->Wait(frame_wait < 0 ? kIdleWaitNs : std::min(kIdleWaitNs, frame_wait));
-  if (terminal_signals::AnyPending()) HandleSignals();
+  if (signals::AnyPending()) HandleSignals();
   CheckInputLost();
   SiftKeys();
-  idle_since_ns_ = NowNs();
+  idle_since_ns_ = platform::NowNs();
   return !input_->keys().empty();
 }
 
 uint8_t TerminalConsole::ReadKey() {
   for (;;) {
-    if (terminal_signals::AnyPending()) HandleSignals();
+    if (signals::AnyPending()) HandleSignals();
     if (!input_->keys().empty()) return TakeKey();
-    const int64_t now = NowNs();
+    const int64_t now = platform::NowNs();
     Present(true, now);
     // Present reads the terminal for an awaited answer, and with it may take
     // keys typed meanwhile: those are not to wait for the next byte.
@@ -275,25 +277,25 @@ uint8_t TerminalConsole::ReadKey() {
 // The program answers the key it takes: that frame is due at once.
 uint8_t TerminalConsole::TakeKey() {
   next_frame_ns_ = 0;
-  RestartClockChecks(NowNs());
+  RestartClockChecks(platform::NowNs());
   const uint8_t key = input_->keys().Pop();
-  scan_code_next_ = !scan_code_next_ && key == kExtendedPrefix;
+  scan_code_next_ = !scan_code_next_ && key == platform::kExtendedPrefix;
   return key;
 }
 
 // The size notice's key rule (size_notice.h); Ctrl+L redraws.
 void TerminalConsole::SiftKeys() {
-  KeyQueue& keys = input_->keys();
+  platform::KeyQueue& keys = input_->keys();
   if (keys.empty()) return;
-  if (platform::SiftKeys(keys, curses_.too_small(), scan_code_next_)) {
+  if (terminal::SiftKeys(keys, curses_.too_small(), scan_code_next_)) {
     curses_.Redraw();
     answers_.Reprobe();
-    Present(true, NowNs());
+    Present(true, platform::NowNs());
   }
 }
 
 void TerminalConsole::SleepMs(uint16_t ms) {
-  int64_t now = NowNs();
+  int64_t now = platform::NowNs();
   RestartClockChecks(now);
   // cppcheck-suppress [redundantInitialization,redundantAssignment] ; misreads int64_t{ms}
   const int64_t end = now + int64_t{ms} * 1'000'000;
@@ -303,20 +305,20 @@ void TerminalConsole::SleepMs(uint16_t ms) {
   // cycle of a memory write) runs to its end; a lost terminal ends the
   // program at its next key poll or key wait.
   for (;;) {
-    if (terminal_signals::AnyPending()) {
+    if (signals::AnyPending()) {
       EndOnTermination();
       HandleResize();
     }
-    now = NowNs();
+    now = platform::NowNs();
     if (now >= end) return;
-    if (terminal_signals::Termination() != 0 || input_->lost()) {
+    if (signals::Termination() != 0 || input_->lost()) {
       SleepNs(end - now);
     } else {
       const int64_t frame_wait = FrameWaitNs(now);
       input_->Wait(frame_wait < 0 ? end - now : std::min(end - now, frame_wait));
       SiftKeys();
     }
-    Present(false, NowNs());
+    Present(false, platform::NowNs());
   }
 }
 
@@ -330,14 +332,14 @@ void TerminalConsole::DrawDue(bool settled_only) {
 }
 
 void TerminalConsole::HandleSignals() {
-  if (int signo = terminal_signals::Termination()) throw Ended{exit_status::SignalStatus(signo)};
+  if (int signo = signals::Termination()) throw Ended{platform::exit_status::SignalStatus(signo)};
   HandleSuspend();
   HandleResize();
 }
 
 void TerminalConsole::EndOnTermination() {
-  if (EndDeferral::Active()) return;
-  if (int signo = terminal_signals::Termination()) throw Ended{exit_status::SignalStatus(signo)};
+  if (platform::EndDeferral::Active()) return;
+  if (int signo = signals::Termination()) throw Ended{platform::exit_status::SignalStatus(signo)};
   HandleSuspend();
 }
 
@@ -348,40 +350,40 @@ void TerminalConsole::EndOnTermination() {
 // would stop for ever: the key is dropped. An EEPROM write or erase in
 // progress completes first.
 void TerminalConsole::HandleSuspend() {
-  if (!terminal_signals::SuspendPending() || EndDeferral::Active()) return;
-  terminal_signals::TakeSuspend();
+  if (!signals::SuspendPending() || platform::EndDeferral::Active()) return;
+  signals::TakeSuspend();
   if (!ShellCanResume()) return;
   ReadLateAnswers();
   const std::string restore = curses_.reset_string() + curses_.LastRowMove() + "\r\n";
   ssize_t ignored = write(STDOUT_FILENO, restore.data(), restore.size());
   (void)ignored;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
-  terminal_signals::StopUntilContinued();
+  signals::StopUntilContinued();
   // The shell may have changed the modes meanwhile: the program's again.
   tcgetattr(STDIN_FILENO, &saved_mode_);
   SetInputMode();
   ++resumes_;
   curses_.Resize();  // the size may have changed while stopped; all drawn again
-  terminal_signals::SetLastRow(curses_.LastRowMove());
-  RestartClockChecks(NowNs());
-  Present(true, NowNs());
+  signals::SetLastRow(curses_.LastRowMove());
+  RestartClockChecks(platform::NowNs());
+  Present(true, platform::NowNs());
 }
 
 void TerminalConsole::HandleResize() {
-  if (terminal_signals::TakeResize()) {
+  if (signals::TakeResize()) {
     // Keys typed before the terminal grew were typed blind.
     if (curses_.too_small()) {
       input_->Poll();
       SiftKeys();
     }
     curses_.Resize();
-    terminal_signals::SetLastRow(curses_.LastRowMove());
-    Present(true, NowNs());
+    signals::SetLastRow(curses_.LastRowMove());
+    Present(true, platform::NowNs());
   }
 }
 
 void TerminalConsole::CheckInputLost() {
-  if (input_->lost()) throw Ended{exit_status::SignalStatus(SIGHUP)};
+  if (input_->lost()) throw Ended{platform::exit_status::SignalStatus(SIGHUP)};
 }
 
 // On a slow line a frame waits until the one before it has left; what it
@@ -437,4 +439,4 @@ int64_t TerminalConsole::FrameWaitNs(int64_t now_ns) const {
   return std::max(line_.WaitNs(now_ns), kPollNs);
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -28,7 +28,7 @@
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_signals.h"
 
-namespace platform {
+namespace terminal {
 
 // Runs program on the terminal of standard input and output and returns its
 // exit status. The installed port layer, if any, is wrapped meanwhile so that
@@ -39,11 +39,11 @@ namespace platform {
 // line on standard error) when standard input or output is no terminal or
 // the terminal cannot be used. The terminal's modes are restored on every
 // way out; the signal handlers stay, noting signals only, until the caller
-// has written out its files and calls terminal_signals::Uninstall (a
+// has written out its files and calls signals::Uninstall (a
 // program that exits at once need not).
 int RunOnTerminal(int (*program)());
 
-class TerminalConsole final : public Console {
+class TerminalConsole final : public platform::Console {
  public:
   static constexpr int64_t kFrameNs = 16'000'000;
   static constexpr int64_t kPollNs = 1'000'000;
@@ -90,7 +90,7 @@ class TerminalConsole final : public Console {
   // EndDeferral is open; a flag test otherwise (DrawingPorts calls it before
   // every port access).
   void EndIfSignalled() {
-    if (terminal_signals::AnyPending()) EndOnTermination();
+    if (signals::AnyPending()) EndOnTermination();
   }
 
  private:
@@ -156,4 +156,4 @@ class TerminalConsole final : public Console {
   int64_t idle_since_ns_ = 0;
 };
 
-}  // namespace platform
+}  // namespace terminal

@@ -10,7 +10,7 @@
 #include "platform/monotonic_time.h"
 #include "terminal/terminal_signals.h"
 
-namespace platform {
+namespace terminal {
 
 int64_t EscDelayNs(const char* escdelay) {
   constexpr int64_t kDefaultMs = 100;
@@ -28,11 +28,11 @@ int64_t EscDelayNs(const char* escdelay) {
 void TerminalInput::Poll() {
   pollfd in{fd_, POLLIN, 0};
   if (poll(&in, 1, 0) > 0) Take(in.revents);
-  ExpireEscape(NowNs());
+  ExpireEscape(platform::NowNs());
 }
 
 void TerminalInput::Wait(int64_t timeout_ns) {
-  const int64_t now = NowNs();
+  const int64_t now = platform::NowNs();
   ExpireEscape(now);
   if (decoder_.pending()) {
     const int64_t left = std::max<int64_t>(escape_deadline_ns_ - now, 0);
@@ -41,15 +41,15 @@ void TerminalInput::Wait(int64_t timeout_ns) {
   // The wake signals are blocked from the flag check until ppoll unblocks
   // them, so one arriving in between still ends the wait.
   sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &terminal_signals::WakeSignals(), &before);
-  if (!terminal_signals::AnyPending()) {
+  pthread_sigmask(SIG_BLOCK, &signals::WakeSignals(), &before);
+  if (!signals::AnyPending()) {
     pollfd in{fd_, POLLIN, 0};
     timespec limit{static_cast<time_t>(timeout_ns / 1'000'000'000),
                    static_cast<long>(timeout_ns % 1'000'000'000)};
     if (ppoll(&in, 1, timeout_ns < 0 ? nullptr : &limit, &before) > 0) Take(in.revents);
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  ExpireEscape(NowNs());
+  ExpireEscape(platform::NowNs());
 }
 
 void TerminalInput::Take(short revents) {
@@ -60,7 +60,7 @@ void TerminalInput::Take(short revents) {
       decoder_.Feed(std::span(bytes, static_cast<size_t>(n)), keys_);
       // Each read renews the delay: a sequence whose bytes keep coming stays
       // whole, one whose next byte is late is dropped.
-      if (decoder_.pending()) escape_deadline_ns_ = NowNs() + esc_delay_ns_;
+      if (decoder_.pending()) escape_deadline_ns_ = platform::NowNs() + esc_delay_ns_;
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       lost_ = true;
     }
@@ -73,4 +73,4 @@ void TerminalInput::ExpireEscape(int64_t now_ns) {
   if (decoder_.pending() && now_ns >= escape_deadline_ns_) decoder_.Flush(keys_);
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -10,7 +10,7 @@
 #include "platform/key_queue.h"
 #include "terminal/key_decoder.h"
 
-namespace platform {
+namespace terminal {
 
 // The Esc delay that ESCDELAY gives in milliseconds, as for curses
 // programs: a whole number from 0 to 60000; unset or anything else gives
@@ -24,7 +24,7 @@ class TerminalInput {
 
   int64_t esc_delay_ns() const { return esc_delay_ns_; }
 
-  KeyQueue& keys() { return keys_; }
+  platform::KeyQueue& keys() { return keys_; }
   KeyDecoder& decoder() { return decoder_; }
   // Takes what the terminal has sent, without waiting.
   void Poll();
@@ -41,9 +41,9 @@ class TerminalInput {
   int fd_;
   int64_t esc_delay_ns_;
   KeyDecoder decoder_;
-  KeyQueue keys_;
+  platform::KeyQueue keys_;
   int64_t escape_deadline_ns_ = 0;
   bool lost_ = false;
 };
 
-}  // namespace platform
+}  // namespace terminal

@@ -8,7 +8,7 @@
 
 #include "platform/monotonic_time.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 constexpr int64_t kMs = 1'000'000;
@@ -53,9 +53,9 @@ TEST_F(TerminalInputTest, LoneEscIsTheKeyAfterTheDelay) {
   Type("\x1b");
   input_.Poll();
   EXPECT_TRUE(Keys().empty()) << "it may still be the start of a sequence";
-  const int64_t start = NowNs();
+  const int64_t start = platform::NowNs();
   input_.Wait(500 * kMs);  // ends at the Esc delay, not at the timeout
-  const int64_t waited = NowNs() - start;
+  const int64_t waited = platform::NowNs() - start;
   EXPECT_EQ(Keys(), std::vector<uint8_t>{27});
   EXPECT_GE(waited, kDelayNs - 5 * kMs);
   EXPECT_LT(waited, 250 * kMs);
@@ -107,8 +107,9 @@ TEST(TerminalInputSplit, SequencesNeverLeakTheirBytes) {
     TerminalInput input(pipe.fds[0], true, c.delay_ns);
     for (size_t i = 0; i < c.pieces.size(); ++i) {
       if (i > 0) {
-        const int64_t until = NowNs() + c.gap_ns;
-        for (int64_t now = NowNs(); now < until; now = NowNs()) input.Wait(until - now);
+        const int64_t until = platform::NowNs() + c.gap_ns;
+        for (int64_t now = platform::NowNs(); now < until; now = platform::NowNs())
+          input.Wait(until - now);
       }
       ASSERT_EQ(write(pipe.fds[1], c.pieces[i].data(), c.pieces[i].size()),
                 static_cast<ssize_t>(c.pieces[i].size()));
@@ -147,9 +148,9 @@ TEST(EscDelay, FromTheVariableInMilliseconds) {
 }
 
 TEST_F(TerminalInputTest, WaitEndsAtTimeoutWithoutInput) {
-  const int64_t start = NowNs();
+  const int64_t start = platform::NowNs();
   input_.Wait(20 * kMs);
-  EXPECT_GE(NowNs() - start, 19 * kMs);
+  EXPECT_GE(platform::NowNs() - start, 19 * kMs);
   EXPECT_TRUE(Keys().empty());
   EXPECT_FALSE(input_.lost());
 }
@@ -160,11 +161,11 @@ TEST_F(TerminalInputTest, EndOfInputIsLostAfterTheLastKeys) {
   // Bounded waits: a reader that missed the end would fail here, not hang.
   input_.Wait(2000 * kMs);
   EXPECT_EQ(Keys(), (std::vector<uint8_t>{'a', 'b'}));
-  const int64_t start = NowNs();
+  const int64_t start = platform::NowNs();
   input_.Wait(2000 * kMs);  // returns at once: nothing will come any more
   EXPECT_TRUE(input_.lost());
-  EXPECT_LT(NowNs() - start, 500 * kMs);
+  EXPECT_LT(platform::NowNs() - start, 500 * kMs);
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

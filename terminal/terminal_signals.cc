@@ -9,7 +9,7 @@
 #include "platform/exit_status.h"
 #include "platform/termination_signals.h"
 
-namespace platform::terminal_signals {
+namespace terminal::signals {
 namespace {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -80,7 +80,7 @@ void OnTermination(int signo) {
   }
   if (termination != 0) {
     RestoreTerminal();  // the first one went unanswered
-    _exit(exit_status::SignalStatus(signo));
+    _exit(platform::exit_status::SignalStatus(signo));
   }
   termination = signo;
   any_pending = 1;
@@ -136,7 +136,7 @@ void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset
   sigaltstack(&stack, &previous_stack);
 
   sigemptyset(&wake_signals);
-  ForEachTerminationSignal([](int signo) {
+  platform::ForEachTerminationSignal([](int signo) {
     Catch(signo, OnTermination, SA_RESTART);
     sigaddset(&wake_signals, signo);
   });
@@ -145,7 +145,7 @@ void Install(int out_fd, int in_fd, const termios& saved, std::string_view reset
   Catch(SIGTSTP, OnSuspend, SA_RESTART);
   sigaddset(&wake_signals, SIGTSTP);
   for (int signo : kCrashSignals) Catch(signo, OnCrash, SA_ONSTACK);
-  for (int signo : kIgnoredSignals) signal(signo, SIG_IGN);
+  for (int signo : platform::kIgnoredSignals) signal(signo, SIG_IGN);
   installed = true;
 }
 
@@ -168,7 +168,8 @@ void TerminalRestored() {
 void Uninstall() {
   if (!installed) return;
   restored = 0;
-  ForEachTerminationSignal([](int signo) { sigaction(signo, &previous[signo], nullptr); });
+  platform::ForEachTerminationSignal(
+      [](int signo) { sigaction(signo, &previous[signo], nullptr); });
   sigaction(SIGWINCH, &previous[SIGWINCH], nullptr);
   sigaction(SIGTSTP, &previous[SIGTSTP], nullptr);
   for (int signo : kCrashSignals) sigaction(signo, &previous[signo], nullptr);
@@ -220,4 +221,4 @@ const sigset_t& WakeSignals() {
   return wake_signals;
 }
 
-}  // namespace platform::terminal_signals
+}  // namespace terminal::signals

@@ -34,7 +34,7 @@
 
 #include <string_view>
 
-namespace platform::terminal_signals {
+namespace terminal::signals {
 
 // Installs the handlers (before curses starts, so it keeps its own away
 // from these signals). On the emergency paths reset is written to out_fd and
@@ -76,4 +76,4 @@ void StopUntilContinued();
 // then wait with ppoll and the mask from before, so none slips in between.
 const sigset_t& WakeSignals();
 
-}  // namespace platform::terminal_signals
+}  // namespace terminal::signals

@@ -5,7 +5,7 @@
 
 #include "platform/screen_buffer.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // A whole positive number of at most four digits, or fallback.
@@ -28,8 +28,8 @@ TerminalSize EffectiveSize(TerminalSize reported, const char* lines_variable,
 }
 
 TerminalSize DrawnSize(TerminalSize terminal) {
-  constexpr int kDrawnRows = ScreenBuffer::kRows + 1;
-  constexpr int kDrawnColumns = ScreenBuffer::kColumns + 1;
+  constexpr int kDrawnRows = platform::ScreenBuffer::kRows + 1;
+  constexpr int kDrawnColumns = platform::ScreenBuffer::kColumns + 1;
   return {std::min(terminal.rows, kDrawnRows), std::min(terminal.cols, kDrawnColumns)};
 }
 
@@ -38,4 +38,4 @@ int FirstShownRow(int terminal_rows, int screen_rows, int cursor_y) {
   return screen_rows - terminal_rows + 1;
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -3,7 +3,7 @@
 // 24-row terminal shows. When it cannot be shown at all: size_notice.h.
 #pragma once
 
-namespace platform {
+namespace terminal {
 
 struct TerminalSize {
   int rows = 0;
@@ -31,4 +31,4 @@ TerminalSize DrawnSize(TerminalSize terminal);
 // shows from 1, where the last rows show (those that hold the cursor).
 int FirstShownRow(int terminal_rows, int screen_rows, int cursor_y);
 
-}  // namespace platform
+}  // namespace terminal

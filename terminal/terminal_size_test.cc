@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 TEST(TerminalSizeTest, ReportedZeroTakesTheVariablesOrEightyByTwentyFour) {
@@ -48,4 +48,4 @@ TEST(TerminalSizeTest, TwentyFourRowsFollowTheCursorToTheLastRow) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

@@ -4,7 +4,7 @@
 #include <curses.h>
 #include <term.h>  // tputs; defines many lower-case macros, so it comes last
 
-namespace platform::terminfo {
+namespace terminal::terminfo {
 namespace {
 
 // tputs writes through a function of one argument: it collects here.
@@ -70,4 +70,4 @@ Capabilities Read() {
   return caps;
 }
 
-}  // namespace platform::terminfo
+}  // namespace terminal::terminfo

@@ -7,7 +7,7 @@
 
 #include "terminal/capabilities.h"
 
-namespace platform::terminfo {
+namespace terminal::terminfo {
 
 // The string capability name of the terminal in use, or null where it has
 // none.
@@ -22,4 +22,4 @@ void Fill(const char* capability, int p1, int p2, std::string* out);
 // attribute change from what curses last sent.
 Capabilities Read();
 
-}  // namespace platform::terminfo
+}  // namespace terminal::terminfo

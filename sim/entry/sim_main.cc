@@ -173,7 +173,7 @@ void FlushLogsNow() {
 void Session::KeepForEmergency(bool keep) {
   emergency_port_log = keep ? port_log_.get() : nullptr;
   emergency_trace = keep ? trace_.get() : nullptr;
-  platform::terminal_signals::SetEmergencyFlush(keep ? FlushLogsNow : nullptr);
+  terminal::signals::SetEmergencyFlush(keep ? FlushLogsNow : nullptr);
 }
 
 int Session::Finish(int status) {
@@ -196,15 +196,15 @@ int RunSimulated(int (*program)(), ImageUse images, const SimOptions& options) {
   Session session(options);
   if (!session.Open(images)) return platform::exit_status::terminal_program::kFailed;
   platform::InstallPorts(&session.bench().ports());
-  const int run_status = platform::RunOnTerminal(program);
+  const int run_status = terminal::RunOnTerminal(program);
   platform::InstallPorts(nullptr);  // the bench goes with this frame
   // The signal handlers stay until the logs are out: a signal while they
   // are written (to a slow reader) is noted and ends the run with its
   // status, never by its default action with the logs' tails lost.
   int status = session.Finish(run_status);
-  const int signo = platform::terminal_signals::Termination();
+  const int signo = terminal::signals::Termination();
   if (signo != 0 && status == run_status) status = platform::exit_status::SignalStatus(signo);
-  platform::terminal_signals::Uninstall();
+  terminal::signals::Uninstall();
   return status;
 }
 

@@ -163,5 +163,5 @@ int Demo() {
 }  // namespace
 
 int main() {
-  return platform::RunOnTerminal(Demo);
+  return terminal::RunOnTerminal(Demo);
 }

@@ -12,7 +12,7 @@
 #include "port_grant/linux_ports.h"
 
 int main() {
-  if (!platform::AcquirePortAccess("port_access_probe")) return 1;
+  if (!port_grant::AcquirePortAccess("port_access_probe")) return 1;
   std::puts("granted");
   std::FILE* status = std::fopen("/proc/self/status", "r");
   if (status == nullptr) return 2;
