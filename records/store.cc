@@ -9,8 +9,10 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "records/schema.h"
 
@@ -75,28 +77,49 @@ void CheckpointOnClose(soci::session& sql, bool allowed) {
                                 nullptr);
 }
 
+// A file's first switch to the write-ahead log takes the write lock from
+// within a read, and SQLite refuses that at once instead of waiting (two
+// runs doing it would wait for each other): runs that create a store
+// together meet here, so the switch is tried again until the busy wait is
+// up, as any other write waits.
+void UseWriteAheadLog(soci::session& sql) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+  for (int attempt = 0;; ++attempt) {
+    try {
+      std::string mode;
+      sql << "PRAGMA journal_mode = WAL", soci::into(mode);
+      return;
+    } catch (const soci::sqlite3_soci_error& error) {
+      if ((error.result() & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) {
+        throw;
+      }
+    }
+    // Short pauses of varying length, so the runs do not retry in step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + attempt % 7 * 3));
+  }
+}
+
 long long Count(soci::session& sql, const std::string& query) {
   long long n = 0;
   sql << query, soci::into(n);
   return n;
 }
 
-// The store's schema version: 0 for an empty database. Only reads.
+// The store's schema version: 0 for an empty database. Only reads. Whether
+// the version table exists and what else the file holds are read in one
+// statement, so a store created by another run meanwhile is seen whole.
 int ReadVersion(soci::session& sql, Engine engine) {
-  const bool has_table =
-      engine == Engine::kSqlite
-          ? Count(sql,
-                  "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                  "'store_schema'") > 0
-          : Count(sql,
-                  "SELECT count(*) FROM information_schema.tables WHERE table_schema = "
-                  "current_schema() AND table_name = 'store_schema'") > 0;
-  if (!has_table) {
+  if (engine == Engine::kSqlite) {
+    long long ours = 0, tables = 0;
+    sql << "SELECT coalesce(sum(name = 'store_schema'), 0), count(*) FROM sqlite_master"
+           " WHERE name NOT LIKE 'sqlite_%'",
+        soci::into(ours), soci::into(tables);
     // An SQLite file is the store alone: one with other tables is not ours.
-    if (engine == Engine::kSqlite &&
-        Count(sql, "SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'") > 0) {
-      throw StoreError("is a database but not a VELTRIX records store");
-    }
+    if (ours == 0 && tables > 0) throw StoreError("is a database but not a VELTRIX records store");
+    if (ours == 0) return 0;
+  } else if (Count(sql,
+                   "SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                   "current_schema() AND table_name = 'store_schema'") == 0) {
     return 0;
   }
   int version = 0;
@@ -192,8 +215,7 @@ std::unique_ptr<Store> Store::Open(const Target& target, Access access) {
       // Readers never wait for a writer, writers wait for each other; a
       // commit is on the disk before the run says it was recorded.
       if (access == Access::kWrite || version < kSchemaVersion) {
-        std::string mode;
-        *store->session_ << "PRAGMA journal_mode = WAL", soci::into(mode);
+        UseWriteAheadLog(*store->session_);
       }
       *store->session_ << "PRAGMA synchronous = FULL";
       *store->session_ << "PRAGMA foreign_keys = ON";

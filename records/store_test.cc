@@ -8,9 +8,11 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "records/card_history.h"
 #include "records/check_writer.h"
@@ -294,6 +296,28 @@ TEST(SqliteStoreTest, AMissingStoreIsCreatedOnlyForWriting) {
   } catch (const StoreError& error) {
     EXPECT_STREQ(error.what(), "cannot be created: its folder does not exist");
   }
+}
+
+// Runs that create a store together: the first one's switch to the
+// write-ahead log meets another run's write lock, and waits for it as any
+// write does instead of giving up at once ("database is locked").
+TEST(SqliteStoreTest, ANewStoreWaitsForAnotherRunCreatingItToo) {
+  auto made = TestStore::Make(Engine::kSqlite);
+  std::fclose(std::fopen(made->target().location.c_str(), "w"));  // empty, as the package leaves it
+  soci::session holder(*soci::factory_sqlite3(), "db=" + made->target().location);
+  holder << "BEGIN IMMEDIATE";
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder << "ROLLBACK";
+  });
+  std::unique_ptr<Store> store;
+  EXPECT_NO_THROW(store = Store::Open(made->target(), Access::kWrite));
+  release.join();
+  ASSERT_TRUE(store);
+  EXPECT_EQ(WriteCheck(*store, RecordFromReport(MakeReport({}))), 1);
+  std::string mode;
+  store->session() << "PRAGMA journal_mode", soci::into(mode);
+  EXPECT_EQ(mode, "wal");
 }
 
 TEST(SqliteStoreTest, AFileThatIsNoStoreIsLeftAsItIs) {
