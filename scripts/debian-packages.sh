@@ -33,7 +33,8 @@ ensure_debian_packages() {
 # pdftotext) and the DejaVu fonts for the report pages' browser tests (the
 # fonts fix the page counts), git for the include-floor test's scratch
 # repository, and for the package test dpkg-dev, lintian, setcap/getcap and
-# groff's man checks. The service records are built on SOCI
+# groff's man checks, faketime for the dated tests on faked clocks
+# (scripts/run-clock-tests). The service records are built on SOCI
 # (libsoci-dev), whose headers need Boost's, libpq's and SQLite's.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 veltrix_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtomlplusplus-dev
@@ -42,4 +43,4 @@ veltrix_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtomlp
 # shellcheck disable=SC2034
 veltrix_test_packages=("${veltrix_build_packages[@]}" sigrok-cli gtkwave dpkg-dev fakeroot lintian
   libcap2-bin groff-base adduser binutils postgresql-15 sqlite3 chromium tidy poppler-utils fonts-dejavu-core
-  git)
+  git faketime)
