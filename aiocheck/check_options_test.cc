@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--dac-input", "0x10"}, false, "--dac-input 0x10: not an input"},
         Refusal{{"--address", "0x-200"}, false, "not a card address"},
         Refusal{
-            {"--address", "\x1b]2;x\x07"}, false, "--address \\x1b]2;x\\x07: not a card address"},
+            {"--address", "\x1b]2;x\x07"}, false, "--address \\x1B]2;x\\x07: not a card address"},
         Refusal{{"--bench", "b.toml"}, false, "invalid option"},
         Refusal{{"--json"}, false, "needs a value"},
         Refusal{{"-r", "bipolar", "extra"}, false, "unexpected argument"}));

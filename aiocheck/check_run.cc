@@ -19,8 +19,8 @@
 #include "platform/command_line.h"
 #include "platform/exit_status.h"
 #include "platform/message.h"
+#include "platform/utc_time.h"
 #include "records/store.h"
-#include "records/utc_time.h"
 #include "report_page/check_page.h"
 #include "report_records/page_records.h"
 #include "transfer_plot/transfer_plot.h"
@@ -107,7 +107,7 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   // Standard output holds a report file alone when one is "-".
   const bool stdout_taken = output_file::AnyToStandardOutput(outputs);
   RunFacts facts;
-  facts.started = records::FormatUtc(records::NowMicroseconds());
+  facts.started = platform::FormatUtc(platform::NowMicroseconds());
   // Big: the sweep and its histogram.
   auto m = std::make_unique<Measurements>();
   try {
@@ -120,7 +120,7 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   if (release_ports) release_ports();
   if (StopSignal() != 0) return platform::exit_status::SignalStatus(StopSignal());
 
-  facts.ended = records::FormatUtc(records::NowMicroseconds());
+  facts.ended = platform::FormatUtc(platform::NowMicroseconds());
   facts.station = StationName();
   facts.operator_name = OperatorName();
   facts.version = std::string(platform::PackageVersion());

@@ -129,7 +129,7 @@ TEST(ExpectFile, KeysFromTheFileAreShownEscaped) {
     LoadExpectFile(path);
     FAIL() << "taken";
   } catch (const ExpectFileError& error) {
-    EXPECT_EQ(error.what(), path + ":1: \\x1b]2;pwned\\x07: unknown key");
+    EXPECT_EQ(error.what(), path + ":1: \\x1B]2;pwned\\x07: unknown key");
   }
 }
 

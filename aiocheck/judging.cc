@@ -8,6 +8,7 @@
 #include "card/card_addresses.h"
 #include "card/card_registers.h"
 #include "card/conversion_window.h"
+#include "platform/shown_text.h"
 
 namespace aiocheck {
 namespace {
@@ -47,25 +48,12 @@ void JudgeAnswer(CheckResults& r) {
       Hex(r.options.address) + ": " + evidence);
 }
 
-std::string Printable(std::string_view bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      text += c;
-    } else {
-      text += Format("\\x%02X", byte);
-    }
-  }
-  return text;
-}
-
 void JudgeMemory(CheckResults& r) {
   const Measurements& m = r.measurements;
   MemoryResult& memory = r.memory;
   memory.stored_code = m.memory[card::kAddressLocation];
   memory.stored_address = static_cast<uint16_t>(memory.stored_code << 3);
-  memory.serial = Printable(std::string_view(
+  memory.serial = platform::ShownBytes(std::string_view(
       reinterpret_cast<const char*>(&m.memory[card::kSerialFirst]), card::kSerialLength));
   memory.erased =
       std::all_of(m.memory.begin(), m.memory.end(), [](uint8_t b) { return b == kErasedByte; });

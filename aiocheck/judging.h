@@ -39,7 +39,7 @@ struct Omission {
 struct MemoryResult {
   uint8_t stored_code = 0;
   uint16_t stored_address = 0;
-  std::string serial;  // printable, other bytes as \xNN
+  std::string serial;  // as platform::ShownBytes shows the card's bytes
   bool matches = false;
   bool jumper = false;  // a card at 0x200 holding another slot's address
   bool erased = false;

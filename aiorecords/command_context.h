@@ -29,9 +29,10 @@ std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Acce
 // "aiorecords: what" and the hint to -h, on err; returns kExitUsage.
 int Refuse(CommandContext& context, const std::string& what);
 
-// A stored text fit for a terminal: control bytes (C0, DEL, C1) and bytes
-// that are no UTF-8 as \xNN, so a
-// serial number or host name cannot move the cursor or change colours.
+// A stored text fit for a terminal, as platform::ShownText shows it, so a
+// serial number or host name cannot move the cursor, change colours or
+// reorder what is shown; keep_line_ends: a text of several lines (a text
+// report) keeps its line feeds.
 std::string Shown(const std::string& text, bool keep_line_ends = false);
 
 }  // namespace aiorecords

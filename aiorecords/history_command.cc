@@ -11,8 +11,8 @@
 #include "aiorecords/subcommand_options.h"
 #include "output_file/output_file.h"
 #include "platform/message.h"
+#include "platform/utc_time.h"
 #include "records/drift.h"
-#include "records/utc_time.h"
 #include "report_page/history_page.h"
 #include "report_records/page_records.h"
 
@@ -100,7 +100,7 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
   out << Column("id", 8) << Column("time", 26) << Column("verdict", 8) << Column("offset", 9)
       << Column("gain %", 9) << Column("INL", 7) << Column("DNL", 7) << "conv. us\n";
   for (const auto& r : rows) {
-    out << Column(std::to_string(r.id), 8) << Column(records::FormatLocal(r.started_us), 26)
+    out << Column(std::to_string(r.id), 8) << Column(platform::FormatLocal(r.started_us), 26)
         << Column(r.verdict, 8) << Column(Figure(r.offset, "%+.3f"), 9)
         << Column(Figure(r.gain, "%+.4f"), 9) << Column(Figure(r.inl, "%.3f"), 7)
         << Column(Figure(r.dnl, "%.3f"), 7) << Figure(r.conversion_us, "%.2f") << "\n";

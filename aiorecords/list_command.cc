@@ -5,7 +5,7 @@
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
 #include "platform/message.h"
-#include "records/utc_time.h"
+#include "platform/utc_time.h"
 
 namespace aiorecords {
 
@@ -39,7 +39,7 @@ int RunList(CommandContext& context, int argc, char** argv) {
   }
   std::ostream& out = *context.out;
   for (const records::CheckSummary& c : checks) {
-    out << c.id << "  " << records::FormatLocal(c.started_us) << "  " << Shown(c.station) << "  "
+    out << c.id << "  " << platform::FormatLocal(c.started_us) << "  " << Shown(c.station) << "  "
         << Shown(c.operator_name.empty() ? "-" : c.operator_name) << "  "
         << (c.serial ? Shown(*c.serial) : "-") << "  " << AddressText(c.address) << "  "
         << c.verdict << (c.failing.empty() ? "" : "  " + c.failing) << "\n";

@@ -82,7 +82,9 @@ int RunReport(CommandContext& context, int argc, char** argv) {
   if (!report.contains("record_id")) report["record_id"] = id;
   // Written with the user's own file mode: the store's umask goes with it.
   store.reset();
-  const std::string page = report_page::CheckPage(report, earlier);
+  report_page::RunFacts stored_facts;
+  stored_facts.stored_started_us = stored->started_us;
+  const std::string page = report_page::CheckPage(report, earlier, stored_facts);
   return WritePage(context, "--html", html, page) ? kExitOk : kExitUsage;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/command_line.h"
-#include "records/utc_time.h"
+#include "platform/utc_time.h"
 
 namespace aiorecords {
 
@@ -48,11 +48,10 @@ std::string ParseSubcommand(CommandContext& context, int argc, char** argv,
 std::vector<SubcommandOption> FilterOptions(records::ListFilter& f) {
   const auto time = [](std::optional<int64_t>& into, bool end_of_day) {
     return [&into, end_of_day](const std::string& value) {
-      into = records::ParseTime(value, end_of_day);
-      return into ? std::string()
-                  : std::string(
-                        "not a date YYYY-MM-DD[THH:MM[:SS]] (local time, or with Z or "
-                        "+-HH:MM)");
+      std::string why;
+      into =
+          platform::ParseTime(value, {.local_without_zone = true, .end_of_day = end_of_day}, &why);
+      return into ? std::string() : why + " (local time without a zone)";
     };
   };
   return {

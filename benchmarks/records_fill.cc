@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/utc_time.h"
 #include "records/check_record.h"
 #include "records/check_writer.h"
 #include "records/store.h"
-#include "records/utc_time.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ struct Generator {
     char serial[16];
     std::snprintf(serial, sizeof serial, "C%05lld", static_cast<long long>(card));
     r.started_us = started_us;
-    r.started = records::FormatUtc(started_us);
-    r.ended = records::FormatUtc(started_us + 1200000);
+    r.started = platform::FormatUtc(started_us);
+    r.ended = platform::FormatUtc(started_us + 1200000);
     r.serial = serial;
     r.station = "bench-" + std::to_string(rng() % 20);
     r.operator_name = "tech" + std::to_string(rng() % 50);
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   const double years = std::atof(argv[5]);
   const int64_t time_writes = argc == 8 ? std::atoll(argv[7]) : 0;
   const int64_t span_us = static_cast<int64_t>(years * 365.25 * 86400e6);
-  const int64_t first_us = *records::ParseTime("2016-01-01T00:00:00Z");
+  const int64_t first_us = *platform::ParseTime("2016-01-01T00:00:00Z");
   try {
     auto store = records::Store::Open(target, records::Access::kWrite);
     const auto start = Clock::now();

@@ -17,7 +17,7 @@ inline constexpr size_t kEarlierChecksShown = 10;
 
 struct EarlierCheck {
   int64_t id = 0;
-  int64_t started_us = 0;  // show with FormatLocal (records/utc_time.h)
+  int64_t started_us = 0;  // show with FormatLocal (platform/utc_time.h)
   std::string verdict;     // PASS or FAIL
   std::optional<double> offset_codes, gain_percent, inl_codes;  // none: not measured
 };

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "records/utc_time.h"
+#include "platform/utc_time.h"
 
 namespace records {
 namespace {
@@ -112,6 +112,16 @@ void AddFaults(CheckRecord& record, const json& report) {
   }
 }
 
+// A report's time, read strictly and with its zone (a report is read on
+// machines of any zone); the store keeps it in UTC whatever offset the report
+// gave.
+int64_t ReportTime(const std::string& text, const char* what) {
+  std::string why;
+  const auto at = platform::ParseTime(text, {}, &why);
+  if (!at) throw NotAReport(std::string("a ") + what + " that is no ISO 8601 time: " + why);
+  return *at;
+}
+
 }  // namespace
 
 CheckRecord RecordFromReport(const std::string& json_text, const std::string& text) {
@@ -127,10 +137,10 @@ CheckRecord RecordFromReport(const std::string& json_text, const std::string& te
   if (!Member(report, "checks") || !report["checks"].is_array()) {
     throw NotAReport("no checks (\"checks\")");
   }
-  const auto started = ParseTime(r.started);
-  if (!started) throw NotAReport("a start time that is no ISO 8601 time");
-  r.started_us = *started;
+  r.started_us = ReportTime(r.started, "start time (\"started\")");
+  r.started = platform::FormatUtc(r.started_us);
   r.ended = Text(report, "ended");
+  if (!r.ended.empty()) r.ended = platform::FormatUtc(ReportTime(r.ended, "end time (\"ended\")"));
   r.operator_name = Text(report, "operator");
   r.program = Text(report, "program");
   r.version = Text(report, "version");

@@ -42,7 +42,7 @@ struct NamedFault {
 };
 
 struct CheckRecord {
-  std::string started, ended;  // UTC, ISO 8601, as the report gives them
+  std::string started, ended;  // UTC, ISO 8601, in the store's form (FormatUtc)
   int64_t started_us = 0;      // started, in microseconds since 1970 (UTC)
   std::string station, operator_name, program, version;
   std::optional<int64_t> address;
@@ -65,7 +65,8 @@ class NotAReport : public std::runtime_error {
 
 // Takes the record out of a JSON report (its text report in the field
 // "text_report", if any, unless text is given). Throws NotAReport when the
-// text is no JSON object or lacks started, station, verdict or checks.
+// text is no JSON object, lacks started, station, verdict or checks, or holds
+// a time that is none (31 February, hour 24, no zone).
 CheckRecord RecordFromReport(const std::string& json_text, const std::string& text = "");
 
 }  // namespace records

@@ -184,11 +184,13 @@ std::optional<StoredReport> LoadReport(Store& store, int64_t id) {
     StoredReport report;
     soci::indicator i_text = soci::i_null;
     long long key = id;
+    long long started_us = 0;
     soci::session& sql = store.session();
-    sql << "SELECT report_json, report_text FROM checks WHERE id = :id", soci::use(key),
-        soci::into(report.json), soci::into(report.text, i_text);
+    sql << "SELECT report_json, report_text, started_us FROM checks WHERE id = :id", soci::use(key),
+        soci::into(report.json), soci::into(report.text, i_text), soci::into(started_us);
     if (!sql.got_data()) return std::nullopt;
     if (i_text != soci::i_ok) report.text.clear();
+    report.started_us = started_us;
     return report;
   });
 }

@@ -14,13 +14,13 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/utc_time.h"
 #include "records/card_history.h"
 #include "records/check_writer.h"
 #include "records/queries.h"
 #include "records/schema.h"
 #include "records/store.h"
 #include "records/test_stores.h"
-#include "records/utc_time.h"
 
 namespace records {
 namespace {
@@ -68,7 +68,9 @@ TEST_P(StoreTest, FiltersFindTheChecksTheyName) {
     ListFilter filter;
     std::vector<int64_t> ids;
   };
-  const auto at = [](const char* text, bool end = false) { return ParseTime(text, end); };
+  const auto at = [](const char* text, bool end = false) {
+    return platform::ParseTime(text, {.end_of_day = end});
+  };
   const Case cases[] = {
       {"all, newest first", {}, {5, 4, 3, 2, 1}},
       {"serial", {.serial = "VX0001"}, {5, 3, 1}},
@@ -140,8 +142,8 @@ TEST_P(StoreTest, AReportWithoutFiguresStoresThemAsNull) {
   store->session() << "SELECT count(*) FROM check_items WHERE number = 4 AND offset_codes IS NULL",
       soci::into(nulls);
   EXPECT_EQ(nulls, 1);
-  EXPECT_FALSE(FindCheck(*store, "s", *ParseTime("2026-03-01T10:00:00Z"), "VX0001"));
-  EXPECT_EQ(FindCheck(*store, "s", *ParseTime("2026-03-01T10:00:00Z"), std::nullopt), id);
+  EXPECT_FALSE(FindCheck(*store, "s", *platform::ParseTime("2026-03-01T10:00:00Z"), "VX0001"));
+  EXPECT_EQ(FindCheck(*store, "s", *platform::ParseTime("2026-03-01T10:00:00Z"), std::nullopt), id);
 }
 
 TEST_P(StoreTest, HostileTextIsStoredAsItIs) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utc_time.h"
 #include "report_page/html_text.h"
 #include "report_page/page_parts.h"
 #include "report_page/page_words.h"
@@ -97,7 +98,11 @@ void Identity(std::string& out, const json& report, const RunFacts& fallback) {
   Term(out, Word::kStoredAddress,
        stored ? HexAddress(static_cast<long long>(*stored)) : S(Word::kNone));
   std::string when = fallback.checked_at;
-  if (const auto local = LocalTimeOfUtc(TextAt(report, "started"))) when = *local;
+  if (fallback.stored_started_us) {
+    when = platform::FormatLocal(*fallback.stored_started_us);
+  } else if (const auto local = LocalTimeOfUtc(TextAt(report, "started"))) {
+    when = *local;
+  }
   Term(out, Word::kCheckedAt, when.empty() ? S(Word::kNotRecorded) : Escaped(when));
   const std::string range = TextAt(report, "range");
   Term(out, Word::kRange,

@@ -36,6 +36,10 @@ struct CardRecords {
 // before it was recorded): used only for members the report lacks.
 struct RunFacts {
   std::string station, operator_name, version, checked_at;
+  // A stored check's moment as the store holds it, which the page shows in
+  // place of the report's text (the store read that text when it took the
+  // check).
+  std::optional<int64_t> stored_started_us;
 };
 
 inline constexpr size_t kEarlierChecksShown = 10;

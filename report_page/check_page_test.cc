@@ -39,7 +39,8 @@ TEST(CheckPage, CardThatNeverAnsweredHasNoSerialAndNoFigures) {
       {"range", "unipolar"},
       {"verdict", "FAIL"},
       {"checks", {{{"number", 1}, {"name", "card answers"}, {"status", "FAIL"}}}}};
-  const std::string page = CheckPage(report, {}, {"bench-3", "tech", "1.0.0", "2026-12-25"});
+  const std::string page =
+      CheckPage(report, {}, {"bench-3", "tech", "1.0.0", "2026-12-25", std::nullopt});
   EXPECT_NE(page.find("No card answered"), std::string::npos);
   EXPECT_EQ(page.find("id=\"serial\""), std::string::npos);
   EXPECT_EQ(page.find("<svg"), std::string::npos);

@@ -1,23 +1,13 @@
 #include "report_page/page_parts.h"
 
 #include <cstdio>
-#include <ctime>
 
+#include "platform/utc_time.h"
 #include "report_page/html_text.h"
 #include "report_page/page_style.h"
 #include "report_page/page_words.h"
 
 namespace report_page {
-namespace {
-
-std::string FormatLocal(std::time_t seconds) {
-  std::tm local{};
-  if (!::localtime_r(&seconds, &local)) return "";
-  char text[64];
-  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local) ? text : "";
-}
-
-}  // namespace
 
 std::string Document(std::string_view title, std::string_view body) {
   std::string page = "<!DOCTYPE html>\n<html lang=\"";
@@ -52,29 +42,13 @@ std::string HexAddress(long long address) {
 }
 
 std::optional<std::string> LocalTimeOfUtc(std::string_view iso) {
-  std::tm utc{};
-  int consumed = 0;
-  const std::string text(iso);
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &utc.tm_year, &utc.tm_mon,
-                  &utc.tm_mday, &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &consumed) != 6) {
-    return std::nullopt;
-  }
-  // The seconds' fraction is not shown; the zone must be UTC.
-  std::string_view rest = iso.substr(static_cast<size_t>(consumed));
-  if (!rest.empty() && rest[0] == '.') {
-    rest.remove_prefix(1);
-    while (!rest.empty() && rest[0] >= '0' && rest[0] <= '9') rest.remove_prefix(1);
-  }
-  if (rest != "Z") return std::nullopt;
-  utc.tm_year -= 1900;
-  utc.tm_mon -= 1;
-  const std::time_t seconds = ::timegm(&utc);
-  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
-  return FormatLocal(seconds);
+  const auto at = platform::ParseTime(iso);
+  if (!at) return std::nullopt;
+  return platform::FormatLocal(*at);
 }
 
 std::string LocalTimeNow() {
-  return FormatLocal(std::time(nullptr));
+  return platform::FormatLocal(platform::NowMicroseconds());
 }
 
 std::optional<double> NumberAt(const nlohmann::json& object, const char* key) {

@@ -25,7 +25,7 @@ std::string Figure(std::optional<double> value, const char* format);
 // "0x200".
 std::string HexAddress(long long address);
 
-// An ISO 8601 UTC time as aiocheck writes it ("2026-12-25T12:34:56.250Z")
+// An ISO 8601 time with its zone, as aiocheck writes it ("2026-12-25T12:34:56.250Z"),
 // shown in local time with the zone ("2026-12-25 13:34:56 CET"); nullopt
 // when it is no such time.
 std::optional<std::string> LocalTimeOfUtc(std::string_view iso);

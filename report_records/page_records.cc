@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/utc_time.h"
 #include "records/drift.h"
-#include "records/utc_time.h"
 
 namespace report_records {
 
@@ -21,7 +21,7 @@ report_page::CardRecords CardRecordsOf(const records::CardHistory& history) {
   report_page::CardRecords page;
   page.available = true;
   for (const records::EarlierCheck& e : history.earlier) {
-    page.earlier.push_back({records::FormatLocal(e.started_us), e.verdict, e.offset_codes,
+    page.earlier.push_back({platform::FormatLocal(e.started_us), e.verdict, e.offset_codes,
                             e.gain_percent, e.inl_codes});
   }
   page.drift = DriftFlagsOf(history.drift);
@@ -33,7 +33,7 @@ std::vector<report_page::HistoryCheck> HistoryChecksOf(
   std::vector<report_page::HistoryCheck> checks;
   checks.reserve(rows.size());
   for (const records::HistoryRow& r : rows) {
-    checks.push_back({r.id, records::FormatLocal(r.started_us), r.verdict, r.offset, r.gain, r.inl,
+    checks.push_back({r.id, platform::FormatLocal(r.started_us), r.verdict, r.offset, r.gain, r.inl,
                       r.dnl, r.conversion_us, r.deviation_percent, r.offset_limit, r.gain_limit,
                       r.inl_limit, r.dnl_limit, r.time_limit_percent});
   }

@@ -106,12 +106,12 @@ class CommandLine(unittest.TestCase):
              f"aiosetup-sim: {NO_TERMINAL}"),
             # Names from outside are shown escaped: a control byte in an
             # option, a file name or a variable reaches no terminal.
-            ("aiotest", ["--\x1b]2;t\x07"], {}, 2, "", "aiotest: invalid option '--\\x1b]2;t\\x07'"),
-            ("aiosetup-sim", ["a\nb"], {}, 2, "", "aiosetup-sim: unexpected argument 'a\\x0ab'"),
+            ("aiotest", ["--\x1b]2;t\x07"], {}, 2, "", "aiotest: invalid option '--\\x1B]2;t\\x07'"),
+            ("aiosetup-sim", ["a\nb"], {}, 2, "", "aiosetup-sim: unexpected argument 'a\\x0Ab'"),
             ("aiotest-sim", ["--bench", "\x1b]2;t\x07.toml"], {}, 1, "",
-             "aiotest-sim: \\x1b]2;t\\x07.toml: cannot be read: No such file or directory\n"),
+             "aiotest-sim: \\x1B]2;t\\x07.toml: cannot be read: No such file or directory\n"),
             ("aiosetup-sim", [], {"VELTRIX_SIM_PORTLOG": "/nonexistent/\x1b[2J.log"}, 1, "",
-             "aiosetup-sim: VELTRIX_SIM_PORTLOG: /nonexistent/\\x1b[2J.log cannot be written"),
+             "aiosetup-sim: VELTRIX_SIM_PORTLOG: /nonexistent/\\x1B[2J.log cannot be written"),
             # Standard output is the screen: no log goes there.
             ("aiotest-sim", ["--port-log", "-"], {}, 1, "", "aiotest-sim: --port-log: - is no file"),
             ("aiosetup-sim", [], {"VELTRIX_SIM_VCD": "-"}, 1, "",

@@ -217,7 +217,7 @@ class TerminalSizes(unittest.TestCase):
             (None, "TERM is not set"),
             ("", "TERM is not set"),
             ("no-such-terminal", 'unknown terminal type "no-such-terminal"'),
-            ("\x1b]2;pwned\x07", 'unknown terminal type "\\x1b]2;pwned\\x07"'),
+            ("\x1b]2;pwned\x07", 'unknown terminal type "\\x1B]2;pwned\\x07"'),
             (long_type, 'unknown terminal type "' + "x" * 48 + '..."'),
         ]
         for program in (AIOTEST, AIOSETUP):

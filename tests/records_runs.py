@@ -273,6 +273,42 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(self.aiorecords(station, "list").stdout,
                          self.aiorecords(workshop, "list").stdout)
 
+    def test_report_times_with_an_offset_are_taken_and_times_that_do_not_exist_refused(self):
+        with open(reports()[0]) as file:
+            report = json.load(file)
+        report["memory"]["serial"] = "VX\u202e1000"  # reads "VX0001" where shown as it is
+        taken = [("2026-12-25T12:00:00+00:00", "2026-12-25 12:00:00 UTC"),
+                 ("2026-12-25T14:30:00.250+01:00", "2026-12-25 13:30:00 UTC"),
+                 ("1969-12-31T23:59:59.500Z", "1969-12-31 23:59:59 UTC")]
+        refused = [("2027-02-31T10:00:00Z", "day 31: not 01 to 28 in 2027-02"),
+                   ("2026-12-25T24:00:00Z", "hour 24: not 00 to 23"),
+                   ("2026-12-31T23:59:60Z", "second 60: not 00 to 59")]
+        files = []
+        for n, (started, _) in enumerate(taken + refused):
+            files.append(self.stores.path(f"time{n}.json"))
+            with open(files[-1], "w") as file:
+                json.dump(dict(report, started=started, ended=started), file)
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            result = self.aiorecords(target, "import", *files)
+            self.assertEqual(result.returncode, 1, result.stderr)  # some refused
+            self.assertEqual(result.stdout.count("imported as check"), len(taken), result.stdout)
+            for path, (started, why) in zip(files[len(taken):], refused):
+                self.assertIn(f"{path}: refused: not an aiocheck report (a start time (\"started\")"
+                              f" that is no ISO 8601 time: {why})", result.stderr)
+            listed = self.aiorecords(target, "list").stdout
+            for id_, (_, shown) in enumerate(taken, 1):
+                self.assertIn(f"{id_}  {shown}  ", listed)
+                page = self.aiorecords(target, "report", str(id_)).stdout
+                self.assertIn(f"<dt>Checked</dt><dd>{shown}</dd>", page)
+                self.assertIn('<span id="serial">VX\\u202E1000</span>', page)
+            self.assertIn("  VX\\u202E1000  ", listed)
+            self.assertNotIn("\u202e", listed)
+            # The store keeps the times in UTC, whatever offset the report gave.
+            exported = self.aiorecords(target, "export", "--csv").stdout.splitlines()
+            self.assertEqual([line.split(",")[1:3] for line in exported[1:]],
+                             [["1969-12-31T23:59:59.500Z"] * 2, ["2026-12-25T12:00:00.000Z"] * 2,
+                              ["2026-12-25T13:30:00.250Z"] * 2])
+
     def test_a_check_records_itself_and_names_its_record(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
             json_path = self.stores.path("report.json")

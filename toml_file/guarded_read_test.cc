@@ -84,7 +84,7 @@ TEST(TomlFile, ItsNameIsShownEscaped) {
     FAIL() << "read";
   } catch (const FileError& error) {
     EXPECT_STREQ(error.what(),
-                 "/nonexistent/a\\x0ab\\x1b]2;x\\x07.toml: cannot be read: No such file or "
+                 "/nonexistent/a\\x0Ab\\x1B]2;x\\x07.toml: cannot be read: No such file or "
                  "directory");
   }
 }
