@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "aiocheck/check_signals.h"
@@ -14,6 +13,7 @@
 #include "aiocheck/measuring.h"
 #include "aiocheck/recording.h"
 #include "aiocheck/text_report.h"
+#include "check_report/report_json.h"
 #include "output_file/output_file.h"
 #include "output_file/output_target.h"
 #include "platform/command_line.h"
@@ -66,13 +66,14 @@ bool WriteFile(const std::string& path, const std::string& text, const char* pro
 // The card's earlier checks for the page, from the store the check was
 // recorded in; none available where it was not recorded (--no-record,
 // aiocheck-sim without a target, a store out of reach).
-report_page::CardRecords EarlierChecks(const CheckOptions& options, const std::string& json_text,
+report_page::CardRecords EarlierChecks(const CheckOptions& options,
+                                       const check_report::Report& report,
                                        std::optional<int64_t> record_id) {
   if (!options.store || !record_id) return {};
   try {
     auto store = records::Store::Open(*options.store, records::Access::kRead);
     std::string error;
-    return report_records::EarlierChecks(*store, json_text, record_id, error);
+    return report_records::EarlierChecks(*store, report, record_id, error);
   } catch (const records::StoreError&) {
     return {};
   }
@@ -168,7 +169,8 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
     written = WriteFile(options.json_path, json_text, program) && written;
   }
   const bool drawn = !options.plot_path.empty() || !options.html_path.empty();
-  const nlohmann::json document = drawn ? nlohmann::json::parse(json_text) : nlohmann::json();
+  const check_report::Report document =
+      drawn ? check_report::ReadReport(json_text) : check_report::Report();
   if (!options.plot_path.empty() && !Stopping()) {
     const std::string svg =
         transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(document));
@@ -176,7 +178,7 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   }
   if (!options.html_path.empty() && !Stopping()) {
     const std::string page =
-        report_page::CheckPage(document, EarlierChecks(options, json_text, facts.record_id));
+        report_page::CheckPage(document, EarlierChecks(options, document, facts.record_id));
     written = WriteFile(options.html_path, page, program) && written;
   }
   if (Stopping()) return platform::exit_status::SignalStatus(StopSignal());

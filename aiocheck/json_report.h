@@ -7,6 +7,7 @@
 #include <string>
 
 #include "aiocheck/judging.h"
+#include "check_report/report.h"
 
 namespace aiocheck {
 
@@ -19,6 +20,10 @@ struct RunFacts {
   std::string text_report;
   std::optional<int64_t> record_id;
 };
+
+// The report of a judged run.
+check_report::Report ReportOf(const CheckResults& results, const std::string& program,
+                              const RunFacts& facts);
 
 // The whole report as one JSON document (indented, with a final line end).
 std::string ReportJson(const CheckResults& results, const std::string& program,

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,6 +13,7 @@
 
 #include "aiocheck/json_report.h"
 #include "aiocheck/text_report.h"
+#include "check_report/report_json.h"
 #include "testing/aiocheck_bench_run.h"
 #include "transfer_plot/transfer_plot.h"
 
@@ -509,14 +509,15 @@ TEST(Judging, TheJsonCarriesTheFiguresTheTextShows) {
   const CheckResults r = run.Check({}, test_support::ShippedExpectations());
   std::ostringstream text;
   WriteReport(text, r);
-  const auto json = nlohmann::json::parse(ReportJson(r, "aiocheck-sim", {}));
+  const check_report::Report json = check_report::ReadReport(ReportJson(r, "aiocheck-sim", {}));
   std::string joined;
   std::istringstream lines(text.str());
   for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 80u) << line;
     joined += (line.rfind("      ", 0) == 0 ? " " + line.substr(6) : "\n" + line);
   }
-  const auto& t = json["transfer"];
+  ASSERT_TRUE(json.transfer && json.conversion_time);
+  const check_report::Transfer& t = *json.transfer;
   const auto shows = [&](const std::string& words) {
     EXPECT_NE(joined.find(words), std::string::npos) << words << "\n" << joined;
   };
@@ -525,18 +526,18 @@ TEST(Judging, TheJsonCarriesTheFiguresTheTextShows) {
     std::snprintf(buffer, sizeof buffer, f, values...);
     return std::string(buffer);
   };
-  shows(format("noise %.2f codes", t["noise_codes"].get<double>()));
-  shows(format("offset %+.1f codes", t["offset_codes"].get<double>()));
-  shows(format("gain %+.2f %%", t["gain_percent"].get<double>()));
-  shows(format("INL %+.2f codes at %d", t["inl_codes"].get<double>(), t["inl_at"].get<int>()));
-  shows(format("DNL %+.2f codes at %d", t["dnl_codes"].get<double>(), t["dnl_at"].get<int>()));
-  shows(format("%d missing codes", t["missing_codes"].get<int>()));
-  shows(format("%d conversions a code", t["conversions_per_code"].get<int>()));
-  shows(format("%.1f us a conversion", json["conversion_time"]["microseconds"].get<double>()));
-  EXPECT_EQ(t["stuck_bits"], nlohmann::json::parse(R"([{"kind":"dac_output","bit":3,"level":1}])"));
-  ASSERT_GE(t["candidates"].size(), 1u);
-  EXPECT_EQ(t["candidates"][0]["stuck_bits"], t["stuck_bits"]);
-  EXPECT_EQ(t["ambiguous"].get<bool>(), t["candidates"].size() > 1);
+  shows(format("noise %.2f codes", t.noise_codes.value()));
+  shows(format("offset %+.1f codes", t.offset_codes.value()));
+  shows(format("gain %+.2f %%", t.gain_percent.value()));
+  shows(format("INL %+.2f codes at %d", t.inl_codes.value(), static_cast<int>(t.inl_at.value())));
+  shows(format("DNL %+.2f codes at %d", t.dnl_codes.value(), static_cast<int>(t.dnl_at.value())));
+  shows(format("%d missing codes", static_cast<int>(t.missing_codes.value())));
+  shows(format("%d conversions a code", static_cast<int>(t.conversions_per_code.value())));
+  shows(format("%.1f us a conversion", json.conversion_time->microseconds.value()));
+  EXPECT_EQ(t.stuck_bits, std::vector<check_report::StuckBit>({{"dac_output", 3, 1}}));
+  ASSERT_GE(t.candidates.size(), 1u);
+  EXPECT_EQ(t.candidates[0].stuck_bits, t.stuck_bits);
+  EXPECT_EQ(t.ambiguous, t.candidates.size() > 1);
   shows("D/A output bit 3 stuck at 1");
 }
 
@@ -550,8 +551,8 @@ TEST(Judging, ThePlotsFlatStepsRunAlongTheCodeAxis) {
   options.plot_path = "plot.svg";
   const CheckResults r = run.Check(options, test_support::ShippedExpectations());
   // Drawn from the JSON report, as aiocheck --plot draws it.
-  const std::string svg = transfer_plot::TransferPlotSvg(
-      transfer_plot::PlotDataFromReport(nlohmann::json::parse(ReportJson(r, "aiocheck-sim", {}))));
+  const std::string svg = transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(
+      check_report::ReadReport(ReportJson(r, "aiocheck-sim", {}))));
   ASSERT_FALSE(svg.empty());
   // The readings are the first blue lines (the DNL panel follows them).
   int along = 0, across = 0;

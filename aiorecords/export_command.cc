@@ -3,12 +3,12 @@
 // CRLF line ends) or a JSON array of the stored reports, each with its
 // record_id.
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
+#include "check_report/report_json.h"
 #include "platform/message.h"
 
 namespace aiorecords {
@@ -102,10 +102,8 @@ int RunExport(CommandContext& context, int argc, char** argv) {
       if (form == Form::kCsv) {
         WriteCsvRow(out, row);
       } else {
-        nlohmann::json report = nlohmann::json::parse(row.report_json, nullptr, false);
-        if (!report.is_object()) report = nlohmann::json::object();
-        report["record_id"] = row.check.id;
-        out << (count == 0 ? "\n" : ",\n") << report.dump();
+        out << (count == 0 ? "\n" : ",\n")
+            << check_report::WithRecordId(row.report_json, row.check.id);
       }
       ++count;
     });

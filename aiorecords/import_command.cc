@@ -9,12 +9,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
+#include "check_report/report_json.h"
 #include "platform/message.h"
 #include "records/check_record.h"
 #include "records/check_writer.h"
@@ -75,24 +75,11 @@ int RunImport(CommandContext& context, int argc, char** argv) {
       continue;
     }
     // One report, or an array of them as export --json writes.
-    // A record_id names a check of the store the report came from, not of
-    // this one: it goes.
-    std::vector<std::string> reports;
-    const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    const auto without_id = [](nlohmann::json report) {
-      if (report.is_object()) report.erase("record_id");
-      return report.dump(2) + "\n";
-    };
-    if (parsed.is_array()) {
-      for (const auto& element : parsed) reports.push_back(without_id(element));
-    } else if (parsed.is_object() && parsed.contains("record_id")) {
-      reports.push_back(without_id(parsed));
-    } else {
-      reports.push_back(text);
-    }
+    const check_report::ReportsToImport in_file = check_report::ReportsInFile(text);
+    const std::vector<std::string>& reports = in_file.reports;
     for (size_t i = 0; i < reports.size(); ++i) {
       const std::string where =
-          parsed.is_array() ? name + " [" + std::to_string(i + 1) + "]" : name;
+          in_file.from_array ? name + " [" + std::to_string(i + 1) + "]" : name;
       try {
         const records::CheckRecord record = records::RecordFromReport(reports[i]);
         if (const auto id =

@@ -3,12 +3,12 @@
 // card's checks before it; to standard output without --html.
 #include <cerrno>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
+#include "check_report/report_json.h"
 #include "output_file/output_file.h"
 #include "output_file/output_target.h"
 #include "platform/command_line.h"
@@ -59,11 +59,13 @@ int RunReport(CommandContext& context, int argc, char** argv) {
   auto store = OpenStore(context, records::Access::kRead, &usage);
   if (!store) return usage ? kExitUsage : kExitStore;
   std::optional<records::StoredReport> stored;
+  check_report::Report report;
   report_page::CardRecords earlier;
   std::string error;
   try {
     stored = records::LoadReport(*store, id);
-    if (stored) earlier = report_records::EarlierChecks(*store, stored->json, id, error);
+    if (stored) report = check_report::ReadReport(stored->json);
+    if (stored) earlier = report_records::EarlierChecks(*store, report, id, error);
   } catch (const records::StoreError& e) {
     error = e.what();
   }
@@ -77,9 +79,7 @@ int RunReport(CommandContext& context, int argc, char** argv) {
         << "no check " << id << " in " << store->target().shown;
     return kExitNothing;
   }
-  nlohmann::json report = nlohmann::json::parse(stored->json, nullptr, false);
-  if (!report.is_object()) report = nlohmann::json::object();
-  if (!report.contains("record_id")) report["record_id"] = id;
+  if (!report.record_id) report.record_id = id;
   // Written with the user's own file mode: the store's umask goes with it.
   store.reset();
   report_page::RunFacts stored_facts;

@@ -1,14 +1,14 @@
-// One check as the store keeps it, taken from aiocheck's JSON report. The
-// whole report is kept as it is; the figures the queries need are taken
-// from it defensively, so a figure the report lacks is stored as NULL and a
-// report that gains fields needs no change here.
+// One check as the store keeps it, taken from aiocheck's JSON report
+// (check_report/). The whole report is kept as it is; the figures the
+// queries need are taken from it, a figure the report lacks stored as NULL.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "check_report/report_json.h"
 
 namespace records {
 
@@ -58,15 +58,13 @@ struct CheckRecord {
 };
 
 // A text that is not an aiocheck report; what() says why in a few words.
-class NotAReport : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using NotAReport = check_report::NotAReport;
 
-// Takes the record out of a JSON report (its text report in the field
-// "text_report", if any, unless text is given). Throws NotAReport when the
-// text is no JSON object, lacks started, station, verdict or checks, or holds
-// a time that is none (31 February, hour 24, no zone).
+// Takes the record out of a JSON report (its text report as the report
+// carries it, unless text is given). Throws NotAReport where
+// check_report::ParseReport does: the text is no JSON object, lacks started,
+// station, verdict or checks, or holds a time that is none (31 February,
+// hour 24, no zone).
 CheckRecord RecordFromReport(const std::string& json_text, const std::string& text = "");
 
 }  // namespace records

@@ -2,6 +2,8 @@
 
 #include <soci/soci.h>
 
+#include "check_report/check_numbers.h"
+
 namespace records {
 namespace {
 
@@ -109,9 +111,12 @@ constexpr const char* kFigureColumns =
     "t.offset_codes, t.gain_percent, t.inl_codes, t.dnl_codes, k.conversion_us,"
     " k.deviation_percent, t.offset_limit, t.gain_limit, t.inl_limit, t.dnl_limit,"
     " k.time_limit_percent";
-constexpr const char* kFigureJoins =
-    " LEFT JOIN check_items t ON t.check_id = c.id AND t.number = 4"
-    " LEFT JOIN check_items k ON k.check_id = c.id AND k.number = 6";
+std::string FigureJoins() {
+  return " LEFT JOIN check_items t ON t.check_id = c.id AND t.number = " +
+         std::to_string(check_report::kDacTransfer.number) +
+         " LEFT JOIN check_items k ON k.check_id = c.id AND k.number = " +
+         std::to_string(check_report::kConversionTime.number);
+}
 
 struct FiguresInto {
   static constexpr int kCount = 11;
@@ -208,7 +213,7 @@ std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial) {
     std::string bound = serial;
     st.exchange(soci::use(bound));
     const std::string query = std::string("SELECT c.id, c.started_us, c.verdict, ") +
-                              kFigureColumns + " FROM checks c" + kFigureJoins +
+                              kFigureColumns + " FROM checks c" + FigureJoins() +
                               " WHERE c.serial = :serial ORDER BY c.started_us, c.id";
     std::vector<HistoryRow> rows;
     Run(st, query, [&] {
@@ -237,7 +242,7 @@ void ExportChecks(Store& store, const ListFilter& filter,
     soci::statement declare(sql);
     const std::string where = Where(filter, values, declare);
     const std::string select = std::string("SELECT ") + kSummaryColumns + ", " + kFigureColumns +
-                               ", c.report_json FROM checks c" + kFigureJoins + where +
+                               ", c.report_json FROM checks c" + FigureJoins() + where +
                                " ORDER BY c.started_us, c.id" + Limit(filter, values, declare);
     const auto bind_row = [&](soci::statement& st) {
       row.Bind(st);

@@ -1,7 +1,6 @@
 #include "report_page/check_page.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,7 @@
 namespace report_page {
 namespace {
 
-using nlohmann::json;
+namespace cr = check_report;
 
 constexpr size_t kInputCount = 16;
 
@@ -22,10 +21,15 @@ std::string S(Word word) {
   return std::string(Say(word));
 }
 
-// Member text, or what the run knew, or "not recorded"; escaped.
-std::string Fact(const json& report, const char* key, const std::string& fallback) {
-  std::string value = TextAt(report, key);
-  if (value.empty()) value = fallback;
+// A whole number as a figure, "" for none.
+std::optional<double> Number(std::optional<int64_t> value) {
+  if (!value) return std::nullopt;
+  return static_cast<double>(*value);
+}
+
+// The report's text, or what the run knew, or "not recorded"; escaped.
+std::string Fact(const std::string& text, const std::string& fallback) {
+  const std::string& value = text.empty() ? fallback : text;
   return value.empty() ? S(Word::kNotRecorded) : Escaped(value);
 }
 
@@ -33,105 +37,97 @@ void Term(std::string& out, Word word, const std::string& escaped_value) {
   out += "<dt>" + S(word) + "</dt><dd>" + escaped_value + "</dd>\n";
 }
 
-std::string FailedChecks(const json& report) {
+std::string FailedChecks(const cr::Report& report) {
   std::string failed;
-  for (const json& row : ArrayAt(report, "checks")) {
-    if (TextAt(row, "status") != "FAIL") continue;
+  for (const cr::CheckRow& row : report.checks) {
+    if (row.status != cr::kFail) continue;
     if (!failed.empty()) failed += ", ";
-    failed += Figure(NumberAt(row, "number"), "%.0f") + " " + Escaped(TextAt(row, "name"));
+    failed += Figure(Number(row.number), "%.0f") + " " + Escaped(row.name);
   }
   return failed;
 }
 
-bool CardAnswered(const json& report) {
-  return report.contains("memory");
+bool CardAnswered(const cr::Report& report) {
+  return report.memory.has_value();
 }
 
-// A report says what it left out; one written before reports said so
-// claims nothing either way.
-bool Complete(const json& report) {
-  const auto complete = report.find("complete");
-  return complete == report.end() || !complete->is_boolean() || complete->get<bool>();
-}
-
-std::string Omissions(const json& report) {
+std::string Omissions(const cr::Report& report) {
   std::string text;
-  for (const json& omission : ArrayAt(report, "not_complete")) {
+  for (const cr::Omission& omission : report.not_complete) {
     if (!text.empty()) text += "; ";
-    text += Escaped(TextAt(omission, "text"));
+    text += Escaped(omission.text);
   }
   return text;
 }
 
-void Verdict(std::string& out, const json& report) {
-  const bool pass = TextAt(report, "verdict") == "PASS";
+void Verdict(std::string& out, const cr::Report& report) {
+  const bool pass = report.verdict == cr::kPass;
   out += std::string("<section class=\"verdict ") + (pass ? "pass" : "fail") + "\">\n";
   out += "<p class=\"word\" id=\"verdict\">" + S(pass ? Word::kVerdictPass : Word::kVerdictFail) +
          "</p>\n<div class=\"summary\"><h1>" + S(Word::kCheckTitle) + "</h1>\n<p>";
   if (pass) {
-    out += S(Complete(report) ? Word::kAllPassed : Word::kRunPassed);
+    out += S(report.complete ? Word::kAllPassed : Word::kRunPassed);
   } else if (!CardAnswered(report)) {
     out += S(Word::kNoAnswer);
   } else {
     out += S(Word::kFailedChecks) + " " + FailedChecks(report);
   }
   out += "</p>";
-  if (!Complete(report)) {
+  if (!report.complete) {
     out += "\n<p id=\"not-complete\">" + S(Word::kNotComplete) + " " + Omissions(report) + "</p>";
   }
   out += "</div>\n</section>\n";
 }
 
-void Identity(std::string& out, const json& report, const RunFacts& fallback) {
-  const json& memory = ObjectAt(report, "memory");
+void Identity(std::string& out, const cr::Report& report, const RunFacts& fallback) {
+  const cr::Memory memory = report.memory.value_or(cr::Memory());
   out += "<section>\n<h2>" + S(Word::kCard) + "</h2>\n<dl class=\"facts\">\n";
-  const std::string serial = TextAt(memory, "serial");
+  const std::string serial = memory.serial.value_or("");
   Term(
       out, Word::kSerial,
       CardAnswered(report) ? "<span id=\"serial\">" + Escaped(serial) + "</span>" : S(Word::kNone));
-  Term(out, Word::kStation, Fact(report, "station", fallback.station));
-  const auto address = NumberAt(report, "address");
+  Term(out, Word::kStation, Fact(report.station, fallback.station));
+  const auto address = report.address;
   Term(out, Word::kAddressChecked,
        address ? HexAddress(static_cast<long long>(*address)) : S(Word::kNotRecorded));
-  Term(out, Word::kOperator, Fact(report, "operator", fallback.operator_name));
-  const auto stored = NumberAt(memory, "stored_address");
+  Term(out, Word::kOperator, Fact(report.operator_name, fallback.operator_name));
+  const auto stored = memory.stored_address;
   Term(out, Word::kStoredAddress,
        stored ? HexAddress(static_cast<long long>(*stored)) : S(Word::kNone));
   std::string when = fallback.checked_at;
   if (fallback.stored_started_us) {
     when = platform::FormatLocal(*fallback.stored_started_us);
-  } else if (const auto local = LocalTimeOfUtc(TextAt(report, "started"))) {
+  } else if (const auto local = LocalTimeOfUtc(report.started)) {
     when = *local;
   }
   Term(out, Word::kCheckedAt, when.empty() ? S(Word::kNotRecorded) : Escaped(when));
-  const std::string range = TextAt(report, "range");
+  const std::string& range = report.range;
   Term(out, Word::kRange,
        range == "unipolar"  ? S(Word::kUnipolar)
        : range == "bipolar" ? S(Word::kBipolar)
                             : Escaped(range));
-  std::string program = Escaped(TextAt(report, "program"));
-  std::string version = TextAt(report, "version");
+  std::string program = Escaped(report.program);
+  std::string version = report.version;
   if (version.empty()) version = fallback.version;
   if (!version.empty()) program += " " + Escaped(version);
   Term(out, Word::kProgram, program);
-  if (const auto id = NumberAt(report, "record_id")) {
+  if (const auto id = Number(report.record_id)) {
     Term(out, Word::kRecord, Figure(id, "%.0f"));
   }
   out += "</dl>\n</section>\n";
 }
 
-void Checks(std::string& out, const json& report) {
+void Checks(std::string& out, const cr::Report& report) {
   out +=
       "<section>\n<h2>" + S(Word::kChecks) + "</h2>\n<div class=\"wide\"><table id=\"checks\">\n";
   out += "<thead><tr><th>" + S(Word::kCheckNumber) + "</th><th>" + S(Word::kCheckName) +
          "</th><th>" + S(Word::kStatus) + "</th><th>" + S(Word::kEvidence) +
          "</th></tr></thead>\n<tbody>\n";
-  for (const json& row : ArrayAt(report, "checks")) {
-    const std::string status = Escaped(TextAt(row, "status"));
-    Append(out, {"<tr><td class=\"num\">", Figure(NumberAt(row, "number"), "%.0f"),
-                 "</td><td class=\"name\">", Escaped(TextAt(row, "name")), "</td><td class=\"",
-                 status, "\">", status, "</td><td class=\"evidence\">",
-                 Escaped(TextAt(row, "evidence")), "</td></tr>\n"});
+  for (const cr::CheckRow& row : report.checks) {
+    const std::string status = Escaped(row.status);
+    Append(out, {"<tr><td class=\"num\">", Figure(Number(row.number), "%.0f"),
+                 "</td><td class=\"name\">", Escaped(row.name), "</td><td class=\"", status, "\">",
+                 status, "</td><td class=\"evidence\">", Escaped(row.evidence), "</td></tr>\n"});
   }
   out += "</tbody></table></div>\n</section>\n";
 }
@@ -164,55 +160,50 @@ std::optional<double> Sum(std::optional<double> a, std::optional<double> b) {
   return *a + b.value_or(0);
 }
 
-void Figures(std::string& out, const json& report) {
-  const json& t = ObjectAt(report, "transfer");
-  const json& l = ObjectAt(report, "limits");
-  const json& c = ObjectAt(report, "conversion_time");
+void Figures(std::string& out, const cr::Report& report) {
+  const cr::Transfer t = report.transfer.value_or(cr::Transfer());
+  const cr::Limits& l = report.limits;
+  const cr::ConversionTime c = report.conversion_time.value_or(cr::ConversionTime());
   out += "<div class=\"wide\"><table id=\"figures\">\n<thead><tr><th>" + S(Word::kFigure) +
          "</th><th>" + S(Word::kValue) + "</th><th>" + S(Word::kLimit) + "</th><th>" +
          S(Word::kStatus) + "</th></tr></thead>\n<tbody>\n";
   const std::string codes = S(Word::kCodes), percent = S(Word::kPercent);
-  if (t.value("follows", false)) {
-    FigureRow(out, Word::kOffset, NumberAt(t, "offset_codes"), NumberAt(l, "offset_codes"), "%+.1f",
-              codes);
-    FigureRow(out, Word::kGain, NumberAt(t, "gain_percent"), NumberAt(l, "gain_percent"), "%+.2f",
-              percent);
-    FigureRow(out, Word::kInl, NumberAt(t, "inl_codes"),
-              Sum(NumberAt(l, "inl_codes"), NumberAt(t, "inl_allowance")), "%+.2f", codes);
-    FigureRow(out, Word::kDnl, NumberAt(t, "dnl_codes"),
-              Sum(NumberAt(l, "dnl_codes"), NumberAt(t, "dnl_allowance")), "%+.2f", codes);
-    FigureRow(out, Word::kMissingCodes, NumberAt(t, "missing_codes"),
-              NumberAt(t, "missing_allowed").value_or(0), "%.0f", "");
-    FigureRow(out, Word::kNonMonotonic, NumberAt(t, "non_monotonic"), 0.0, "%.0f", "");
-    FigureRow(out, Word::kNoise, NumberAt(t, "noise_codes"), NumberAt(t, "noise_limit_codes"),
-              "%.2f", codes);
+  if (t.follows) {
+    FigureRow(out, Word::kOffset, t.offset_codes, l.offset_codes, "%+.1f", codes);
+    FigureRow(out, Word::kGain, t.gain_percent, l.gain_percent, "%+.2f", percent);
+    FigureRow(out, Word::kInl, t.inl_codes, Sum(l.inl_codes, t.inl_allowance), "%+.2f", codes);
+    FigureRow(out, Word::kDnl, t.dnl_codes, Sum(l.dnl_codes, t.dnl_allowance), "%+.2f", codes);
+    FigureRow(out, Word::kMissingCodes, Number(t.missing_codes),
+              Number(t.missing_allowed).value_or(0), "%.0f", "");
+    FigureRow(out, Word::kNonMonotonic, Number(t.non_monotonic), 0.0, "%.0f", "");
+    FigureRow(out, Word::kNoise, t.noise_codes, t.noise_limit_codes, "%.2f", codes);
   }
-  FigureRow(out, Word::kConversionTime, NumberAt(c, "microseconds"), std::nullopt, "%.1f",
+  FigureRow(out, Word::kConversionTime, c.microseconds, std::nullopt, "%.1f",
             S(Word::kMicroseconds));
-  FigureRow(out, Word::kDeviation, NumberAt(c, "deviation_percent"),
-            NumberAt(l, "conversion_time_percent"), "%+.1f", percent);
+  FigureRow(out, Word::kDeviation, c.deviation_percent, l.conversion_time_percent, "%+.1f",
+            percent);
   out += "</tbody></table></div>\n";
 }
 
-void InputTable(std::string& out, const json& inputs, size_t from, size_t to) {
-  const json& readings = ArrayAt(inputs, "readings");
-  const auto tolerance = NumberAt(inputs, "tolerance");
+void InputTable(std::string& out, const cr::Inputs& inputs, size_t from, size_t to) {
+  const std::vector<cr::InputReading>& readings = inputs.readings;
+  const auto tolerance = inputs.tolerance;
   out += "<div class=\"wide\"><table class=\"inputs\">\n<thead><tr><th>" + S(Word::kInput) +
          "</th><th>" + S(Word::kExpected) + "</th><th>" + S(Word::kReading) + "</th><th>" +
          S(Word::kDeviationVolts) + "</th><th>" + S(Word::kStatus) +
          "</th></tr></thead>\n<tbody>\n";
   for (size_t i = from; i < to && i < readings.size(); ++i) {
-    const json& r = readings[i];
-    const auto input = NumberAt(r, "input");
-    const auto volts = NumberAt(r, "volts");
-    const auto expected = NumberAt(r, "expected");
+    const cr::InputReading& r = readings[i];
+    const auto input = r.input;
+    const auto volts = r.volts;
+    const auto expected = r.expected;
     bool faulty = false;
-    for (const json& f : ArrayAt(inputs, "faults")) {
-      faulty = faulty || NumberAt(f, "input") == input || NumberAt(f, "other") == input;
+    for (const cr::InputFault& f : inputs.faults) {
+      faulty = faulty || f.input == input || f.other == input;
     }
     std::string status = "<td></td>";
     std::string deviation;
-    if (r.value("dac", false)) {
+    if (r.dac) {
       status.clear();
       Append(status, {"<td>", Say(Word::kDacInput), "</td>"});
     } else if (expected && volts) {
@@ -225,17 +216,17 @@ void InputTable(std::string& out, const json& inputs, size_t from, size_t to) {
       status.clear();
       Append(status, {"<td class=\"over\">", Say(Word::kOver), "</td>"});
     }
-    Append(out, {"<tr><td class=\"num\">", Figure(input, "%.0f"), "</td><td class=\"num\">",
+    Append(out, {"<tr><td class=\"num\">", Figure(Number(input), "%.0f"), "</td><td class=\"num\">",
                  Figure(expected, "%.3f"), "</td><td class=\"num\">", Figure(volts, "%.3f"),
                  "</td><td class=\"num\">", deviation, "</td>", status, "</tr>\n"});
   }
   out += "</tbody></table></div>\n";
 }
 
-void Inputs(std::string& out, const json& report) {
-  const json& inputs = ObjectAt(report, "inputs");
-  if (ArrayAt(inputs, "readings").empty()) return;
-  if (!inputs.value("judged", false)) {
+void Inputs(std::string& out, const cr::Report& report) {
+  if (!report.inputs || report.inputs->readings.empty()) return;
+  const cr::Inputs& inputs = *report.inputs;
+  if (!inputs.judged) {
     out += "<p class=\"note\">" + S(Word::kNoExpectation) + "</p>\n";
   }
   InputTable(out, inputs, 0, kInputCount);
@@ -243,9 +234,9 @@ void Inputs(std::string& out, const json& report) {
 
 // The sweep's picture beside the figures and the inputs, so a healthy
 // card's report fits one printed page.
-void Transfer(std::string& out, const json& report) {
+void Transfer(std::string& out, const cr::Report& report) {
   out += "<section>\n<h2>" + S(Word::kMeasurements) + "</h2>\n<div class=\"pair\">\n";
-  if (report.contains("transfer")) {
+  if (report.transfer) {
     const std::string svg =
         transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(report));
     out += "<figure>";
@@ -326,7 +317,8 @@ std::string DriftNotes(const std::vector<DriftFlag>& drift) {
   return out;
 }
 
-std::string CheckPage(const json& report, const CardRecords& records, const RunFacts& fallback) {
+std::string CheckPage(const cr::Report& report, const CardRecords& records,
+                      const RunFacts& fallback) {
   std::string body;
   Verdict(body, report);
   Identity(body, report, fallback);
@@ -337,9 +329,8 @@ std::string CheckPage(const json& report, const CardRecords& records, const RunF
   Earlier(body, records);
   Signature(body);
   std::string title = S(Word::kCheckTitle);
-  const std::string serial = TextAt(ObjectAt(report, "memory"), "serial");
-  if (CardAnswered(report)) title += " " + serial;
-  title += " " + TextAt(report, "verdict");
+  if (CardAnswered(report)) title += " " + report.memory->serial.value_or("");
+  title += " " + report.verdict;
   return Document(title, body);
 }
 

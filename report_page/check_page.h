@@ -1,14 +1,15 @@
 // The service report of one check, to print, sign and send with the card:
 // a self-contained page (no script, nothing fetched) made from aiocheck's
-// JSON report alone, so a stored check gives the page the run gave, and the
+// report alone, so a stored check gives the page the run gave, and the
 // card's earlier checks from the store where one was at hand.
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "check_report/report.h"
 
 namespace report_page {
 
@@ -48,7 +49,7 @@ inline constexpr size_t kEarlierChecksShown = 10;
 // drifts).
 std::string DriftNotes(const std::vector<DriftFlag>& drift);
 
-std::string CheckPage(const nlohmann::json& report, const CardRecords& records,
+std::string CheckPage(const check_report::Report& report, const CardRecords& records,
                       const RunFacts& fallback = {});
 
 }  // namespace report_page

@@ -2,25 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 namespace report_page {
 namespace {
 
 // Text from outside the program, in every place a page shows it: none of
 // it reaches the page as markup or as a control byte.
 TEST(CheckPage, TextFromOutsideIsShownAsText) {
-  const nlohmann::json report = {
-      {"program", "aiocheck-sim"},
-      {"version", "1.0\x1b[2J"},
-      {"station", "<script>x</script>"},
-      {"operator", "o'neil\" onload=\""},
-      {"address", 512},
-      {"range", "<u>"},
-      {"verdict", "FAIL"},
-      {"checks",
-       {{{"number", 1}, {"name", "card <i>"}, {"status", "FAIL\"x"}, {"evidence", "a & b"}}}},
-      {"memory", {{"serial", "<b>&\""}, {"stored_address", 512}}}};
+  check_report::Report report;
+  report.program = "aiocheck-sim";
+  report.version = "1.0\x1b[2J";
+  report.station = "<script>x</script>";
+  report.operator_name = "o'neil\" onload=\"";
+  report.address = 512;
+  report.range = "<u>";
+  report.verdict = "FAIL";
+  report.checks = {{1, "card <i>", "FAIL\"x", "a & b"}};
+  report.memory.emplace();
+  report.memory->serial = "<b>&\"";
+  report.memory->stored_address = 512;
   const std::string page = CheckPage(report, {}, {});
   for (const char* raw : {"<script>", "<b>", "<i>", "<u>", "\x1b", "onload=\"", "FAIL\"x"}) {
     EXPECT_EQ(page.find(raw), std::string::npos) << raw;
@@ -33,12 +32,12 @@ TEST(CheckPage, TextFromOutsideIsShownAsText) {
 }
 
 TEST(CheckPage, CardThatNeverAnsweredHasNoSerialAndNoFigures) {
-  const nlohmann::json report = {
-      {"program", "aiocheck"},
-      {"address", 768},
-      {"range", "unipolar"},
-      {"verdict", "FAIL"},
-      {"checks", {{{"number", 1}, {"name", "card answers"}, {"status", "FAIL"}}}}};
+  check_report::Report report;
+  report.program = "aiocheck";
+  report.address = 768;
+  report.range = "unipolar";
+  report.verdict = "FAIL";
+  report.checks = {{1, "card answers", "FAIL", ""}};
   const std::string page =
       CheckPage(report, {}, {"bench-3", "tech", "1.0.0", "2026-12-25", std::nullopt});
   EXPECT_NE(page.find("No card answered"), std::string::npos);

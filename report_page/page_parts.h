@@ -1,10 +1,8 @@
 // The pieces both pages are made of: the document around a body, figures
-// as text, times as the reader's local time with its zone, and values read
-// from a JSON report that may lack them.
+// as text, and times as the reader's local time with its zone.
 #pragma once
 
 #include <initializer_list>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,11 +30,5 @@ std::optional<std::string> LocalTimeOfUtc(std::string_view iso);
 
 // Now, shown the same way.
 std::string LocalTimeNow();
-
-// Members of a report; nullopt or "" where missing or of another type.
-std::optional<double> NumberAt(const nlohmann::json& object, const char* key);
-std::string TextAt(const nlohmann::json& object, const char* key);
-const nlohmann::json& ObjectAt(const nlohmann::json& object, const char* key);
-const nlohmann::json& ArrayAt(const nlohmann::json& object, const char* key);
 
 }  // namespace report_page

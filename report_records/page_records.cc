@@ -1,7 +1,5 @@
 #include "report_records/page_records.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/utc_time.h"
 #include "records/drift.h"
 
@@ -40,17 +38,11 @@ std::vector<report_page::HistoryCheck> HistoryChecksOf(
   return checks;
 }
 
-report_page::CardRecords EarlierChecks(records::Store& store, const std::string& report_json,
+report_page::CardRecords EarlierChecks(records::Store& store, const check_report::Report& report,
                                        std::optional<int64_t> this_id, std::string& error) {
-  const nlohmann::json report = nlohmann::json::parse(report_json, nullptr, false);
-  if (!report.is_object() || !report.contains("memory")) return {};
-  const nlohmann::json& memory = report["memory"];
-  if (!memory.is_object() || !memory.contains("serial") || !memory["serial"].is_string()) {
-    return {};
-  }
+  if (!report.memory || !report.memory->serial) return {};
   try {
-    return CardRecordsOf(
-        records::LoadCardHistory(store, memory["serial"].get<std::string>(), this_id));
+    return CardRecordsOf(records::LoadCardHistory(store, *report.memory->serial, this_id));
   } catch (const records::StoreError& e) {
     error = e.what();
     return {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check_report/report.h"
 #include "records/card_history.h"
 #include "records/queries.h"
 #include "report_page/check_page.h"
@@ -21,10 +22,10 @@ std::vector<report_page::DriftFlag> DriftFlagsOf(const std::vector<records::Drif
 std::vector<report_page::HistoryCheck> HistoryChecksOf(
     const std::vector<records::HistoryRow>& rows);
 
-// The earlier checks of the card in a JSON report, from the store: none
+// The earlier checks of the card a report names, from the store: none
 // available where the report names no card (none answered) or the store
 // fails (error then says why).
-report_page::CardRecords EarlierChecks(records::Store& store, const std::string& report_json,
+report_page::CardRecords EarlierChecks(records::Store& store, const check_report::Report& report,
                                        std::optional<int64_t> this_id, std::string& error);
 
 }  // namespace report_records

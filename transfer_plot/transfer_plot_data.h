@@ -1,10 +1,11 @@
-// What the picture of the D/A sweep shows, read from aiocheck's JSON report
-// (its "transfer" object with the readings and the steps' DNL, and the DNL
-// limit), so a stored report draws the same picture as the run did.
+// What the picture of the D/A sweep shows, taken from a check report (its
+// transfer with the readings and the steps' DNL, and the DNL limit), so a
+// stored report draws the same picture as the run did.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
 #include <vector>
+
+#include "check_report/report.h"
 
 namespace transfer_plot {
 
@@ -20,7 +21,7 @@ struct PlotData {
   double dnl_limit = 1.0;
 };
 
-// From a whole JSON report; missing parts leave the defaults (no sweep).
-PlotData PlotDataFromReport(const nlohmann::json& report);
+// From a whole report; missing parts leave the defaults (no sweep).
+PlotData PlotDataFromReport(const check_report::Report& report);
 
 }  // namespace transfer_plot

@@ -1,0 +1,292 @@
+#include "check_report/report_json.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "platform/utc_time.h"
+
+namespace check_report {
+namespace {
+
+using nlohmann::json;
+
+// Accepts every member of a Members list: tells which types have one.
+struct AnyMember {
+  template <class M>
+  void operator()(const char* /*key*/, M& /*member*/) const {}
+};
+
+template <class T>
+concept Described = requires(AnyMember& visit, T& value) {
+  Members(visit, value);
+};
+
+// Writing: each type's JSON value.
+json ToJson(const std::string& text);
+json ToJson(bool flag);
+json ToJson(int number);
+json ToJson(int64_t number);
+json ToJson(double number);
+json ToJson(const PlotCodes& plot);
+template <class T, size_t N>
+json ToJson(const std::array<T, N>& values);
+template <class T>
+json ToJson(const std::vector<T>& values);
+template <Described T>
+json ToJson(const T& value);
+
+// Reading, leniently: false (the value left as it was) where the JSON is of
+// another type.
+bool FromJson(const json& in, std::string& text);
+bool FromJson(const json& in, bool& flag);
+bool FromJson(const json& in, int& number);
+bool FromJson(const json& in, int64_t& number);
+bool FromJson(const json& in, double& number);
+bool FromJson(const json& in, PlotCodes& plot);
+template <class T>
+bool FromJson(const json& in, std::optional<T>& value);
+template <class T, size_t N>
+bool FromJson(const json& in, std::array<T, N>& values);
+template <class T>
+bool FromJson(const json& in, std::vector<T>& values);
+template <Described T>
+bool FromJson(const json& in, T& value);
+
+json ToJson(const std::string& text) {
+  return text;
+}
+json ToJson(bool flag) {
+  return flag;
+}
+json ToJson(int number) {
+  return number;
+}
+json ToJson(int64_t number) {
+  return number;
+}
+json ToJson(double number) {
+  return number;
+}
+
+// To a hundredth of a code, finer than the picture shows; whole codes (one
+// conversion a code) without a fraction.
+json ToJson(const PlotCodes& plot) {
+  json codes = json::array();
+  for (const double code : plot.codes) {
+    const double rounded = std::round(code * 100) / 100;
+    if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e6) {
+      codes.push_back(static_cast<int>(rounded));
+    } else {
+      codes.push_back(rounded);
+    }
+  }
+  return codes;
+}
+
+template <class T, size_t N>
+json ToJson(const std::array<T, N>& values) {
+  json array = json::array();
+  for (const T& value : values) array.push_back(ToJson(value));
+  return array;
+}
+
+template <class T>
+json ToJson(const std::vector<T>& values) {
+  json array = json::array();
+  for (const T& value : values) array.push_back(ToJson(value));
+  return array;
+}
+
+// An object of the members a value has: a number or an object it lacks
+// (none) is left out.
+template <Described T>
+json ToJson(const T& value) {
+  json object = json::object();
+  const auto put = [&object]<class M>(const char* key, const M& member) {
+    if constexpr (requires { member.has_value(); }) {
+      if (member) object[key] = ToJson(*member);
+    } else {
+      object[key] = ToJson(member);
+    }
+  };
+  Members(put, value);
+  return object;
+}
+
+bool FromJson(const json& in, std::string& text) {
+  if (!in.is_string()) return false;
+  text = in.get<std::string>();
+  return true;
+}
+
+bool FromJson(const json& in, bool& flag) {
+  if (!in.is_boolean()) return false;
+  flag = in.get<bool>();
+  return true;
+}
+
+bool FromJson(const json& in, int& number) {
+  if (!in.is_number_integer()) return false;
+  number = in.get<int>();
+  return true;
+}
+
+bool FromJson(const json& in, int64_t& number) {
+  if (!in.is_number_integer()) return false;
+  number = in.get<int64_t>();
+  return true;
+}
+
+bool FromJson(const json& in, double& number) {
+  if (!in.is_number()) return false;
+  number = in.get<double>();
+  return true;
+}
+
+// A code that is no number reads as 0, so the others keep their places.
+bool FromJson(const json& in, PlotCodes& plot) {
+  if (!in.is_array()) return false;
+  plot.codes.reserve(in.size());
+  for (const json& code : in) plot.codes.push_back(code.is_number() ? code.get<double>() : 0.0);
+  return true;
+}
+
+template <class T>
+bool FromJson(const json& in, std::optional<T>& value) {
+  T read{};
+  if (!FromJson(in, read)) return false;
+  value = std::move(read);
+  return true;
+}
+
+template <class T, size_t N>
+bool FromJson(const json& in, std::array<T, N>& values) {
+  if (!in.is_array() || in.size() != N) return false;
+  for (size_t i = 0; i < N; ++i) FromJson(in[i], values[i]);
+  return true;
+}
+
+// An element of another type reads as the element's default, so the others
+// keep their places.
+template <class T>
+bool FromJson(const json& in, std::vector<T>& values) {
+  if (!in.is_array()) return false;
+  values.reserve(in.size());
+  for (const json& element : in) {
+    T read{};
+    FromJson(element, read);
+    values.push_back(std::move(read));
+  }
+  return true;
+}
+
+template <Described T>
+bool FromJson(const json& in, T& value) {
+  if (!in.is_object()) return false;
+  const auto get = [&in](const char* key, auto& member) {
+    const auto it = in.find(key);
+    if (it != in.end()) FromJson(*it, member);
+  };
+  Members(get, value);
+  return true;
+}
+
+// The picture's arrays, each written on one line after the rest is
+// indented: where the transfer has them, its members "sweep" and "dnl" are
+// written as "" first and put in after. A text from outside cannot hold
+// such a key with its empty value, since its quotes are escaped.
+constexpr const char* kOneLineArrays[] = {"dnl", "sweep"};
+
+// A report's time, read strictly and with its zone.
+void ReportTime(const std::string& text, const char* what) {
+  std::string why;
+  if (!platform::ParseTime(text, {}, &why)) {
+    throw NotAReport(std::string("a ") + what + " that is no ISO 8601 time: " + why);
+  }
+}
+
+Report FromObject(const json& object) {
+  Report report;
+  report.format = kFirstFormat;  // what a report without "format" is
+  FromJson(object, report);
+  return report;
+}
+
+}  // namespace
+
+std::string ReportJson(const Report& report) {
+  json document = ToJson(report);
+  // The first form is the one without the member.
+  if (report.format == kFirstFormat) document.erase("format");
+  json arrays = json::object();
+  json* transfer = document.contains("transfer") ? &document["transfer"] : nullptr;
+  if (transfer != nullptr) {
+    for (const char* key : kOneLineArrays) {
+      arrays[key] = std::move((*transfer)[key]);
+      (*transfer)[key] = "";
+    }
+  }
+  std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  for (const auto& [key, value] : arrays.items()) {
+    const std::string empty = "\"" + key + "\": \"\"";
+    const size_t at = text.find(empty);
+    if (at != std::string::npos) text.replace(at, empty.size(), "\"" + key + "\": " + value.dump());
+  }
+  return text;
+}
+
+Report ReadReport(std::string_view json_text) {
+  const json object = json::parse(json_text.begin(), json_text.end(), nullptr, false);
+  return FromObject(object.is_object() ? object : json::object());
+}
+
+Report ParseReport(std::string_view json_text) {
+  const json object = json::parse(json_text.begin(), json_text.end(), nullptr, false);
+  if (object.is_discarded() || !object.is_object()) throw NotAReport("not a JSON object");
+  if (const auto format = object.find("format"); format != object.end()) {
+    if (!format->is_number_integer() || format->get<int64_t>() < kFirstFormat) {
+      throw NotAReport("a format (\"format\") that is no whole number from 1 up");
+    }
+  }
+  const Report report = FromObject(object);
+  if (report.started.empty()) throw NotAReport("no start time (\"started\")");
+  if (report.station.empty()) throw NotAReport("no station (\"station\")");
+  if (report.verdict != kPass && report.verdict != kFail) {
+    throw NotAReport("no verdict PASS or FAIL");
+  }
+  if (const auto checks = object.find("checks"); checks == object.end() || !checks->is_array()) {
+    throw NotAReport("no checks (\"checks\")");
+  }
+  // Read on machines of any zone: a time says its own.
+  ReportTime(report.started, "start time (\"started\")");
+  if (!report.ended.empty()) ReportTime(report.ended, "end time (\"ended\")");
+  return report;
+}
+
+std::string WithRecordId(std::string_view stored_json, int64_t id) {
+  json report = json::parse(stored_json.begin(), stored_json.end(), nullptr, false);
+  if (!report.is_object()) report = json::object();
+  report["record_id"] = id;
+  return report.dump();
+}
+
+ReportsToImport ReportsInFile(std::string_view text) {
+  const json parsed = json::parse(text.begin(), text.end(), nullptr, false);
+  const auto without_id = [](json report) {
+    if (report.is_object()) report.erase("record_id");
+    return report.dump(2) + "\n";
+  };
+  ReportsToImport file;
+  if (parsed.is_array()) {
+    file.from_array = true;
+    for (const json& element : parsed) file.reports.push_back(without_id(element));
+  } else if (parsed.is_object() && parsed.contains("record_id")) {
+    file.reports.push_back(without_id(parsed));
+  } else {
+    file.reports.emplace_back(text);
+  }
+  return file;
+}
+
+}  // namespace check_report
