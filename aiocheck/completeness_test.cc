@@ -3,7 +3,6 @@
 // left out.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "aiocheck/json_report.h"
 #include "aiocheck/judging.h"
 #include "aiocheck/text_report.h"
+#include "check_report/report_json.h"
 #include "testing/aiocheck_bench_run.h"
 
 namespace aiocheck {
@@ -52,12 +52,12 @@ TEST_P(Completeness, TheVerdictSaysWhatWasLeftOut) {
   test_support::BenchRun run(setup);
   const CheckResults r = run.Check(options, expect);
   EXPECT_EQ(VerdictOf(r), c.verdict);
-  const auto json = nlohmann::json::parse(ReportJson(r, "aiocheck-sim", {}));
-  EXPECT_EQ(json["complete"].get<bool>(), c.left_out.empty());
+  const check_report::Report report = check_report::ReadReport(ReportJson(r, "aiocheck-sim", {}));
+  EXPECT_EQ(report.complete, c.left_out.empty());
   std::vector<int> left_out;
-  for (const auto& o : json["not_complete"]) {
-    left_out.push_back(o["check"].get<int>());
-    EXPECT_NE(std::string(c.verdict).find(o["text"].get<std::string>()), std::string::npos);
+  for (const check_report::Omission& o : report.not_complete) {
+    left_out.push_back(static_cast<int>(o.check.value_or(0)));
+    EXPECT_NE(std::string(c.verdict).find(o.text), std::string::npos);
   }
   EXPECT_EQ(left_out, c.left_out);
 }
