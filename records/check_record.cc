@@ -72,16 +72,6 @@ void AddFaults(CheckRecord& record, const cr::Report& report) {
   }
 }
 
-// A report's time, read strictly and with its zone (a report is read on
-// machines of any zone); the store keeps it in UTC whatever offset the report
-// gave.
-int64_t ReportTime(const std::string& text, const char* what) {
-  std::string why;
-  const auto at = platform::ParseTime(text, {}, &why);
-  if (!at) throw NotAReport(std::string("a ") + what + " that is no ISO 8601 time: " + why);
-  return *at;
-}
-
 }  // namespace
 
 CheckRecord RecordFromReport(const std::string& json_text, const std::string& text) {
