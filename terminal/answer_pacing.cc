@@ -8,6 +8,7 @@ void AnswerPacing::Probed(int64_t now_ns) {
   state_ = State::kProbing;
   ++outstanding_;
   deadline_ns_ = now_ns + kProbeNs;
+  last_request_ns_ = now_ns;
 }
 
 bool AnswerPacing::Ready(int64_t now_ns) {
@@ -40,6 +41,7 @@ bool AnswerPacing::Ready(int64_t now_ns) {
 void AnswerPacing::Asked(int64_t now_ns) {
   ++outstanding_;
   deadline_ns_ = now_ns + (state_ == State::kProbing ? kProbeNs : kGiveUpNs);
+  last_request_ns_ = now_ns;
   reprobe_ = false;
 }
 

@@ -55,6 +55,9 @@ class AnswerPacing {
   // How long until Ready may change by time alone (-1: never).
   int64_t WaitNs(int64_t now_ns) const;
   uint32_t outstanding() const { return outstanding_; }
+  // Until when an answer still owed may come: as long after the last request
+  // as the probe waits for one (answers come in order); -1 when none is owed.
+  int64_t LastAnswerDueNs() const { return outstanding_ > 0 ? last_request_ns_ + kProbeNs : -1; }
 
  private:
   enum class State : uint8_t { kOff, kUnasked, kProbing, kAnswers, kSilent };
@@ -63,6 +66,7 @@ class AnswerPacing {
   uint32_t outstanding_ = 0;
   uint32_t given_up_ = 0;  // of the outstanding requests, the oldest not waited for
   int64_t deadline_ns_ = 0;
+  int64_t last_request_ns_ = 0;
   bool forget_ = false;
   bool reprobe_ = false;
 };

@@ -80,6 +80,33 @@ TEST(AnswerPacingTest, ASilentTerminalKeepsFramesAsTheyComeUntilARedrawAsksAgain
   EXPECT_TRUE(pacing.TakeForget());
 }
 
+TEST(AnswerPacingTest, AnswersStillOwedAreDueUntilASecondAfterTheLastRequest) {
+  // What the hand-over to the shell waits for: the last request's answer as
+  // long as the probe would take it, a request given up included; nothing
+  // once every answer came or the terminal fell silent.
+  AnswerPacing pacing;
+  pacing.Start(true);
+  EXPECT_EQ(pacing.LastAnswerDueNs(), -1);
+  pacing.Probed(0);
+  EXPECT_EQ(pacing.LastAnswerDueNs(), AnswerPacing::kProbeNs);
+  pacing.Answered(1);
+  EXPECT_EQ(pacing.LastAnswerDueNs(), -1);
+  pacing.Asked(10 * kMs);
+  ASSERT_TRUE(pacing.Ready(AnswerPacing::kGiveUpNs + 10 * kMs));  // given up
+  pacing.Asked(AnswerPacing::kGiveUpNs + 20 * kMs);
+  EXPECT_EQ(pacing.LastAnswerDueNs(), AnswerPacing::kGiveUpNs + 20 * kMs + AnswerPacing::kProbeNs);
+  pacing.Answered(1);
+  EXPECT_EQ(pacing.LastAnswerDueNs(), AnswerPacing::kGiveUpNs + 20 * kMs + AnswerPacing::kProbeNs);
+  pacing.Answered(1);
+  EXPECT_EQ(pacing.LastAnswerDueNs(), -1);
+
+  AnswerPacing silent;
+  silent.Start(true);
+  silent.Probed(0);
+  ASSERT_TRUE(silent.Ready(AnswerPacing::kProbeNs));
+  EXPECT_EQ(silent.LastAnswerDueNs(), -1);
+}
+
 TEST(AnswerPacingTest, ALineOfKnownSpeedIsNeverAsked) {
   AnswerPacing pacing;
   pacing.Start(false);

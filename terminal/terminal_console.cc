@@ -73,10 +73,6 @@ bool ShellCanResume() {
   return false;
 }
 
-// How long the end and a suspend wait for the answers to position requests still on
-// their way, so they do not reach the shell as typed text.
-constexpr int64_t kLastAnswersNs = 300'000'000;
-
 // Sleeps the whole span, whatever signals interrupt it.
 void SleepNs(int64_t ns) {
   const int64_t end = platform::NowNs() + ns;
@@ -150,7 +146,7 @@ bool TerminalConsole::Open(const char* program_name) {
   input_.emplace(STDIN_FILENO, utf8);
   line_.Open(STDOUT_FILENO);
   // A line of unknown speed is paced by the terminal's answers.
-  answers_.Start(!line_.paced() && curses_.can_ask());
+  answers_.Start(&*input_, !line_.paced() && curses_.can_ask());
   open_ = true;
   return true;
 }
@@ -171,22 +167,20 @@ void TerminalConsole::SetInputMode() {
   curses_.RecordProgramMode();
 }
 
-// Answers still on their way once the shell has the terminal would reach it
-// as typed text: they are read first, for as long as a probe waits at most.
-void TerminalConsole::ReadLateAnswers() {
-  const int64_t end = platform::NowNs() + kLastAnswersNs;
-  answers_.Answered(input_->decoder().TakeReports());
-  while (answers_.asking() && answers_.outstanding() > 0 && !input_->lost() &&
-         platform::NowNs() < end) {
-    input_->Wait(end - platform::NowNs());
-    answers_.Answered(input_->decoder().TakeReports());
-  }
+// Before the shell gets the terminal: the answers still on their way are
+// read and dropped, so none reaches it as typed text. Keys typed meanwhile
+// were typed for the shell and are dropped with them.
+void TerminalConsole::HandOverTerminal() {
+  const size_t keys = input_->keys().size();
+  answers_.AwaitLast();
+  input_->KeepKeys(keys);
 }
 
 void TerminalConsole::Close(bool to_last_row) {
   if (!open_) return;
   open_ = false;
-  ReadLateAnswers();
+  // An end by a signal is not held up: it ends within one bus cycle.
+  if (!to_last_row) HandOverTerminal();
   curses_.Close(screen(), to_last_row);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode_);
   signals::TerminalRestored();  // the caller uninstalls once its files are out
@@ -249,7 +243,6 @@ bool TerminalConsole::WaitIdle() {
     return false;
   }
   Present(true, now);
-  if (!input_->keys().empty()) return true;  // taken with an answer (Present)
   const int64_t frame_wait = FrameWaitNs(now);
   input_->Wait(frame_wait < 0 ? kIdleWaitNs : std::min(kIdleWaitNs, frame_wait));
   if (signals::AnyPending()) HandleSignals();
@@ -265,9 +258,6 @@ uint8_t TerminalConsole::ReadKey() {
     if (!input_->keys().empty()) return TakeKey();
     const int64_t now = platform::NowNs();
     Present(true, now);
-    // Present reads the terminal for an awaited answer, and with it may take
-    // keys typed meanwhile: those are not to wait for the next byte.
-    if (!input_->keys().empty()) continue;
     input_->Wait(FrameWaitNs(now));
     CheckInputLost();
     SiftKeys();
@@ -290,7 +280,7 @@ void TerminalConsole::SiftKeys() {
   if (terminal::SiftKeys(keys, curses_.too_small(), scan_code_next_)) {
     curses_.Redraw();
     answers_.Reprobe();
-    Present(true, platform::NowNs());
+    next_frame_ns_ = 0;  // every caller presents next: the redraw goes at once
   }
 }
 
@@ -328,7 +318,11 @@ void TerminalConsole::DrawDue(bool settled_only) {
   if (generation != generation_at_clock_) still_since_ns_ = now;
   generation_at_clock_ = generation;
   const bool settled = now - still_since_ns_ >= kSettleNs;
-  if (!settled_only || (settled && next_frame_ns_ == 0)) Present(false, now);
+  if (settled_only && (!settled || next_frame_ns_ != 0)) return;
+  // A loop that only touches the ports reads no keys: an awaited answer is
+  // read here, and the keys that came with it are sifted.
+  if (answers_.Read(now)) SiftKeys();
+  Present(false, now);
 }
 
 void TerminalConsole::HandleSignals() {
@@ -353,7 +347,11 @@ void TerminalConsole::HandleSuspend() {
   if (!signals::SuspendPending() || platform::EndDeferral::Active()) return;
   signals::TakeSuspend();
   if (!ShellCanResume()) return;
-  ReadLateAnswers();
+  HandOverTerminal();
+  // A termination signal during the wait ends the program instead.
+  if (const int signo = signals::Termination()) {
+    throw Ended{platform::exit_status::SignalStatus(signo)};
+  }
   const std::string restore = curses_.reset_string() + curses_.LastRowMove() + "\r\n";
   ssize_t ignored = write(STDOUT_FILENO, restore.data(), restore.size());
   (void)ignored;
@@ -392,42 +390,24 @@ void TerminalConsole::CheckInputLost() {
 // request sent after the frame before it (AnswerPacing).
 void TerminalConsole::Present(bool force, int64_t now_ns) {
   if (!force && now_ns < next_frame_ns_) return;
-  if (answers_.asking()) TakeAnswers(now_ns);
   if (answers_.ProbeDue()) {
     curses_.Ask();
-    input_->decoder().ExpectReport();
     answers_.Probed(now_ns);
   }
   if (screen().generation() == shown_generation_ && !curses_.stale()) {
     frame_waiting_ = false;
     return;
   }
-  const bool answered = answers_.Ready(now_ns);
-  if (answers_.TakeForget()) input_->decoder().ForgetReports();
+  const bool answered = answers_.FrameMayGo(now_ns);
   frame_waiting_ = !answered || !line_.Ready(now_ns);
   if (frame_waiting_) return;
   // A frame with bytes is followed by a request; one that only found the
   // screen as the terminal shows it sends nothing.
   bool asked = false;
   line_.Sent(curses_.Draw(screen(), answers_.AsksAfterFrames(), &asked), now_ns);
-  if (asked) {
-    answers_.Asked(now_ns);
-    input_->decoder().ExpectReport();
-  }
+  if (asked) answers_.Asked(now_ns);
   shown_generation_ = screen().generation();
   next_frame_ns_ = now_ns + kFrameNs;
-}
-
-// The answers decoded so far; while one is awaited and no key poll reads the
-// terminal (a loop that only touches the ports), the terminal is read here,
-// at most every kPollNs, so the answer and the keys with it still count.
-void TerminalConsole::TakeAnswers(int64_t now_ns) {
-  if (answers_.outstanding() > 0 && now_ns >= next_answer_poll_ns_) {
-    next_answer_poll_ns_ = now_ns + kPollNs;
-    input_->Poll();
-    if (!input_->keys().empty()) SiftKeys();
-  }
-  answers_.Answered(input_->decoder().TakeReports());
 }
 
 // How long a wait may last so that a frame held back for the line or for an

@@ -13,7 +13,8 @@
 // but poll for a key waits in the kernel instead of spinning. On a slow
 // line no frame goes out before the one before it has left (LinePacing); on
 // a line of unknown speed, before the terminal has answered the position
-// request sent after it (AnswerPacing).
+// request sent after it (AnswerReader, which alone reads the answers;
+// drawing only sends).
 #pragma once
 
 #include <termios.h>
@@ -22,7 +23,7 @@
 #include <optional>
 
 #include "platform/console.h"
-#include "terminal/answer_pacing.h"
+#include "terminal/answer_reader.h"
 #include "terminal/curses_screen.h"
 #include "terminal/line_pacing.h"
 #include "terminal/terminal_input.h"
@@ -100,7 +101,7 @@ class TerminalConsole final : public platform::Console {
   void EndOnTermination();
   void HandleResize();
   void HandleSuspend();
-  void ReadLateAnswers();
+  void HandOverTerminal();
   void DrawDue(bool settled_only);
   void CheckInputLost();
   void RestartClockChecks(int64_t now_ns);
@@ -110,7 +111,6 @@ class TerminalConsole final : public platform::Console {
   bool WaitIdle();
   void Present(bool force, int64_t now_ns);
   int64_t FrameWaitNs(int64_t now_ns) const;
-  void TakeAnswers(int64_t now_ns);
   void SetInputMode();
 
   CursesScreen curses_;
@@ -118,8 +118,7 @@ class TerminalConsole final : public platform::Console {
   termios saved_mode_{};
   bool open_ = false;
   LinePacing line_;
-  AnswerPacing answers_;
-  int64_t next_answer_poll_ns_ = 0;
+  AnswerReader answers_;
   bool frame_waiting_ = false;
   uint32_t resumes_ = 0;  // a frame is held back until the line is free
   // The program took the 0 of a key without a character code; its scan

@@ -52,6 +52,13 @@ void TerminalInput::Wait(int64_t timeout_ns) {
   ExpireEscape(platform::NowNs());
 }
 
+void TerminalInput::KeepKeys(size_t count) {
+  for (size_t i = 0, n = keys_.size(); i < n; ++i) {
+    const uint8_t key = keys_.Pop();
+    if (i < count) keys_.Push(key);
+  }
+}
+
 void TerminalInput::Take(short revents) {
   if (revents & POLLIN) {
     uint8_t bytes[256];

@@ -31,6 +31,8 @@ class TerminalInput {
   // Waits until bytes come, a wake signal arrives (terminal_signals) or
   // timeout_ns pass (negative: no limit), and takes the bytes.
   void Wait(int64_t timeout_ns);
+  // Keeps the first count keys of the queue and drops those after them.
+  void KeepKeys(size_t count);
   // The input has ended: the terminal hung up.
   bool lost() const { return lost_; }
 

@@ -3,7 +3,9 @@ program gives the terminal back with the cursor below its screen and stops;
 fg brings its modes back and the whole screen, and the item goes on where it
 was (the conversion-time item starts its window again, so the time it shows
 is no window spent stopped). Without a shell to resume it the key is dropped
-(the other end-to-end tests run the programs so).
+(the other end-to-end tests run the programs so). Answers to position
+requests still on their way when the shell gets the terminal back are read
+by the program first, so the shell never sees them as typed text.
 
 Usage: e2e_suspend.py AIOTEST_SIM AIOSETUP_SIM [unittest arguments]
 """
@@ -25,9 +27,9 @@ if __name__ == "__main__":
 
 
 class Suspend(unittest.TestCase):
-    def shell(self):
+    def shell(self, **options):
         t = PtyTerminal(["/bin/bash", "--norc", "--noprofile", "-i"], term=e2e.TERM,
-                        env={"PS1": "$ ", "HISTFILE": "/dev/null"})
+                        env={"PS1": "$ ", "HISTFILE": "/dev/null"}, **options)
         self.addCleanup(t.close)
         t.wait_for_text("$")
         return t
@@ -93,6 +95,41 @@ class Suspend(unittest.TestCase):
         t.wait_for_text("$")
         t.send("exit\r", pause=0)
         self.assertEqual(t.wait_exit(), 0)
+
+    def assert_shell_reads_only_what_is_typed(self, t, n):
+        """Once every late answer has come, a command typed at the prompt
+        runs as typed: no answer's bytes are left in the shell's input."""
+        t.wait_for(lambda t: t.answers_due() == 0, what="the late answers sent")
+        t.send(f"echo typed$((6*{n}))\r", pause=0)
+        t.wait_for(lambda t: any(f"typed{6 * n}" in row or "not found" in row
+                                 for row in t.screen.display), what="the command's output")
+        self.assertIn(f"$ echo typed$((6*{n}))", [t.row(y) for y in range(1, 26)], t.dump())
+
+    def test_late_answers_never_reach_the_shell(self):
+        """A terminal whose answers come late (a slow SSH link), within the
+        second the program's first request waits for one: the program reads
+        every answer still due before the shell gets the terminal, at Ctrl+Z
+        and at the end."""
+        for delay in (0.2, 0.6, 0.9):
+            with self.subTest(delay=delay):
+                t = self.shell(answer_delay=delay)
+                t.send(f"{AIOTEST}\r", pause=0)
+                t.wait_for(lambda t: t.cursor() == (71, 5), timeout=10, what="the address prompt")
+                t.send("0u", pause=0)
+                menu = lambda t: t.cursor() == (26, 5) and "Vyber funkci" in t.row(5)  # noqa: E731
+                t.wait_for(menu, timeout=10, what="the menu")
+                t.wait_for(lambda t: t.answers_due() > 0, what="an answer on its way")
+                t.send(b"\x1a", pause=0)
+                t.wait_for_text("Stopped")
+                self.assert_shell_reads_only_what_is_typed(t, 7)
+                t.send("fg; echo status=$?\r", pause=0)
+                t.wait_for(lambda t: menu(t) and "status" not in t.row(25), timeout=10,
+                           what="the menu again")
+                t.wait_for(lambda t: t.answers_due() > 0, what="an answer on its way")
+                t.send("0", pause=0)
+                t.wait_for_text("status=0", timeout=10)
+                self.assert_shell_reads_only_what_is_typed(t, 8)
+                t.close()
 
     def test_a_signal_while_stopped_and_continued_still_ends_the_program(self):
         """SIGTERM to the stopped job, then fg: it ends with 128 + 15."""

@@ -32,7 +32,9 @@ reports, set with stty before the program starts. `bce=False` makes the
 screen erase in its own default colours, as GNU screen and tmux do, instead of
 the colours in force (xterm's background colour erase). The terminal answers
 cursor position requests as it reads them, as a terminal does; `answers=False`
-makes one that never answers.
+makes one that never answers, `answer_delay` (seconds) one whose answers come
+that long after it read the request (a slow link); `answers_due()` says how
+many are still on their way.
 """
 
 import copy
@@ -165,7 +167,8 @@ class PtyTerminal:
     """A program running in a pseudo-terminal, with its screen in pyte."""
 
     def __init__(self, argv, cols=80, rows=25, term="xterm-256color", lang="C.UTF-8",
-                 env=None, preamble=b"", reported=None, speed=None, bce=True, answers=True):
+                 env=None, preamble=b"", reported=None, speed=None, bce=True, answers=True,
+                 answer_delay=0.0):
         self.master, self.slave = os.openpty()
         _set_size(self.slave, *(reported or (cols, rows)))
         if speed:
@@ -178,6 +181,8 @@ class PtyTerminal:
         self.stream.use_utf8 = lang.upper().replace("-", "").endswith("UTF8")
         self.output = bytearray()
         self.answers = answers
+        self.answer_delay = answer_delay
+        self._delayed = []  # (when, bytes) of answers on their way
         self.answered = 0  # bytes of the terminal's answers written to the program
         if preamble:
             self.stream.feed(preamble)
@@ -205,7 +210,10 @@ class PtyTerminal:
         """Reads what the program writes for the given time (at least once)."""
         end = time.monotonic() + seconds
         while True:
+            self._deliver()
             left = max(0.0, end - time.monotonic())
+            if self._delayed:
+                left = min(left, max(0.0, self._delayed[0][0] - time.monotonic()))
             ready, _, _ = select.select([self.master], [], [], left)
             if ready:
                 data = os.read(self.master, 65536)
@@ -220,9 +228,22 @@ class PtyTerminal:
         it has shown what came before it."""
         if self.screen.answers and self.answers:
             data = "".join(self.screen.answers).encode()
+            if self.answer_delay:
+                self._delayed.append((time.monotonic() + self.answer_delay, data))
+            else:
+                os.write(self.master, data)
+                self.answered += len(data)
+        self.screen.answers.clear()
+
+    def _deliver(self):
+        while self._delayed and self._delayed[0][0] <= time.monotonic():
+            data = self._delayed.pop(0)[1]
             os.write(self.master, data)
             self.answered += len(data)
-        self.screen.answers.clear()
+
+    def answers_due(self):
+        """Answers read from the program and not yet sent back."""
+        return len(self._delayed)
 
     def wait_for(self, predicate, timeout=5.0, what="the condition"):
         """Reads output until predicate(self) holds; fails with the screen."""
