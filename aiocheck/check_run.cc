@@ -23,6 +23,7 @@
 #include "records/store.h"
 #include "report_page/check_page.h"
 #include "report_records/page_records.h"
+#include "svg_chart/svg_chart.h"
 #include "transfer_plot/transfer_plot.h"
 
 namespace aiocheck {
@@ -172,8 +173,8 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   const check_report::Report document =
       drawn ? check_report::ReadReport(json_text) : check_report::Report();
   if (!options.plot_path.empty() && !Stopping()) {
-    const std::string svg =
-        transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(document));
+    const std::string svg = svg_chart::Standalone(
+        transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(document)));
     written = WriteFile(options.plot_path, svg, program) && written;
   }
   if (!options.html_path.empty() && !Stopping()) {

@@ -559,7 +559,7 @@ TEST(Judging, ThePlotsFlatStepsRunAlongTheCodeAxis) {
   size_t at = 0;
   double last_x = -1, last_y = -1;
   const size_t dnl_panel = svg.find("differential non-linearity");
-  while ((at = svg.find("stroke=\"#005AC8\"", at)) != std::string::npos && at < dnl_panel) {
+  while ((at = svg.find("stroke=\"#005ac8\"", at)) != std::string::npos && at < dnl_panel) {
     const size_t begin = svg.find("points=\"", at) + 8;
     std::istringstream points(svg.substr(begin, svg.find('"', begin) - begin));
     double x, y;

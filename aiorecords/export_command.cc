@@ -44,6 +44,7 @@ constexpr const char* kCsvHeader =
 void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
   const records::CheckSummary& c = row.check;
   const records::HistoryRow& f = row.figures;
+  using trend_figures::At, trend_figures::Figure;
   const std::string fields[] = {std::to_string(c.id),
                                 c.started,
                                 c.ended,
@@ -57,10 +58,10 @@ void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
                                 Integer(c.stored_address),
                                 c.verdict,
                                 c.failing,
-                                Number(f.offset),
-                                Number(f.gain),
-                                Number(f.inl),
-                                Number(f.dnl),
+                                Number(At(f.value, Figure::kOffset)),
+                                Number(At(f.value, Figure::kGain)),
+                                Number(At(f.value, Figure::kInl)),
+                                Number(At(f.value, Figure::kDnl)),
                                 Number(f.conversion_us)};
   bool first = true;
   for (const std::string& field : fields) {

@@ -1,20 +1,23 @@
 // aiorecords history SERIAL: every check of a card, oldest first, one
-// column a figure, the change from the first check to the last, and the
-// figures that drift toward their limits; with --html FILE the same as a
-// page with each figure drawn over time against its limits.
+// column a trend figure, the change from the first check to the last, and
+// the figures that drift toward their limits; with --html FILE the same as
+// a page with each figure drawn over time against its limits, and with
+// --plot FILE that page's picture alone.
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
-#include "aiorecords/history_plot.h"
 #include "aiorecords/subcommand_options.h"
 #include "output_file/output_file.h"
 #include "platform/message.h"
 #include "platform/utc_time.h"
 #include "records/drift.h"
+#include "report_page/history_chart.h"
 #include "report_page/history_page.h"
 #include "report_records/page_records.h"
+#include "svg_chart/svg_chart.h"
 
 namespace aiorecords {
 namespace {
@@ -31,20 +34,32 @@ std::string Column(const std::string& text, int width) {
                                                    : text + std::string(width - text.size(), ' ');
 }
 
+// A trend figure's column heading: its name, and its unit where it is a
+// percentage (the others are in codes).
+std::string Heading(const trend_figures::FigureSpec& f) {
+  return std::string(f.name) + (f.unit == "%" ? " %" : "");
+}
+
+int Width(const trend_figures::FigureSpec& f) {
+  return std::max(9, static_cast<int>(Heading(f).size()) + 1);
+}
+
 // The change of one figure from the first check that measured it to the
-// last, or "" where fewer than two did.
+// last, to the figure's decimals, or "" where fewer than two did.
 std::string Change(const std::vector<records::HistoryRow>& rows,
-                   std::optional<double> records::HistoryRow::*field, const char* name,
-                   const char* unit) {
-  const records::HistoryRow* first = nullptr;
-  const records::HistoryRow* last = nullptr;
+                   const trend_figures::FigureSpec& f) {
+  const std::optional<double>* first = nullptr;
+  const std::optional<double>* last = nullptr;
   for (const auto& row : rows) {
-    if (!(row.*field)) continue;
-    if (!first) first = &row;
-    last = &row;
+    const std::optional<double>& value = trend_figures::At(row.value, f.figure);
+    if (!value) continue;
+    if (!first) first = &value;
+    last = &value;
   }
   if (!first || first == last) return "";
-  return std::string(name) + " " + Figure(*(last->*field) - *(first->*field), "%+.3f") + " " + unit;
+  char change[48];
+  std::snprintf(change, sizeof change, "%+.*f", f.decimals, **last - **first);
+  return std::string(f.name) + " " + change + " " + std::string(f.unit);
 }
 
 }  // namespace
@@ -97,21 +112,22 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
   std::ostream& out = plot && *plot == "-" ? *context.err : *context.out;
   out << "card " << Shown(operands[0]) << ": " << rows.size()
       << (rows.size() == 1 ? " check\n" : " checks\n");
-  out << Column("id", 8) << Column("time", 26) << Column("verdict", 8) << Column("offset", 9)
-      << Column("gain %", 9) << Column("INL", 7) << Column("DNL", 7) << "conv. us\n";
+  const auto& figures = trend_figures::Figures();
+  out << Column("id", 8) << Column("time", 26) << Column("verdict", 8);
+  for (const trend_figures::FigureSpec& f : figures) out << Column(Heading(f), Width(f));
+  out << "conv. us\n";
   for (const auto& r : rows) {
     out << Column(std::to_string(r.id), 8) << Column(platform::FormatLocal(r.started_us), 26)
-        << Column(r.verdict, 8) << Column(Figure(r.offset, "%+.3f"), 9)
-        << Column(Figure(r.gain, "%+.4f"), 9) << Column(Figure(r.inl, "%.3f"), 7)
-        << Column(Figure(r.dnl, "%.3f"), 7) << Figure(r.conversion_us, "%.2f") << "\n";
+        << Column(r.verdict, 8);
+    for (const trend_figures::FigureSpec& f : figures) {
+      const std::optional<double>& value = trend_figures::At(r.value, f.figure);
+      out << Column(value ? trend_figures::Shown(f, *value) : "-", Width(f));
+    }
+    out << Figure(r.conversion_us, "%.2f") << "\n";
   }
   std::string changes;
-  for (const std::string& part :
-       {Change(rows, &records::HistoryRow::offset, "offset", "codes"),
-        Change(rows, &records::HistoryRow::gain, "gain", "%"),
-        Change(rows, &records::HistoryRow::inl, "INL", "codes"),
-        Change(rows, &records::HistoryRow::dnl, "DNL", "codes"),
-        Change(rows, &records::HistoryRow::conversion_us, "conversion time", "us")}) {
+  for (const trend_figures::FigureSpec& f : figures) {
+    const std::string part = Change(rows, f);
     if (!part.empty()) changes += (changes.empty() ? "" : ", ") + part;
   }
   for (const records::Drift& d : records::FindDrift(rows)) {
@@ -127,9 +143,9 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
     // own file mode (the store's umask goes with the store).
     store.reset();
     std::string error;
-    const std::string svg = HistoryPlotSvg(operands[0], rows);
-    if (svg.empty()) error = "the drawing failed";
-    if (!error.empty() || !output_file::WriteOutput(*plot, svg, error)) {
+    const std::string svg = svg_chart::Standalone(
+        report_page::HistoryChartSvg(operands[0], report_records::HistoryChecksOf(rows)));
+    if (!output_file::WriteOutput(*plot, svg, error)) {
       platform::Message(*context.err, context.program)
           << Shown(*plot) << ": cannot be written: " << error;
       return kExitUsage;

@@ -2,8 +2,9 @@
 // the next. Over the checks since the card's last FAIL (at least three), a
 // figure drifts when the change from the oldest of them to the newest
 // exceeds half the newest check's limit for it: the signed change for the
-// offset and the gain, the change of the magnitude for INL, DNL and the
-// conversion time's deviation (a growing error).
+// signed figures whose size is no error (offset, gain), the change of the
+// magnitude for the others (INL, DNL, noise, the conversion time's
+// deviation: a growing error); the trend figures' table says which.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,8 @@ namespace records {
 inline constexpr int kDriftMinimumChecks = 3;
 
 struct Drift {
-  std::string figure;  // "offset", "gain", "INL", "DNL", "conversion time"
-  std::string unit;    // "codes" or "%"
+  std::string figure;  // the trend figure's name: "offset", ... "conversion time"
+  std::string unit;    // its unit: "codes" or "%"
   int64_t oldest_id = 0, newest_id = 0;
   double oldest = 0, newest = 0, change = 0, limit = 0;
 };

@@ -12,16 +12,8 @@ HistoryRow Row(int64_t id, const char* verdict, double offset, double inl, doubl
   HistoryRow r;
   r.id = id;
   r.verdict = verdict;
-  r.offset = offset;
-  r.gain = 0;
-  r.inl = inl;
-  r.dnl = 0.1;
-  r.deviation_percent = deviation;
-  r.offset_limit = 4;
-  r.gain_limit = 0.5;
-  r.inl_limit = 2;
-  r.dnl_limit = 1;
-  r.time_limit_percent = 20;
+  r.value = {offset, 0, inl, 0.1, 0.2, deviation};
+  r.limit = {4, 0.5, 2, 1, 1.5, 20};
   return r;
 }
 
@@ -72,10 +64,10 @@ TEST(DriftTest, Rules) {
 
 TEST(DriftTest, UnmeasuredFiguresAreLeftOut) {
   std::vector<HistoryRow> rows = {Row(1, "PASS", 0, 0), Row(2, "PASS", 1, 0), Row(3, "PASS", 3, 0)};
-  rows[0].offset.reset();  // the oldest that measured it is check 2
+  rows[0].value[0].reset();  // the oldest that measured it is check 2
   const auto drift = FindDrift(rows);
   ASSERT_EQ(drift.size(), 0u);
-  rows[2].offset = 3.5;
+  rows[2].value[0] = 3.5;
   ASSERT_EQ(Names(FindDrift(rows)), std::vector<std::string>{"offset"});
   EXPECT_EQ(FindDrift(rows)[0].oldest_id, 2);
 }

@@ -2,6 +2,8 @@
 
 #include <soci/soci.h>
 
+#include <iterator>
+
 #include "check_report/check_numbers.h"
 
 namespace records {
@@ -106,11 +108,31 @@ struct SummaryInto {
   }
 };
 
-// The figures of a history row: check 4's and check 6's items.
-constexpr const char* kFigureColumns =
-    "t.offset_codes, t.gain_percent, t.inl_codes, t.dnl_codes, k.conversion_us,"
-    " k.deviation_percent, t.offset_limit, t.gain_limit, t.inl_limit, t.dnl_limit,"
-    " k.time_limit_percent";
+// The figures of a history row: the trend figures' values and limits, as
+// their checks' items hold them (check 4's item t, check 6's item k), and
+// the conversion time.
+struct FigureColumns {
+  trend_figures::Figure figure;
+  const char* value;
+  const char* limit;
+};
+constexpr FigureColumns kTrendColumns[] = {
+    {trend_figures::Figure::kOffset, "t.offset_codes", "t.offset_limit"},
+    {trend_figures::Figure::kGain, "t.gain_percent", "t.gain_limit"},
+    {trend_figures::Figure::kInl, "t.inl_codes", "t.inl_limit"},
+    {trend_figures::Figure::kDnl, "t.dnl_codes", "t.dnl_limit"},
+    {trend_figures::Figure::kNoise, "t.noise_codes", "t.noise_limit"},
+    {trend_figures::Figure::kTimeDeviation, "k.deviation_percent", "k.time_limit_percent"},
+};
+static_assert(std::size(kTrendColumns) == trend_figures::kFigureCount);
+
+std::string FigureColumnList() {
+  std::string columns;
+  for (const FigureColumns& c : kTrendColumns) {
+    columns += std::string(c.value) + ", " + c.limit + ", ";
+  }
+  return columns + "k.conversion_us";
+}
 std::string FigureJoins() {
   return " LEFT JOIN check_items t ON t.check_id = c.id AND t.number = " +
          std::to_string(check_report::kDacTransfer.number) +
@@ -119,29 +141,25 @@ std::string FigureJoins() {
 }
 
 struct FiguresInto {
-  static constexpr int kCount = 11;
+  static constexpr size_t kCount = 2 * trend_figures::kFigureCount + 1;
   double value[kCount] = {};
   soci::indicator ind[kCount] = {};
 
   void Bind(soci::statement& st) {
-    for (int i = 0; i < kCount; ++i) st.exchange(soci::into(value[i], ind[i]));
+    for (size_t i = 0; i < kCount; ++i) st.exchange(soci::into(value[i], ind[i]));
+  }
+
+  std::optional<double> At(size_t i) const {
+    return ind[i] == soci::i_ok ? std::optional<double>(value[i]) : std::nullopt;
   }
 
   void Fill(HistoryRow& row) const {
-    std::optional<double>* fields[kCount] = {&row.offset,
-                                             &row.gain,
-                                             &row.inl,
-                                             &row.dnl,
-                                             &row.conversion_us,
-                                             &row.deviation_percent,
-                                             &row.offset_limit,
-                                             &row.gain_limit,
-                                             &row.inl_limit,
-                                             &row.dnl_limit,
-                                             &row.time_limit_percent};
-    for (int i = 0; i < kCount; ++i) {
-      *fields[i] = ind[i] == soci::i_ok ? std::optional<double>(value[i]) : std::nullopt;
+    size_t i = 0;
+    for (const FigureColumns& c : kTrendColumns) {
+      trend_figures::At(row.value, c.figure) = At(i++);
+      trend_figures::At(row.limit, c.figure) = At(i++);
     }
+    row.conversion_us = At(i);
   }
 };
 
@@ -213,7 +231,7 @@ std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial) {
     std::string bound = serial;
     st.exchange(soci::use(bound));
     const std::string query = std::string("SELECT c.id, c.started_us, c.verdict, ") +
-                              kFigureColumns + " FROM checks c" + FigureJoins() +
+                              FigureColumnList() + " FROM checks c" + FigureJoins() +
                               " WHERE c.serial = :serial ORDER BY c.started_us, c.id";
     std::vector<HistoryRow> rows;
     Run(st, query, [&] {
@@ -241,9 +259,10 @@ void ExportChecks(Store& store, const ListFilter& filter,
     // time; a plain query would bring the whole result into memory first.
     soci::statement declare(sql);
     const std::string where = Where(filter, values, declare);
-    const std::string select = std::string("SELECT ") + kSummaryColumns + ", " + kFigureColumns +
-                               ", c.report_json FROM checks c" + FigureJoins() + where +
-                               " ORDER BY c.started_us, c.id" + Limit(filter, values, declare);
+    const std::string select = std::string("SELECT ") + kSummaryColumns + ", " +
+                               FigureColumnList() + ", c.report_json FROM checks c" +
+                               FigureJoins() + where + " ORDER BY c.started_us, c.id" +
+                               Limit(filter, values, declare);
     const auto bind_row = [&](soci::statement& st) {
       row.Bind(st);
       figures.Bind(st);

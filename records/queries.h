@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/store.h"
+#include "trend_figures/trend_figures.h"
 
 namespace records {
 
@@ -43,8 +44,8 @@ struct HistoryRow {
   int64_t id = 0;
   int64_t started_us = 0;
   std::string verdict;
-  std::optional<double> offset, gain, inl, dnl, conversion_us, deviation_percent;
-  std::optional<double> offset_limit, gain_limit, inl_limit, dnl_limit, time_limit_percent;
+  trend_figures::Values value, limit;  // the trend figures and their limits
+  std::optional<double> conversion_us;
 };
 
 // Every check of the card, oldest first.

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "check_report/report_json.h"
 #include "platform/utc_time.h"
 #include "records/card_history.h"
 #include "records/check_writer.h"
@@ -110,10 +111,11 @@ TEST_P(StoreTest, ACheckComesBackAsItWasWritten) {
   EXPECT_EQ(list[0].operator_name, "tech");
   const auto history = CardChecks(*store, "VX0001");
   ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0].offset, -1.25);
-  EXPECT_EQ(history[0].inl, 1.5);
-  EXPECT_EQ(history[0].gain_limit, 0.5);
-  EXPECT_DOUBLE_EQ(*history[0].deviation_percent, 1.0);
+  using trend_figures::At, trend_figures::Figure;
+  EXPECT_EQ(At(history[0].value, Figure::kOffset), -1.25);
+  EXPECT_EQ(At(history[0].value, Figure::kInl), 1.5);
+  EXPECT_EQ(At(history[0].limit, Figure::kGain), 0.5);
+  EXPECT_DOUBLE_EQ(*At(history[0].value, Figure::kTimeDeviation), 1.0);
   // The named fault and the reading have their rows.
   long long faults = 0, readings = 0;
   store->session() << "SELECT count(*) FROM faults WHERE check_id = " + std::to_string(id) +
@@ -124,6 +126,43 @@ TEST_P(StoreTest, ACheckComesBackAsItWasWritten) {
       soci::into(readings);
   EXPECT_EQ(faults, 1);
   EXPECT_EQ(readings, 1);
+}
+
+// Each trend figure and its limit, put where the figures' table says the
+// report holds them, come back in the card's history as that figure: the
+// table, the store's reading of a report and its query agree.
+TEST_P(StoreTest, TheTrendFiguresComeBackFromWhereTheTableReadsThem) {
+  auto store = Open();
+  check_report::Report report = check_report::ParseReport(MakeReport({.serial = "VX0001"}));
+  // Each figure and limit a value of its own, so that no two can be taken
+  // for each other.
+  report.transfer->offset_codes = 1.25;
+  report.transfer->gain_percent = 2.25;
+  report.transfer->inl_codes = 3.25;
+  report.transfer->dnl_codes = 4.25;
+  report.transfer->noise_codes = 5.25;
+  report.transfer->noise_limit_codes = 15.5;
+  report.conversion_time->deviation_percent = 6.25;
+  report.limits = {.offset_codes = 11.5,
+                   .gain_percent = 12.5,
+                   .inl_codes = 13.5,
+                   .dnl_codes = 14.5,
+                   .noise_codes = 99,
+                   .conversion_time_percent = 16.5,
+                   .bus_cycle_us = {}};
+  WriteCheck(*store, RecordFromReport(check_report::ReportJson(report)));
+  const auto history = CardChecks(*store, "VX0001");
+  ASSERT_EQ(history.size(), 1u);
+  std::vector<double> seen;
+  for (const trend_figures::FigureSpec& f : trend_figures::Figures()) {
+    ASSERT_TRUE(f.value(report) && f.limit(report)) << f.name;
+    EXPECT_EQ(trend_figures::At(history[0].value, f.figure), f.value(report)) << f.name;
+    EXPECT_EQ(trend_figures::At(history[0].limit, f.figure), f.limit(report)) << f.name;
+    seen.push_back(*f.value(report));
+    seen.push_back(*f.limit(report));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
 }
 
 TEST_P(StoreTest, AReportWithoutFiguresStoresThemAsNull) {

@@ -237,10 +237,8 @@ void Inputs(std::string& out, const cr::Report& report) {
 void Transfer(std::string& out, const cr::Report& report) {
   out += "<section>\n<h2>" + S(Word::kMeasurements) + "</h2>\n<div class=\"pair\">\n";
   if (report.transfer) {
-    const std::string svg =
-        transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(report));
     out += "<figure>";
-    out += transfer_plot::WithoutProlog(svg);
+    out += transfer_plot::TransferPlotSvg(transfer_plot::PlotDataFromReport(report));
     out += "<figcaption>" + S(Word::kTransferCaption) + "</figcaption></figure>\n";
   }
   out += "<div>\n";

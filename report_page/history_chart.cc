@@ -1,96 +1,140 @@
 #include "report_page/history_chart.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
+#include <optional>
 
 #include "report_page/html_text.h"
+#include "report_page/page_words.h"
+#include "svg_chart/svg_chart.h"
 
 namespace report_page {
 namespace {
 
-constexpr double kWidth = 480, kHeight = 200;
-constexpr double kLeft = 56, kRight = 12, kTop = 24, kBottom = 34;
+using trend_figures::FigureSpec;
 
-std::string Number(double value, const char* format = "%.1f") {
-  char text[48];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+// Two columns of panels, sized for the page's print: the picture fills the
+// sheet's width (about 186 mm), its labels about 9 pt.
+constexpr int kColumns = 2;
+constexpr double kWidth = 960, kFont = 16, kHeading = 30;
+constexpr double kPanelWidth = kWidth / kColumns, kPanelHeight = 190;
+constexpr double kLeft = 64, kRight = 14, kTitle = 26, kDates = 34;
+// A date label's room: "2027-01-05" at the label size, and a gap.
+constexpr double kDateWidth = 0.62 * kFont * 10 + 12;
+
+// One check of one figure: the value and the limit it was judged against
+// (a limit per point, since a check's limits are its expect file's).
+struct ChartPoint {
+  std::optional<double> value, limit;
+  bool passed = true;
+};
+
+std::vector<ChartPoint> Points(const std::vector<HistoryCheck>& checks, const FigureSpec& f) {
+  std::vector<ChartPoint> points;
+  points.reserve(checks.size());
+  for (const HistoryCheck& h : checks) {
+    points.push_back({trend_figures::At(h.value, f.figure), trend_figures::At(h.limit, f.figure),
+                      h.verdict == "PASS"});
+  }
+  return points;
+}
+
+// The values shown: every value, zero, and the newest limit either side of
+// zero (a signed figure) or above it, with a little room so that a limit
+// stands clear of the frame.
+svg_chart::Range Span(const std::vector<ChartPoint>& points, std::optional<double> limit,
+                      bool is_signed) {
+  svg_chart::Range range = {0, 0};
+  for (const ChartPoint& p : points) {
+    if (!p.value) continue;
+    range.low = std::min(range.low, *p.value);
+    range.high = std::max(range.high, *p.value);
+  }
+  if (limit) {
+    range.high = std::max(range.high, std::fabs(*limit));
+    if (is_signed) range.low = std::min(range.low, -std::fabs(*limit));
+  }
+  const double room = (range.high - range.low) * 0.05;
+  if (range.high > 0) range.high += room;
+  if (range.low < 0) range.low -= room;
+  return svg_chart::Padded(range, 5);
+}
+
+// The local date of a check: the first ten characters of its time shown.
+std::string Day(const HistoryCheck& check) {
+  return check.when.substr(0, 10);
+}
+
+void DateAxis(svg_chart::Picture& picture, const svg_chart::Panel& panel,
+              const std::vector<HistoryCheck>& checks) {
+  const svg_chart::Box& a = panel.area();
+  const double bottom = a.y + a.height;
+  double last_label = -kDateWidth * 2;
+  for (size_t i = 0; i < checks.size(); ++i) {
+    if (i > 0 && Day(checks[i]) == Day(checks[i - 1])) continue;
+    const double x = panel.X(static_cast<double>(i));
+    picture.Line({x, bottom}, {x, bottom + kFont * 0.35}, svg_chart::kFrame);
+    // A day's date where it has room; its tick marks it anyway.
+    const double centre =
+        std::clamp(x, a.x + kDateWidth / 2 - 6, a.x + a.width - kDateWidth / 2 + 6);
+    if (centre - last_label < kDateWidth) continue;
+    picture.Text({centre, bottom + kFont * 1.3}, Escaped(Day(checks[i])),
+                 svg_chart::Anchor::kMiddle);
+    last_label = centre;
+  }
+}
+
+void FigurePanel(svg_chart::Picture& picture, svg_chart::Box cell, const FigureSpec& f,
+                 const std::vector<HistoryCheck>& checks) {
+  const std::vector<ChartPoint> points = Points(checks, f);
+  // The newest limit, which the drift is judged against too.
+  std::optional<double> limit;
+  for (const ChartPoint& p : points) {
+    if (p.limit) limit = p.limit;
+  }
+  const svg_chart::Box area = {cell.x + kLeft, cell.y + kTitle, cell.width - kLeft - kRight,
+                               cell.height - kTitle - kDates};
+  // Each check a slot of its own, the point in its middle.
+  const double count = static_cast<double>(std::max<size_t>(checks.size(), 1));
+  const svg_chart::Panel panel(area, {-0.5, count - 0.5}, Span(points, limit, f.is_signed));
+  panel.Frame(
+      picture,
+      std::string(Say(FigureWord(f.figure))) + " (" + std::string(Say(UnitWord(f.figure))) + ")",
+      5);
+  if (limit) {
+    panel.Level(picture, std::fabs(*limit), svg_chart::kLimit);
+    if (f.is_signed) panel.Level(picture, -std::fabs(*limit), svg_chart::kLimit);
+  }
+  std::vector<svg_chart::Point> line;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (points[i].value) line.push_back(panel.At(static_cast<double>(i), *points[i].value));
+  }
+  picture.Polyline(line, svg_chart::kData);
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (!points[i].value) continue;
+    picture.Dot(panel.At(static_cast<double>(i), *points[i].value), 3.5,
+                points[i].passed ? svg_chart::kPass : svg_chart::kFail);
+  }
+  DateAxis(picture, panel, checks);
 }
 
 }  // namespace
 
-std::string HistoryChartSvg(const std::string& title, const std::string& unit,
-                            const std::vector<ChartPoint>& points, std::optional<double> limit,
-                            bool symmetric) {
-  double low = 0, high = 0;
-  for (const ChartPoint& p : points) {
-    if (!p.value) continue;
-    low = std::min(low, *p.value);
-    high = std::max(high, *p.value);
+std::string HistoryChartSvg(const std::string& serial, const std::vector<HistoryCheck>& checks) {
+  const auto& figures = trend_figures::Figures();
+  const size_t rows = (figures.size() + kColumns - 1) / kColumns;
+  const std::string heading = std::string(Say(Word::kHistoryTitle)) + ": " + Escaped(serial);
+  svg_chart::Picture picture({kWidth, kHeading + static_cast<double>(rows) * kPanelHeight}, kFont,
+                             heading);
+  picture.Text({kLeft, kFont * 1.2}, heading, svg_chart::Anchor::kStart, true);
+  for (size_t i = 0; i < figures.size(); ++i) {
+    const size_t row = i / kColumns, column = i % kColumns;
+    const svg_chart::Box cell = {static_cast<double>(column) * kPanelWidth,
+                                 kHeading + static_cast<double>(row) * kPanelHeight, kPanelWidth,
+                                 kPanelHeight};
+    FigurePanel(picture, cell, figures[i], checks);
   }
-  if (limit) {
-    high = std::max(high, *limit);
-    if (symmetric) low = std::min(low, -*limit);
-  }
-  if (high - low < 1e-9) high = low + 1;
-  const double margin = (high - low) * 0.08;
-  low -= margin;
-  high += margin;
-  const double plot_w = kWidth - kLeft - kRight, plot_h = kHeight - kTop - kBottom;
-  const auto x_of = [&](size_t i) {
-    const auto last = static_cast<double>(points.size() - 1);
-    return kLeft + (points.size() < 2 ? plot_w / 2 : plot_w * static_cast<double>(i) / last);
-  };
-  const auto y_of = [&](double v) { return kTop + plot_h * (high - v) / (high - low); };
-
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Number(kWidth) +
-                    " " + Number(kHeight) +
-                    "\" role=\"img\" font-family=\"DejaVu Sans, sans-serif\" " +
-                    "font-size=\"11\">\n";
-  svg += "<title>" + Escaped(title) + "</title>\n";
-  svg += "<text x=\"" + Number(kLeft) + "\" y=\"15\" font-weight=\"bold\">" + Escaped(title) +
-         " (" + Escaped(unit) + ")</text>\n";
-  svg += "<rect x=\"" + Number(kLeft) + "\" y=\"" + Number(kTop) + "\" width=\"" + Number(plot_w) +
-         "\" height=\"" + Number(plot_h) + "\" fill=\"none\" stroke=\"#888\"/>\n";
-  // The axis: the low and high ends and zero.
-  for (const double v : {low, 0.0, high}) {
-    if (v < low || v > high) continue;
-    svg += "<text x=\"" + Number(kLeft - 4) + "\" y=\"" + Number(y_of(v) + 4) +
-           "\" text-anchor=\"end\">" + Number(v, "%.3g") + "</text>\n";
-  }
-  if (limit) {
-    std::vector<double> levels = {*limit};
-    if (symmetric) levels.push_back(-*limit);
-    for (const double level : levels) {
-      svg += "<line x1=\"" + Number(kLeft) + "\" x2=\"" + Number(kLeft + plot_w) + "\" y1=\"" +
-             Number(y_of(level)) + "\" y2=\"" + Number(y_of(level)) +
-             "\" stroke=\"#b42318\" stroke-dasharray=\"6 4\"/>\n";
-    }
-  }
-  std::string line;
-  for (size_t i = 0; i < points.size(); ++i) {
-    if (!points[i].value) continue;
-    line += (line.empty() ? "" : " ") + Number(x_of(i)) + "," + Number(y_of(*points[i].value));
-  }
-  if (!line.empty()) {
-    svg += "<polyline fill=\"none\" stroke=\"#005ac8\" stroke-width=\"1.5\" points=\"" + line +
-           "\"/>\n";
-  }
-  for (size_t i = 0; i < points.size(); ++i) {
-    if (!points[i].value) continue;
-    svg += "<circle cx=\"" + Number(x_of(i)) + "\" cy=\"" + Number(y_of(*points[i].value)) +
-           "\" r=\"3.5\" fill=\"" + (points[i].passed ? "#1a7f37" : "#b42318") + "\"/>\n";
-  }
-  if (!points.empty()) {
-    svg += "<text x=\"" + Number(kLeft) + "\" y=\"" + Number(kHeight - 10) + "\">" +
-           Escaped(points.front().label) + "</text>\n";
-    if (points.size() > 1) {
-      svg += "<text x=\"" + Number(kLeft + plot_w) + "\" y=\"" + Number(kHeight - 10) +
-             "\" text-anchor=\"end\">" + Escaped(points.back().label) + "</text>\n";
-    }
-  }
-  svg += "</svg>\n";
-  return svg;
+  return picture.Element();
 }
 
 }  // namespace report_page

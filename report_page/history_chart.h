@@ -1,25 +1,18 @@
-// One figure of a card's checks over time, against its limits, as an
-// inline SVG drawn here (a handful of points, unlike the sweep's 4096): the
-// checks evenly spaced, oldest at the left, each point coloured by its
-// check's verdict, the limits as dashed lines.
+// A card's trend figures over its checks, as one SVG picture of one panel a
+// figure: the picture the history page carries and aiorecords history --plot
+// writes (behind the XML prolog). Every check is its own point, in check
+// order and evenly spaced, coloured by its verdict; the local date stands
+// under the first check of each day; the limit is a dashed line.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "report_page/history_page.h"
+
 namespace report_page {
 
-struct ChartPoint {
-  std::string label;  // the check's date, shown under the first and last
-  std::optional<double> value;
-  bool passed = true;
-};
-
-// title and unit are the page's own words; labels are escaped here. limit
-// draws +limit and, when symmetric, -limit.
-std::string HistoryChartSvg(const std::string& title, const std::string& unit,
-                            const std::vector<ChartPoint>& points, std::optional<double> limit,
-                            bool symmetric);
+// checks oldest first; serial as the card gives it (escaped here).
+std::string HistoryChartSvg(const std::string& serial, const std::vector<HistoryCheck>& checks);
 
 }  // namespace report_page

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report_page/check_page.h"
+#include "trend_figures/trend_figures.h"
 
 namespace report_page {
 
@@ -15,8 +16,8 @@ struct HistoryCheck {
   int64_t id = 0;
   std::string when;  // shown as it is
   std::string verdict;
-  std::optional<double> offset, gain, inl, dnl, conversion_us, deviation_percent;
-  std::optional<double> offset_limit, gain_limit, inl_limit, dnl_limit, time_limit_percent;
+  trend_figures::Values value, limit;  // the trend figures and their limits
+  std::optional<double> conversion_us;
 };
 
 // checks oldest first; drift as aiorecords history flags it.

@@ -98,4 +98,26 @@ std::string_view Say(Word word) {
   return kEnglish[static_cast<size_t>(word)].second;
 }
 
+Word FigureWord(trend_figures::Figure figure) {
+  switch (figure) {
+    case trend_figures::Figure::kOffset:
+      return Word::kOffset;
+    case trend_figures::Figure::kGain:
+      return Word::kGain;
+    case trend_figures::Figure::kInl:
+      return Word::kInl;
+    case trend_figures::Figure::kDnl:
+      return Word::kDnl;
+    case trend_figures::Figure::kNoise:
+      return Word::kNoise;
+    case trend_figures::Figure::kTimeDeviation:
+      break;
+  }
+  return Word::kDeviation;
+}
+
+Word UnitWord(trend_figures::Figure figure) {
+  return trend_figures::SpecOf(figure).unit == "%" ? Word::kPercent : Word::kCodes;
+}
+
 }  // namespace report_page

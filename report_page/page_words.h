@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "trend_figures/trend_figures.h"
+
 namespace report_page {
 
 enum class Word {
@@ -81,5 +83,9 @@ enum class Word {
 };
 
 std::string_view Say(Word word);
+
+// A trend figure's name and unit as the pages write them.
+Word FigureWord(trend_figures::Figure figure);
+Word UnitWord(trend_figures::Figure figure);
 
 }  // namespace report_page

@@ -31,9 +31,8 @@ std::vector<report_page::HistoryCheck> HistoryChecksOf(
   std::vector<report_page::HistoryCheck> checks;
   checks.reserve(rows.size());
   for (const records::HistoryRow& r : rows) {
-    checks.push_back({r.id, platform::FormatLocal(r.started_us), r.verdict, r.offset, r.gain, r.inl,
-                      r.dnl, r.conversion_us, r.deviation_percent, r.offset_limit, r.gain_limit,
-                      r.inl_limit, r.dnl_limit, r.time_limit_percent});
+    checks.push_back(
+        {r.id, platform::FormatLocal(r.started_us), r.verdict, r.value, r.limit, r.conversion_us});
   }
   return checks;
 }

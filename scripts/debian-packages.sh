@@ -38,7 +38,7 @@ ensure_debian_packages() {
 # (libsoci-dev), whose headers need Boost's, libpq's and SQLite's.
 # shellcheck disable=SC2034 # used by the scripts that source this file
 veltrix_build_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtomlplusplus-dev
-  nlohmann-json3-dev libplplot-dev libsoci-dev libboost-dev libpq-dev libsqlite3-dev
+  nlohmann-json3-dev libsoci-dev libboost-dev libpq-dev libsqlite3-dev
   libgtest-dev libgmock-dev python3 python3-pyte)
 # shellcheck disable=SC2034
 veltrix_test_packages=("${veltrix_build_packages[@]}" sigrok-cli gtkwave dpkg-dev fakeroot lintian

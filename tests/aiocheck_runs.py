@@ -349,6 +349,10 @@ class AiocheckRuns(unittest.TestCase):
         self.assertTrue(plot.startswith(b"<?xml"))
         self.assertTrue(result.stdout.startswith(b"<!DOCTYPE html>"))
         self.assertIn(plot[plot.index(b"<svg"):], result.stdout)
+        # The prolog stays in the file: inside the page an XML declaration
+        # or a DOCTYPE is no markup but stray text.
+        self.assertEqual(result.stdout.count(b"<!DOCTYPE"), 1)
+        self.assertNotIn(b"<?xml", result.stdout)
         # Without --expect the inputs are listed, not judged: the PASS says
         # so, and so does the page's banner.
         self.assertEqual(result.stderr.splitlines()[-1],

@@ -235,8 +235,28 @@ class RecordsRuns(unittest.TestCase):
                                          plot).returncode, 0)
         svg = ElementTree.parse(plot).getroot()
         self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
-        texts = ["".join(t.itertext()) for t in svg.iter("{http://www.w3.org/2000/svg}text")]
-        self.assertIn("card VX0001: offset", texts)
+        # The page of the card's history carries the same picture, without
+        # the file's prolog.
+        page = self.stores.path("history.html")
+        self.assertEqual(self.aiorecords(targets["sqlite"], "history", "VX0001", "--html",
+                                         page).returncode, 0)
+        with open(plot, "rb") as file:
+            drawn = file.read()
+        with open(page, "rb") as file:
+            html = file.read()
+        self.assertTrue(drawn.startswith(b"<?xml"))
+        self.assertIn(drawn[drawn.index(b"<svg"):], html)
+        self.assertNotIn(b"<?xml", html)
+        # The three checks, made seconds apart, are three points in each
+        # panel, and each day's date (one, unless they straddle midnight)
+        # stands once under each panel.
+        namespace = "{http://www.w3.org/2000/svg}"
+        texts = ["".join(t.itertext()) for t in svg.iter(namespace + "text")]
+        self.assertIn("VELTRIX card history: VX0001", texts)
+        self.assertIn("Noise (codes)", texts)
+        self.assertEqual(len(svg.findall(namespace + "circle")), 3 * 6)
+        for checked in {when.strftime("%Y-%m-%d") for when in made}:
+            self.assertEqual(texts.count(checked), 6)
         self.assertEqual(history[0], "card VX0001: 3 checks")
         self.assertTrue(history[-1].startswith("change from the first check to the last: "))
         raw = subprocess.run([RECORDS, "--records", targets["sqlite"], "export", "--csv"],

@@ -258,8 +258,12 @@ class ReportPages(unittest.TestCase):
         facts = self.check_page(pages["history"], None, "VX0001", 2)
         self.assertEqual(
             self.browser.evaluate("document.querySelectorAll('#history tbody tr').length"), 12)
+        # One picture of every trend figure, a point for each check in each
+        # of its six panels.
         self.assertEqual(self.browser.evaluate("document.querySelectorAll('.chart svg').length"),
-                         5)
+                         1)
+        self.assertEqual(self.browser.evaluate("document.querySelectorAll('.chart circle').length"),
+                         12 * 6)
 
 
 if __name__ == "__main__":

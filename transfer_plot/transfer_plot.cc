@@ -1,107 +1,76 @@
 #include "transfer_plot/transfer_plot.h"
 
-#include <plplot/plstream.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
+
+#include "svg_chart/svg_chart.h"
 
 namespace transfer_plot {
 namespace {
 
-constexpr int kWidthPixels = 900;
-constexpr int kHeightPixels = 700;
-constexpr PLFLT kTopCode = kCodes - 1;
+// Sized for the check page's print: a picture about 95 mm wide, its labels
+// about 9 pt, its height under 60 mm.
+constexpr svg_chart::Size kSize = {600, 380};
+constexpr double kFont = 19;
+constexpr double kLeft = 70, kRight = 14, kTop = 30, kPanelHeight = 112, kGap = 72;
+constexpr double kTopCode = kCodes - 1;
 
-void Colours(plstream& pls) {
-  pls.scolbg(255, 255, 255);
-  pls.scol0(1, 0, 0, 0);      // frame and labels
-  pls.scol0(2, 0, 90, 200);   // the readings
-  pls.scol0(3, 200, 40, 40);  // the ideal line and DNL limits
+svg_chart::Box Area(int panel) {
+  return {kLeft, kTop + panel * (kPanelHeight + kGap), kSize.width - kLeft - kRight, kPanelHeight};
 }
 
-void TransferPanel(plstream& pls, const PlotData& d) {
-  pls.col0(1);
-  pls.env(0, kTopCode, 0, kTopCode, 0, 0);
-  const std::string title = "D/A output to input " + std::to_string(d.dac_input);
-  pls.lab("D/A code", "reading (codes)", title.c_str());
-  const PLFLT ideal_x[] = {0, kTopCode};
-  pls.col0(3);
-  pls.line(2, ideal_x, ideal_x);
-  std::vector<PLFLT> x(kCodes), y(kCodes);
-  for (int c = 0; c < kCodes; ++c) {
-    x[c] = c;
-    y[c] = d.sweep[c];
+void CodeAxis(svg_chart::Picture& picture, const svg_chart::Panel& panel) {
+  panel.XSteps(picture, 5);
+  const svg_chart::Box& a = panel.area();
+  picture.Text({a.x + a.width, a.y + a.height + kFont * 2.3}, "D/A code", svg_chart::Anchor::kEnd);
+}
+
+void TransferPanel(svg_chart::Picture& picture, const PlotData& d) {
+  const svg_chart::Panel panel(Area(0), {0, kTopCode}, {0, kTopCode});
+  panel.Frame(picture, "D/A output to input " + std::to_string(d.dac_input) + ": reading (codes)",
+              5);
+  picture.Line(panel.At(0, 0), panel.At(kTopCode, kTopCode), svg_chart::kLimit, true);
+  std::vector<svg_chart::Point> points;
+  points.reserve(kCodes);
+  for (int c = 0; c < kCodes; ++c) points.push_back(panel.At(c, d.sweep[c]));
+  picture.Polyline(points, svg_chart::kData);
+  CodeAxis(picture, panel);
+}
+
+void DnlPanel(svg_chart::Picture& picture, const PlotData& d) {
+  const double limit = d.dnl_limit;
+  svg_chart::Range range = {-2 * limit, 2 * limit};
+  for (const double v : d.dnl) {
+    range.low = std::min(range.low, v);
+    range.high = std::max(range.high, v);
   }
-  pls.col0(2);
-  pls.line(kCodes, x.data(), y.data());
-}
-
-void DnlPanel(plstream& pls, const PlotData& d) {
-  std::vector<PLFLT> x, y;
+  const svg_chart::Panel panel(Area(1), {0, kTopCode}, svg_chart::Padded(range, 5));
+  panel.Frame(picture, "differential non-linearity per step (codes)", 5);
+  panel.Level(picture, limit, svg_chart::kLimit);
+  panel.Level(picture, -limit, svg_chart::kLimit);
+  std::vector<svg_chart::Point> points;
+  points.reserve(d.dnl.size());
   for (size_t i = 0; i < d.dnl.size(); ++i) {
-    x.push_back(d.first_code + static_cast<PLFLT>(i));
-    y.push_back(d.dnl[i]);
+    points.push_back(panel.At(d.first_code + static_cast<double>(i), d.dnl[i]));
   }
-  const PLFLT limit = d.dnl_limit;
-  PLFLT low = -2 * limit, high = 2 * limit;
-  for (const PLFLT v : y) {
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
-  pls.col0(1);
-  pls.env(0, kTopCode, low, high, 0, 0);
-  pls.lab("D/A code", "DNL (codes)", "differential non-linearity per step");
-  pls.col0(3);
-  for (const PLFLT level : {-limit, limit}) {
-    const PLFLT lx[] = {0, kTopCode};
-    const PLFLT ly[] = {level, level};
-    pls.line(2, lx, ly);
-  }
-  pls.col0(2);
-  if (!x.empty()) pls.line(static_cast<PLINT>(x.size()), x.data(), y.data());
-}
-
-void DrawPlot(plstream& pls, std::FILE* out, const PlotData& d) {
-  pls.sdev("svg");
-  pls.sfile(out);
-  pls.spage(0, 0, kWidthPixels, kHeightPixels, 0, 0);
-  Colours(pls);
-  pls.ssub(1, 2);
-  pls.init();
-  if (d.swept && d.follows) {
-    TransferPanel(pls, d);
-    DnlPanel(pls, d);
-  } else {
-    pls.col0(1);
-    pls.env(0, kTopCode, 0, kTopCode, 0, 0);
-    pls.lab("D/A code", "reading (codes)",
-            d.swept ? "the input does not follow the D/A output" : "no D/A sweep was made");
-  }
+  picture.Polyline(points, svg_chart::kData);
+  CodeAxis(picture, panel);
 }
 
 }  // namespace
 
 std::string TransferPlotSvg(const PlotData& d) {
-  // Drawn into memory, so the file is written whole by the caller; PLplot
-  // closes the stream when the plot ends, which completes the buffer.
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* memory = ::open_memstream(&buffer, &size);
-  if (!memory) return "";
-  {
-    plstream pls;
-    DrawPlot(pls, memory, d);
+  svg_chart::Picture picture(kSize, kFont, "D/A sweep");
+  if (d.swept && d.follows) {
+    TransferPanel(picture, d);
+    DnlPanel(picture, d);
+  } else {
+    const svg_chart::Panel panel(Area(0), {0, kTopCode}, {0, kTopCode});
+    panel.Frame(picture,
+                d.swept ? "the input does not follow the D/A output" : "no D/A sweep was made", 5);
+    CodeAxis(picture, panel);
   }
-  std::string svg(buffer, size);
-  std::free(buffer);
-  return svg;
-}
-
-std::string_view WithoutProlog(std::string_view svg) {
-  const size_t root = svg.find("<svg");
-  return root == std::string_view::npos ? std::string_view() : svg.substr(root);
+  return picture.Element();
 }
 
 }  // namespace transfer_plot

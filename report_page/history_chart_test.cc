@@ -1,0 +1,109 @@
+// The history's picture: each check a point of its own in check order,
+// whatever its time; the date under the first check of each day only; a
+// check that did not measure a figure keeps its slot; outside text as text.
+#include "report_page/history_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "report_page/history_page.h"
+
+namespace report_page {
+namespace {
+
+HistoryCheck Check(int64_t id, const std::string& when, double offset, const char* verdict) {
+  HistoryCheck h;
+  h.id = id;
+  h.when = when;
+  h.verdict = verdict;
+  trend_figures::At(h.value, trend_figures::Figure::kOffset) = offset;
+  trend_figures::At(h.limit, trend_figures::Figure::kOffset) = 4;
+  return h;
+}
+
+// The first panel's part of the picture (offset), up to the second's title.
+std::string OffsetPanel(const std::string& svg) {
+  const size_t begin = svg.find(">Offset (codes)<");
+  const size_t end = svg.find(">Gain (%)<");
+  return svg.substr(begin, end - begin);
+}
+
+std::vector<double> DotXs(const std::string& part) {
+  std::vector<double> xs;
+  const std::regex dot("<circle cx=\"([0-9.]+)\"");
+  for (auto it = std::sregex_iterator(part.begin(), part.end(), dot); it != std::sregex_iterator();
+       ++it) {
+    xs.push_back(std::stod((*it)[1]));
+  }
+  return xs;
+}
+
+std::vector<std::string> Dates(const std::string& part) {
+  std::vector<std::string> dates;
+  const std::regex date(">([0-9]{4}-[0-9]{2}-[0-9]{2})</text>");
+  for (auto it = std::sregex_iterator(part.begin(), part.end(), date); it != std::sregex_iterator();
+       ++it) {
+    dates.push_back((*it)[1]);
+  }
+  return dates;
+}
+
+TEST(HistoryChart, EveryCheckIsItsOwnPointInCheckOrder) {
+  // Three checks within a second, then one two days later.
+  const std::vector<HistoryCheck> checks = {Check(1, "2027-01-05 10:00:00 UTC", 0.5, "PASS"),
+                                            Check(2, "2027-01-05 10:00:00 UTC", 1.0, "PASS"),
+                                            Check(3, "2027-01-05 10:00:01 UTC", 1.5, "FAIL"),
+                                            Check(4, "2027-01-07 08:00:00 UTC", 2.0, "PASS")};
+  const std::string panel = OffsetPanel(HistoryChartSvg("VX0001", checks));
+  const std::vector<double> xs = DotXs(panel);
+  ASSERT_EQ(xs.size(), 4u);
+  for (size_t i = 1; i < xs.size(); ++i) {
+    EXPECT_GT(xs[i] - xs[i - 1], 20) << i;  // evenly spaced, not by time
+    EXPECT_NEAR(xs[i] - xs[i - 1], xs[1] - xs[0], 0.02) << i;
+  }
+  EXPECT_EQ(Dates(panel), (std::vector<std::string>{"2027-01-05", "2027-01-07"}));
+  // The failed check's point is coloured as a failure, the others not.
+  EXPECT_EQ(panel.find("fill=\"#b42318\""), panel.rfind("fill=\"#b42318\""));
+}
+
+TEST(HistoryChart, DatesThatWouldOverlapAreLeftOutTheirTicksStay) {
+  // A check a day for sixty days: far more days than a panel has room for.
+  std::vector<HistoryCheck> checks;
+  for (int day = 1; day <= 60; ++day) {
+    char when[40];
+    std::snprintf(when, sizeof when, "2027-%02d-%02d 09:00:00 UTC", day <= 31 ? 1 : 2,
+                  day <= 31 ? day : day - 31);
+    checks.push_back(Check(day, when, 0.1 * day, "PASS"));
+  }
+  const std::string panel = OffsetPanel(HistoryChartSvg("VX0001", checks));
+  const std::vector<std::string> dates = Dates(panel);
+  ASSERT_GE(dates.size(), 2u);
+  EXPECT_LE(dates.size(), 5u);
+  EXPECT_EQ(dates.front(), "2027-01-01");
+  EXPECT_EQ(DotXs(panel).size(), 60u);
+}
+
+TEST(HistoryChart, AnUnmeasuredFigureKeepsItsCheckSlot) {
+  std::vector<HistoryCheck> checks = {Check(1, "2027-01-05 10:00:00 UTC", 0.5, "PASS"),
+                                      Check(2, "2027-01-05 11:00:00 UTC", 1.0, "FAIL"),
+                                      Check(3, "2027-01-05 12:00:00 UTC", 1.5, "PASS")};
+  const std::vector<double> all = DotXs(OffsetPanel(HistoryChartSvg("VX0001", checks)));
+  trend_figures::At(checks[1].value, trend_figures::Figure::kOffset).reset();
+  const std::vector<double> some = DotXs(OffsetPanel(HistoryChartSvg("VX0001", checks)));
+  ASSERT_EQ(some.size(), 2u);
+  EXPECT_EQ(some[0], all[0]);
+  EXPECT_EQ(some[1], all[2]);
+}
+
+TEST(HistoryChart, TheSerialIsText) {
+  const std::string svg =
+      HistoryChartSvg("<b>&\"\x1b", {Check(1, "2027-01-05 10:00:00 UTC", 0.5, "PASS")});
+  EXPECT_EQ(svg.find("<b>"), std::string::npos);
+  EXPECT_EQ(svg.find('\x1b'), std::string::npos);
+  EXPECT_NE(svg.find("&lt;b&gt;&amp;&quot;\\x1B"), std::string::npos);
+  EXPECT_EQ(svg.rfind("<svg", 0), 0u);  // the element alone: a page carries it as it is
+}
+
+}  // namespace
+}  // namespace report_page
