@@ -35,8 +35,8 @@ std::vector<platform::ValueOption> Table(std::span<const platform::ValueOption> 
       {"plot", "FILE.svg", "draw the D/A transfer and its non-linearity as SVG", &g.plot},
       {"html", "FILE", "write the service report, a page to print and sign", &g.html},
       {"records", "TARGET",
-       "record the check in TARGET: a path, sqlite:PATH or a postgresql:// URI (as "
-       "VELTRIX_RECORDS)",
+       "record the check in TARGET: sqlite:PATH, a file path, a postgresql:// URI or "
+       "libpq's key=value form",
        &g.records},
       {"no-record", nullptr, "do not record the check", &g.no_record},
   };
@@ -80,7 +80,8 @@ std::string Judge(const Given& g, bool simulated, CheckOptions& parsed) {
   take(g.html, parsed.html_path);
   parsed.store.reset();
   if (!g.no_record) {
-    return records::ChooseTarget(g.records, simulated ? "" : records::kDefaultStore, parsed.store);
+    return records::ChooseTarget(g.records, !simulated, simulated ? "" : records::kDefaultStore,
+                                 parsed.store);
   }
   return "";
 }

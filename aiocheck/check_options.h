@@ -28,10 +28,10 @@ struct CheckOptions {
   std::string json_path;
   std::string plot_path;
   std::string html_path;
-  // Where the check is recorded: --records, else VELTRIX_RECORDS, else (the
-  // real aiocheck only) the default store; none with --no-record, and none
-  // for aiocheck-sim without a target, so training runs never land in a
-  // workshop's records.
+  // Where the check is recorded: --records, else (the real aiocheck only)
+  // VELTRIX_RECORDS, else the default store; none with --no-record, and
+  // aiocheck-sim records only with --records, so training runs never land
+  // in a workshop's records, even on a station whose variable names them.
   std::optional<records::Target> store;
 };
 

@@ -15,7 +15,7 @@ std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Acce
   *usage_error = false;
   std::optional<records::Target> target;
   const std::string refusal =
-      records::ChooseTarget(context.records, records::kDefaultStore, target);
+      records::ChooseTarget(context.records, true, records::kDefaultStore, target);
   if (!refusal.empty() || !target) {
     platform::Message(*context.err, context.program) << refusal;
     *usage_error = true;

@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   records::Target target;
-  if (const std::string refusal = records::ParseTarget(argv[1], true, target); !refusal.empty()) {
+  if (const std::string refusal =
+          records::ParseTarget(argv[1], records::NameSource::kVariable, target);
+      !refusal.empty()) {
     std::cerr << refusal << "\n";
     return 2;
   }

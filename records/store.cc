@@ -62,10 +62,21 @@ void PointAtOperatorsPasswordFile() {
   }
 }
 
-std::string PostgresConnectString(const std::string& uri) {
-  if (uri.find("connect_timeout=") != std::string::npos) return uri;
-  const char joiner = uri.find('?') == std::string::npos ? '?' : '&';
-  return uri + joiner + "connect_timeout=" + std::to_string(kWaitSeconds);
+// libpq's connect timeout unless the name, a service file or the
+// environment sets one: a default through the environment, which libpq
+// takes after the name and the service file.
+void DefaultConnectTimeout() {
+  if (std::getenv("PGCONNECT_TIMEOUT") == nullptr) {
+    setenv("PGCONNECT_TIMEOUT", std::to_string(kWaitSeconds).c_str(), 1);
+  }
+}
+
+// Whether the target or PGOPTIONS sets the statement timeout; the store
+// sets its own otherwise, so a hung server cannot hold a run.
+bool StatementTimeoutGiven(const Target& target) {
+  const char* options = std::getenv("PGOPTIONS");
+  return SetsStatementTimeout(target) ||
+         (options != nullptr && std::strstr(options, "statement_timeout") != nullptr);
 }
 
 // While a file is not yet known to be a store of this program, closing it
@@ -193,9 +204,9 @@ std::unique_ptr<Store> Store::Open(const Target& target, Access access) {
       CheckpointOnClose(*sql, false);
     } else {
       PointAtOperatorsPasswordFile();
-      sql = std::make_unique<soci::session>(*soci::factory_postgresql(),
-                                            PostgresConnectString(target.location));
-      if (target.location.find("statement_timeout") == std::string::npos) {
+      DefaultConnectTimeout();
+      sql = std::make_unique<soci::session>(*soci::factory_postgresql(), SociConnectString(target));
+      if (!StatementTimeoutGiven(target)) {
         *sql << "SET statement_timeout = " + std::to_string(kWaitSeconds * 1000);
       }
     }

@@ -268,6 +268,34 @@ TEST_P(StoreTest, AFailedMigrationChangesNothing) {
   EXPECT_EQ(Write(*store, {}), 1);
 }
 
+// What a session is set to: on PostgreSQL a statement timeout unless the
+// target sets its own; on SQLite every commit on the disk before a run says
+// it was recorded, and a write transaction that holds the write lock from
+// its start, so it waits for another writer instead of failing half-way.
+TEST_P(StoreTest, ASessionWaitsBoundedAndCommitsDurably) {
+  auto store = Open();
+  if (GetParam() == Engine::kPostgresql) {
+    std::string timeout;
+    store->session() << "SHOW statement_timeout", soci::into(timeout);
+    EXPECT_EQ(timeout, "5s");
+    Target own = made_->target();
+    own.location += "&options=-c%20statement_timeout%3D1500";
+    auto with_own = Store::Open(own, Access::kWrite);
+    with_own->session() << "SHOW statement_timeout", soci::into(timeout);
+    EXPECT_EQ(timeout, "1500ms");
+    return;
+  }
+  int synchronous = 0;
+  store->session() << "PRAGMA synchronous", soci::into(synchronous);
+  EXPECT_EQ(synchronous, 2);  // FULL
+  soci::session other(*soci::factory_sqlite3(), "db=" + made_->target().location + " timeout=0");
+  store->BeginWrite();
+  EXPECT_THROW(other << "BEGIN IMMEDIATE", soci::soci_error);
+  store->Commit();
+  other << "BEGIN IMMEDIATE";
+  other << "ROLLBACK";
+}
+
 TEST_P(StoreTest, ACardsEarlierChecksAndItsDrift) {
   auto store = Open();
   std::vector<int64_t> ids;
@@ -330,6 +358,15 @@ TEST(SqliteStoreTest, AMissingStoreIsCreatedOnlyForWriting) {
       std::filesystem::status(made->target().location).permissions() & std::filesystem::perms::all,
       std::filesystem::perms(0660));
   EXPECT_NO_THROW(Store::Open(made->target(), Access::kRead));
+  // A folder where the file should be.
+  for (const Access access : {Access::kRead, Access::kWrite}) {
+    try {
+      Store::Open({Engine::kSqlite, made->folder(), made->folder()}, access);
+      ADD_FAILURE() << "a folder opened";
+    } catch (const StoreError& error) {
+      EXPECT_STREQ(error.what(), "is not a file");
+    }
+  }
   const Target nowhere{Engine::kSqlite, made->folder() + "/no/such.sqlite", ""};
   try {
     Store::Open(nowhere, Access::kWrite);

@@ -66,10 +66,10 @@ def environment(**changes):
     return env
 
 
-def run(program, *args, env=None, timeout=60, preexec_fn=None):
+def run(program, *args, env=None, timeout=60, preexec_fn=None, cwd=None):
     return subprocess.run([program, *args], capture_output=True, text=True, timeout=timeout,
                           stdin=subprocess.DEVNULL, env=env or environment(),
-                          preexec_fn=preexec_fn)
+                          preexec_fn=preexec_fn, cwd=cwd)
 
 
 class Stores:
@@ -343,16 +343,45 @@ class RecordsRuns(unittest.TestCase):
             self.assertTrue(report["started"].endswith("Z"))
             shown = self.aiorecords(target, "show", "1")
             self.assertEqual(shown.stdout + result.stdout.splitlines()[-1] + "\n", result.stdout)
-        # aiocheck-sim records only where a target is named; the variable names one.
-        untargeted = check()
-        self.assertEqual(untargeted.returncode, 0)
-        self.assertNotIn("recorded", untargeted.stdout + untargeted.stderr)
+        # aiocheck-sim records only where --records names a target: a
+        # station's variable, which names the workshop's store, is not one.
         store = self.stores.sqlite()
-        by_variable = check(env=environment(VELTRIX_RECORDS="sqlite:" + store))
-        self.assertIn(f"recorded as check 1 in {store}", by_variable.stdout)
-        skipped = check("--no-record", env=environment(VELTRIX_RECORDS=store))
+        for env in (environment(), environment(VELTRIX_RECORDS="sqlite:" + store)):
+            untargeted = check(env=env)
+            self.assertEqual(untargeted.returncode, 0)
+            self.assertNotIn("recorded", untargeted.stdout + untargeted.stderr)
+        self.assertFalse(os.path.exists(store))
+        skipped = check("--no-record", target=store)
         self.assertNotIn("recorded", skipped.stdout)
-        self.assertEqual(len(sqlite_checks(store)), 1)
+        self.assertFalse(os.path.exists(store))
+        # libpq's keyword form names a PostgreSQL database, a socket folder's
+        # "/" notwithstanding.
+        database = self.stores.postgresql().split("/")[3].split("?")[0]
+        keywords = f"host={PG_DIR} dbname={database} user=veltrix_test"
+        by_keywords = check(target=keywords)
+        self.assertEqual(by_keywords.returncode, 0, by_keywords.stderr)
+        self.assertIn(f"recorded as check 1 in {keywords}", by_keywords.stdout)
+        self.assertEqual(len(pg_checks(f"postgresql:///{database}")), 1)
+
+    def test_a_name_in_no_form_is_refused_before_the_card_is_touched(self):
+        # Run in an empty folder: a name taken for a file would appear there.
+        folder = self.stores.path("cwd")
+        os.mkdir(folder)
+        for name in ("records", "postgresql:records", "sqlite://x.sqlite", "mysql://db/records",
+                     "dbname=records passwrd=x"):
+            with self.subTest(name=name):
+                result = check("--port-log", "ports.log", target=name, cwd=folder)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(f"--records {name}: ", result.stderr)
+                self.assertNotIn("verdict", result.stdout)
+                refused = run(RECORDS, "--records", name, "list", cwd=folder)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                self.assertEqual(os.listdir(folder), [])
+        self.assertIn("sqlite:PATH", result.stderr)
+        self.assertFalse(os.path.exists("/x.sqlite"))
+        by_variable = run(RECORDS, "list", env=environment(VELTRIX_RECORDS="records"))
+        self.assertEqual(by_variable.returncode, 2)
+        self.assertIn("VELTRIX_RECORDS: not a store name", by_variable.stderr)
 
     def test_eight_runs_at_once_all_get_their_rows(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
@@ -433,9 +462,13 @@ class RecordsRuns(unittest.TestCase):
             ("server down", down, {}, "No such file or directory"),
         ]
         if have_server():
-            cases.append(("wrong password", None,
-                          {"VELTRIX_RECORDS": stores.postgresql(owner="station_pw", user="station_pw",
-                                                                password="not-" + PASSWORD)},
+            wrong = stores.path("wrong.pgpass")
+            with open(wrong, "w") as file:
+                file.write(f"*:*:*:station_pw:not-{PASSWORD}\n")
+            os.chmod(wrong, 0o600)
+            cases.append(("wrong password",
+                          stores.postgresql(owner="station_pw", user="station_pw"),
+                          {"PGPASSFILE": wrong},
                           "password authentication failed for user \"station_pw\""))
         for name, target, env_changes, reason in cases:
             before = {}
@@ -527,18 +560,43 @@ class RecordsRuns(unittest.TestCase):
 
     def test_a_password_reaches_the_server_but_no_output_or_record(self):
         target = self.stores.postgresql(owner="station_pw", user="station_pw", password=PASSWORD)
-        json_path = self.stores.path("report.json")
-        result = check("--json", json_path, env=environment(VELTRIX_RECORDS=target))
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("recorded as check 1 in postgresql://station_pw:***@/", result.stdout)
-        refused = check(target=target)
-        self.assertEqual(refused.returncode, 2)
-        self.assertIn("a password on the command line is refused", refused.stderr)
-        exported = run(RECORDS, "export", "--json", env=environment(VELTRIX_RECORDS=target))
-        with open(json_path) as file:
-            written = file.read()
-        for text in (result.stdout, result.stderr, refused.stdout, refused.stderr, written,
-                     exported.stdout, exported.stderr):
+        database = target.split("/")[3].split("?")[0]
+        no_password = target.replace(":" + PASSWORD, "")
+        # On the command line, in any spelling libpq reads, it is refused.
+        spellings = [target, f"{no_password}&password={PASSWORD}",
+                     f"{no_password}&pass%77ord={PASSWORD}",
+                     f"host={PG_DIR} dbname={database} user=station_pw password='{PASSWORD}'"]
+        outputs = []
+        for spelling in spellings:
+            for refused in (check(target=spelling), self.aiorecords(spelling, "list")):
+                self.assertEqual(refused.returncode, 2, spelling)
+                self.assertIn("a password on the command line is refused", refused.stderr)
+                outputs += [refused.stdout, refused.stderr]
+        # From the variable it reaches the server; aiorecords names the store
+        # with the password masked, as every error line does.
+        with open(reports()[0]) as file:
+            self.assertNotIn(PASSWORD, file.read())
+        by_variable = environment(VELTRIX_RECORDS=target)
+        imported = run(RECORDS, "import", reports()[0], env=by_variable)
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        unknown = run(RECORDS, "show", "99", env=by_variable)
+        self.assertEqual(unknown.returncode, 1)
+        self.assertIn("no check 99 in postgresql://station_pw:***@/", unknown.stderr)
+        exported = run(RECORDS, "export", "--json", env=by_variable)
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        outputs += [imported.stdout, imported.stderr, unknown.stderr, exported.stdout,
+                    exported.stderr]
+        # A password with quotes and blanks, in both forms: never a piece shown.
+        awkward = "it's \"my\" pw"
+        keywords = f"host={PG_DIR} dbname={database} user=veltrix_test"
+        for name in (f"postgresql://veltrix_test:{awkward}@/{database}?host={PG_DIR}",
+                     keywords + " password='it\\'s \"my\" pw'"):
+            shown = run(RECORDS, "show", "99", env=environment(VELTRIX_RECORDS=name))
+            self.assertEqual(shown.returncode, 1, shown.stderr)
+            self.assertIn("***", shown.stderr)
+            for piece in ("it's", "my", "pw"):
+                self.assertNotIn(piece, shown.stderr.replace("postgresql://", ""))
+        for text in outputs:
             self.assertNotIn(PASSWORD, text)
         # A password from a password file, as libpq reads it.
         home = self.stores.path("home")
@@ -547,10 +605,10 @@ class RecordsRuns(unittest.TestCase):
         with open(pgpass, "w") as file:
             file.write(f"*:*:*:station_pw:{PASSWORD}\n")
         os.chmod(pgpass, 0o600)
-        no_password = target.replace(":" + PASSWORD, "")
         by_file = check(target=no_password, env=environment(PGPASSFILE=pgpass))
         self.assertEqual(by_file.returncode, 0, by_file.stderr)
         self.assertIn("recorded as check 2", by_file.stdout)
+        self.assertNotIn(PASSWORD, by_file.stdout + by_file.stderr)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("useradd"),
                          "a user of the test's own needs root")
