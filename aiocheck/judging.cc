@@ -8,10 +8,13 @@
 #include "card/card_addresses.h"
 #include "card/card_registers.h"
 #include "card/conversion_window.h"
+#include "check_report/check_numbers.h"
 #include "platform/shown_text.h"
 
 namespace aiocheck {
 namespace {
+
+namespace cr = check_report;
 
 constexpr uint8_t kErasedByte = 0xFF;
 
@@ -26,8 +29,8 @@ std::string Hex(int value) {
   return Format("0x%03X", value);
 }
 
-void Add(CheckResults& r, int number, const char* name, CheckStatus status, std::string evidence) {
-  r.rows.push_back({number, name, status, std::move(evidence)});
+void Add(CheckResults& r, const cr::CheckKind& check, CheckStatus status, std::string evidence) {
+  r.rows.push_back({check.number, std::string(check.name), status, std::move(evidence)});
 }
 
 void JudgeAnswer(CheckResults& r) {
@@ -44,7 +47,7 @@ void JudgeAnswer(CheckResults& r) {
     evidence += Format("; digital 0x00 reads 0x%02X, 0xFF reads 0x%02X", m.digital_after_00,
                        m.digital_after_ff);
   }
-  Add(r, 1, "card answers", m.card_answers ? CheckStatus::kPass : CheckStatus::kFail,
+  Add(r, cr::kCardAnswers, m.card_answers ? CheckStatus::kPass : CheckStatus::kFail,
       Hex(r.options.address) + ": " + evidence);
 }
 
@@ -79,7 +82,7 @@ void JudgeMemory(CheckResults& r) {
   } else if (!memory.matches && !memory.erased) {
     evidence += ": not the address the card answers at, " + Hex(r.options.address);
   }
-  Add(r, 2, "stored address", memory.matches ? CheckStatus::kPass : CheckStatus::kFail, evidence);
+  Add(r, cr::kStoredAddress, memory.matches ? CheckStatus::kPass : CheckStatus::kFail, evidence);
 }
 
 std::string DescribeLine(const DigitalLineFault& f) {
@@ -103,7 +106,7 @@ std::string DescribeLine(const DigitalLineFault& f) {
 
 void JudgeDigital(CheckResults& r) {
   if (!r.options.digital_loopback) {
-    Add(r, 3, "digital loopback", CheckStatus::kSkipped, "the plug does not wire the outputs back");
+    Add(r, cr::kDigitalLoopback, CheckStatus::kSkipped, "the plug does not wire the outputs back");
     return;
   }
   r.digital = AnalyseDigital(r.measurements.digital);
@@ -111,7 +114,7 @@ void JudgeDigital(CheckResults& r) {
   std::string evidence =
       Format("%d of %d patterns read back wrong", d.failing_patterns, kDigitalPatterns);
   for (const DigitalLineFault& f : d.faults) evidence += "; " + DescribeLine(f);
-  Add(r, 3, "digital loopback", d.faults.empty() ? CheckStatus::kPass : CheckStatus::kFail,
+  Add(r, cr::kDigitalLoopback, d.faults.empty() ? CheckStatus::kPass : CheckStatus::kFail,
       evidence);
 }
 
@@ -141,7 +144,7 @@ std::string DescribeBits(const TransferResult& t) {
 
 void JudgeTransfer(CheckResults& r, const std::vector<uint16_t>& other_readings) {
   if (r.options.dac_input == 0) {
-    Add(r, 4, "D/A transfer", CheckStatus::kSkipped, "no input wired to the D/A output");
+    Add(r, cr::kDacTransfer, CheckStatus::kSkipped, "no input wired to the D/A output");
     return;
   }
   std::vector<double> expected;
@@ -186,7 +189,7 @@ void JudgeTransfer(CheckResults& r, const std::vector<uint16_t>& other_readings)
     if (t.clipped_high) evidence += Format(", D/A codes %d to 4095 read 4095", t.last_code + 1);
   }
   if (!t.candidates.empty()) evidence += ": " + DescribeBits(t);
-  Add(r, 4, "D/A transfer", t.passed ? CheckStatus::kPass : CheckStatus::kFail, evidence);
+  Add(r, cr::kDacTransfer, t.passed ? CheckStatus::kPass : CheckStatus::kFail, evidence);
 }
 
 std::string DescribeInput(const InputFault& f) {
@@ -230,7 +233,7 @@ void JudgeInputs(CheckResults& r, bool converter_unexplained) {
   CheckStatus status =
       in.judged && !converter_unexplained ? CheckStatus::kPass : CheckStatus::kListed;
   if (!in.passed) status = CheckStatus::kFail;
-  Add(r, 5, "inputs", status, evidence);
+  Add(r, cr::kInputReadings, status, evidence);
 }
 
 void JudgeTiming(CheckResults& r) {
@@ -245,7 +248,7 @@ void JudgeTiming(CheckResults& r) {
         "; warning: the host never let a block run undisturbed, so the time is not "
         "judged";
   }
-  Add(r, 6, "conversion time", t.passed ? CheckStatus::kPass : CheckStatus::kFail, evidence);
+  Add(r, cr::kConversionTime, t.passed ? CheckStatus::kPass : CheckStatus::kFail, evidence);
 }
 
 // The other inputs' readings, rounded, for telling a trial fault from a D/A
@@ -261,27 +264,28 @@ std::vector<uint16_t> OtherReadings(const CheckResults& r) {
   return readings;
 }
 
-void Omit(CheckResults& r, int check, const std::string& what) {
-  r.omissions.push_back({check, "check " + std::to_string(check) + " " + what});
+void Omit(CheckResults& r, const cr::CheckKind& check, const std::string& what) {
+  r.omissions.push_back({check.number, "check " + std::to_string(check.number) + " " + what});
 }
 
 // What the run left out or could not judge, and why, in the order of the
 // checks.
 void NoteOmissions(CheckResults& r, bool converter_unexplained) {
   if (!r.measurements.card_answers) {
-    r.omissions.push_back({2, "checks 2 to 6 not run (no card answers)"});
+    r.omissions.push_back({cr::kStoredAddress.number, "checks 2 to 6 not run (no card answers)"});
     return;
   }
-  if (!r.options.digital_loopback) Omit(r, 3, "not run (--no-digital-loopback)");
-  if (r.options.dac_input == 0) Omit(r, 4, "not run (--dac-input 0)");
+  if (!r.options.digital_loopback) Omit(r, cr::kDigitalLoopback, "not run (--no-digital-loopback)");
+  if (r.options.dac_input == 0) Omit(r, cr::kDacTransfer, "not run (--dac-input 0)");
   if (!r.expect.inputs) {
-    Omit(r, 5,
+    Omit(r, cr::kInputReadings,
          r.options.expect_path.empty() ? "not judged against voltages (no --expect)"
                                        : "not judged against voltages (no inputs in --expect)");
   } else if (converter_unexplained) {
-    Omit(r, 5, "not judged against voltages (check 4 fails unexplained)");
+    Omit(r, cr::kInputReadings, "not judged against voltages (check 4 fails unexplained)");
   }
-  if (r.timing.warning) Omit(r, 6, "not judged (the host never let a block run undisturbed)");
+  if (r.timing.warning)
+    Omit(r, cr::kConversionTime, "not judged (the host never let a block run undisturbed)");
 }
 
 }  // namespace
@@ -329,9 +333,11 @@ CheckResults JudgeCard(const CheckOptions& options, const Expectations& expect,
     JudgeTiming(r);
     NoteOmissions(r, unexplained);
   } else {
-    const char* names[] = {"stored address", "digital loopback", "D/A transfer", "inputs",
-                           "conversion time"};
-    for (int i = 0; i < 5; ++i) Add(r, i + 2, names[i], CheckStatus::kSkipped, "no card answers");
+    for (const cr::CheckKind& check : cr::kChecks) {
+      if (check.number != cr::kCardAnswers.number) {
+        Add(r, check, CheckStatus::kSkipped, "no card answers");
+      }
+    }
     NoteOmissions(r, false);
   }
   r.passed = std::none_of(r.rows.begin(), r.rows.end(),

@@ -538,6 +538,9 @@ TEST(Judging, TheJsonCarriesTheFiguresTheTextShows) {
   ASSERT_GE(t.candidates.size(), 1u);
   EXPECT_EQ(t.candidates[0].stuck_bits, t.stuck_bits);
   EXPECT_EQ(t.ambiguous, t.candidates.size() > 1);
+  // Read back, the report writes the same text: a page drawn from it sees
+  // all the report holds.
+  EXPECT_EQ(check_report::ReportJson(json), ReportJson(r, "aiocheck-sim", {}));
   shows("D/A output bit 3 stuck at 1");
 }
 

@@ -21,9 +21,13 @@
 
 namespace check_report {
 
-// The form this program writes. The first form had no "format" member.
-inline constexpr int kFormat = 2;
+// The forms of the report: the first had no "format" member; a member new
+// in a later form names it in its Members line (v("key", s.field, form)),
+// and a report is written with the members of its form alone. This program
+// writes kFormat.
 inline constexpr int kFirstFormat = 1;
+inline constexpr int kSecondFormat = 2;
+inline constexpr int kFormat = kSecondFormat;
 
 // The verdict, exactly one of these two.
 inline constexpr std::string_view kPass = "PASS";
@@ -303,7 +307,7 @@ struct Report {
   bool operator==(const Report&) const = default;
 };
 void Members(auto& v, Of<Report> auto& s) {
-  v("format", s.format);
+  v("format", s.format, kSecondFormat);
   v("program", s.program);
   v("version", s.version);
   v("started", s.started);
@@ -315,8 +319,8 @@ void Members(auto& v, Of<Report> auto& s) {
   v("dac_input", s.dac_input);
   v("digital_loopback", s.digital_loopback);
   v("verdict", s.verdict);
-  v("complete", s.complete);
-  v("not_complete", s.not_complete);
+  v("complete", s.complete, kSecondFormat);
+  v("not_complete", s.not_complete, kSecondFormat);
   v("checks", s.checks);
   v("memory", s.memory);
   v("digital", s.digital);

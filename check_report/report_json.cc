@@ -14,7 +14,7 @@ using nlohmann::json;
 // Accepts every member of a Members list: tells which types have one.
 struct AnyMember {
   template <class M>
-  void operator()(const char* /*key*/, M& /*member*/) const {}
+  void operator()(const char* /*key*/, M& /*member*/, int /*since*/ = kFirstFormat) const {}
 };
 
 template <class T>
@@ -23,18 +23,18 @@ concept Described = requires(AnyMember& visit, T& value) {
 };
 
 // Writing: each type's JSON value.
-json ToJson(const std::string& text);
-json ToJson(bool flag);
-json ToJson(int number);
-json ToJson(int64_t number);
-json ToJson(double number);
-json ToJson(const PlotCodes& plot);
+json ToJson(const std::string& text, int format);
+json ToJson(bool flag, int format);
+json ToJson(int number, int format);
+json ToJson(int64_t number, int format);
+json ToJson(double number, int format);
+json ToJson(const PlotCodes& plot, int format);
 template <class T, size_t N>
-json ToJson(const std::array<T, N>& values);
+json ToJson(const std::array<T, N>& values, int format);
 template <class T>
-json ToJson(const std::vector<T>& values);
+json ToJson(const std::vector<T>& values, int format);
 template <Described T>
-json ToJson(const T& value);
+json ToJson(const T& value, int format);
 
 // Reading, leniently: false (the value left as it was) where the JSON is of
 // another type.
@@ -53,25 +53,25 @@ bool FromJson(const json& in, std::vector<T>& values);
 template <Described T>
 bool FromJson(const json& in, T& value);
 
-json ToJson(const std::string& text) {
+json ToJson(const std::string& text, int /*format*/) {
   return text;
 }
-json ToJson(bool flag) {
+json ToJson(bool flag, int /*format*/) {
   return flag;
 }
-json ToJson(int number) {
+json ToJson(int number, int /*format*/) {
   return number;
 }
-json ToJson(int64_t number) {
+json ToJson(int64_t number, int /*format*/) {
   return number;
 }
-json ToJson(double number) {
+json ToJson(double number, int /*format*/) {
   return number;
 }
 
 // To a hundredth of a code, finer than the picture shows; whole codes (one
 // conversion a code) without a fraction.
-json ToJson(const PlotCodes& plot) {
+json ToJson(const PlotCodes& plot, int /*format*/) {
   json codes = json::array();
   for (const double code : plot.codes) {
     const double rounded = std::round(code * 100) / 100;
@@ -85,29 +85,31 @@ json ToJson(const PlotCodes& plot) {
 }
 
 template <class T, size_t N>
-json ToJson(const std::array<T, N>& values) {
+json ToJson(const std::array<T, N>& values, int format) {
   json array = json::array();
-  for (const T& value : values) array.push_back(ToJson(value));
+  for (const T& value : values) array.push_back(ToJson(value, format));
   return array;
 }
 
 template <class T>
-json ToJson(const std::vector<T>& values) {
+json ToJson(const std::vector<T>& values, int format) {
   json array = json::array();
-  for (const T& value : values) array.push_back(ToJson(value));
+  for (const T& value : values) array.push_back(ToJson(value, format));
   return array;
 }
 
-// An object of the members a value has: a number or an object it lacks
-// (none) is left out.
+// An object of the members a value has in the report's form: a number or an
+// object it lacks (none) is left out, and so is a member of a later form.
 template <Described T>
-json ToJson(const T& value) {
+json ToJson(const T& value, int format) {
   json object = json::object();
-  const auto put = [&object]<class M>(const char* key, const M& member) {
+  const auto put = [&object, format]<class M>(const char* key, const M& member,
+                                              int since = kFirstFormat) {
+    if (since > format) return;  // a member of a later form
     if constexpr (requires { member.has_value(); }) {
-      if (member) object[key] = ToJson(*member);
+      if (member) object[key] = ToJson(*member, format);
     } else {
-      object[key] = ToJson(member);
+      object[key] = ToJson(member, format);
     }
   };
   Members(put, value);
@@ -184,7 +186,7 @@ bool FromJson(const json& in, std::vector<T>& values) {
 template <Described T>
 bool FromJson(const json& in, T& value) {
   if (!in.is_object()) return false;
-  const auto get = [&in](const char* key, auto& member) {
+  const auto get = [&in](const char* key, auto& member, int /*since*/ = kFirstFormat) {
     const auto it = in.find(key);
     if (it != in.end()) FromJson(*it, member);
   };
@@ -216,9 +218,7 @@ Report FromObject(const json& object) {
 }  // namespace
 
 std::string ReportJson(const Report& report) {
-  json document = ToJson(report);
-  // The first form is the one without the member.
-  if (report.format == kFirstFormat) document.erase("format");
+  json document = ToJson(report, report.format);
   json arrays = json::object();
   json* transfer = document.contains("transfer") ? &document["transfer"] : nullptr;
   if (transfer != nullptr) {

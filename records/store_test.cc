@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "check_report/report_json.h"
@@ -233,12 +232,10 @@ TEST_P(StoreTest, AVersionOneStoreIsMigratedForwardWithItsChecks) {
   ASSERT_EQ(ListChecks(*store, {}).size(), 1u);
   EXPECT_EQ(ListChecks(*store, {})[0].station, "old");
   // An ambiguous fault's explanations go into the new columns.
-  nlohmann::json report = nlohmann::json::parse(MakeReport({}));
-  report["transfer"]["candidates"] = {
-      {{"stuck_bits", {{{"kind", "dac_output"}, {"bit", 0}, {"level", 1}}}}, {"offset_codes", 0}},
-      {{"stuck_bits", {{{"kind", "trial"}, {"bit", 0}, {"level", 0}}}}, {"offset_codes", 0.5}}};
-  report["transfer"]["noise_limit_codes"] = 1.5;
-  const int64_t id = WriteCheck(*store, RecordFromReport(report.dump()));
+  check_report::Report report = testing::ReportOf({});
+  report.transfer->candidates = {{{{"dac_output", 0, 1}}, 0.0}, {{{"trial", 0, 0}}, 0.5}};
+  report.transfer->noise_limit_codes = 1.5;
+  const int64_t id = WriteCheck(*store, RecordFromReport(check_report::ReportJson(report)));
   long long candidates = 0;
   double offset = 0, noise_limit = 0;
   store->session() << "SELECT count(*), max(offset_codes) FROM faults WHERE candidate IS NOT NULL"

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "check_report/check_numbers.h"
+#include "check_report/report_json.h"
 
 namespace records::testing {
 namespace {
@@ -88,45 +90,52 @@ void TestStore::RawSql(const std::string& sql) const {
   }
 }
 
+check_report::Report ReportOf(const ReportFacts& s) {
+  namespace cr = check_report;
+  const std::string status(s.pass ? cr::kPass : cr::kFail);
+  cr::Report report;
+  report.program = "aiocheck-sim";
+  report.version = "1.0.0";
+  report.started = s.started;
+  report.ended = s.started;
+  report.station = s.station;
+  report.operator_name = s.operator_name;
+  report.address = 0x200;
+  report.range = "unipolar";
+  report.verdict = status;
+  report.checks = {
+      {cr::kCardAnswers.number, std::string(cr::kCardAnswers.name), "PASS", "ok"},
+      {cr::kDacTransfer.number, std::string(cr::kDacTransfer.name), status, "figures"},
+      {cr::kConversionTime.number, std::string(cr::kConversionTime.name), "PASS", "39 us"}};
+  cr::Transfer& transfer = report.transfer.emplace();
+  transfer.offset_codes = s.offset;
+  transfer.gain_percent = s.gain;
+  transfer.inl_codes = s.inl;
+  transfer.dnl_codes = s.dnl;
+  transfer.missing_codes = 0;
+  transfer.non_monotonic = 0;
+  transfer.stuck_bits = {{"trial", 10, 0}};
+  cr::ConversionTime& timing = report.conversion_time.emplace();
+  timing.microseconds = 39.0 * (1 + s.deviation / 100);
+  timing.deviation_percent = s.deviation;
+  report.limits.offset_codes = s.offset_limit;
+  report.limits.gain_percent = s.gain_limit;
+  report.limits.inl_codes = s.inl_limit;
+  report.limits.dnl_codes = s.dnl_limit;
+  report.limits.conversion_time_percent = s.time_limit;
+  cr::Inputs& inputs = report.inputs.emplace();
+  inputs.readings = {{1, 0.001, 1.0, false, 0.0}};
+  report.text_report = "VELTRIX card check\nverdict: " + status + "\n";
+  if (s.serial) {
+    report.memory.emplace();
+    report.memory->serial = *s.serial;
+    report.memory->stored_address = 0x200;
+  }
+  return report;
+}
+
 std::string MakeReport(const ReportFacts& s) {
-  using nlohmann::json;
-  const char* status = s.pass ? "PASS" : "FAIL";
-  json report = {
-      {"program", "aiocheck-sim"},
-      {"version", "1.0.0"},
-      {"started", s.started},
-      {"ended", s.started},
-      {"station", s.station},
-      {"operator", s.operator_name},
-      {"address", 0x200},
-      {"range", "unipolar"},
-      {"verdict", status},
-      {"checks",
-       {{{"number", 1}, {"name", "card answers"}, {"status", "PASS"}, {"evidence", "ok"}},
-        {{"number", 4}, {"name", "D/A transfer"}, {"status", status}, {"evidence", "figures"}},
-        {{"number", 6}, {"name", "conversion time"}, {"status", "PASS"}, {"evidence", "39 us"}}}},
-      {"transfer",
-       {{"offset_codes", s.offset},
-        {"gain_percent", s.gain},
-        {"inl_codes", s.inl},
-        {"dnl_codes", s.dnl},
-        {"missing_codes", 0},
-        {"non_monotonic", 0},
-        {"stuck_bits", json::array({{{"kind", "trial"}, {"bit", 10}, {"level", 0}}})}}},
-      {"conversion_time",
-       {{"microseconds", 39.0 * (1 + s.deviation / 100)}, {"deviation_percent", s.deviation}}},
-      {"limits",
-       {{"offset_codes", s.offset_limit},
-        {"gain_percent", s.gain_limit},
-        {"inl_codes", s.inl_limit},
-        {"dnl_codes", s.dnl_limit},
-        {"conversion_time_percent", s.time_limit}}},
-      {"inputs",
-       {{"readings", {{{"input", 1}, {"volts", 0.001}, {"expected", 0.0}, {"code", 1.0}}}},
-        {"faults", json::array()}}},
-      {"text_report", std::string("VELTRIX card check\nverdict: ") + status + "\n"}};
-  if (s.serial) report["memory"] = {{"serial", *s.serial}, {"stored_address", 0x200}};
-  return report.dump(2) + "\n";
+  return check_report::ReportJson(ReportOf(s));
 }
 
 }  // namespace records::testing

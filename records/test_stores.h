@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "check_report/report.h"
 #include "records/target.h"
 
 namespace records::testing {
@@ -41,7 +42,8 @@ struct ReportFacts {
   double offset_limit = 4, gain_limit = 0.5, inl_limit = 2, dnl_limit = 1, time_limit = 20;
 };
 
-// A report as aiocheck writes it, with those figures.
+// A report as aiocheck writes it, with those figures, and its JSON form.
+check_report::Report ReportOf(const ReportFacts& facts);
 std::string MakeReport(const ReportFacts& facts);
 
 }  // namespace records::testing

@@ -13,7 +13,8 @@ import unittest
 SCRIPT = None
 
 # A .clang-tidy whose header filter covers the folders the trees use.
-TIDY = ("HeaderFilterRegex: '/(platform|card|terminal|sim|aiotest|aiosetup|testing|tests)/"
+TIDY = ("HeaderFilterRegex: '/(platform|card|check_report|terminal|sim|aiotest|aiosetup|testing|"
+        "tests)/"
         "([^/]+/)*[^/]+\\.h$'\n")
 
 # A tree that keeps to its floors: each file and the headers it includes.
@@ -28,6 +29,7 @@ BASE = {
     "aiotest/menu.h": [],
     "aiotest/menu_test.cc": ["aiotest/menu.h", "testing/screen.h"],
     "aiosetup/dialog.cc": ["card/registers.h"],
+    "check_report/report_json.cc": ["<nlohmann/json.hpp>", "<string>", "platform/ports.h"],
     "testing/screen.h": ["aiotest/menu.h", "sim/model/bus.h"],
     "tests/tools/probe.cc": ["testing/screen.h", "sim/entry/sim_main.h"],
 }
@@ -41,7 +43,8 @@ def run(files, tidy=TIDY):
         (root / ".clang-tidy").write_text(tidy)
         for path, includes in files.items():
             (root / path).parent.mkdir(parents=True, exist_ok=True)
-            (root / path).write_text("".join(f'#include "{i}"\n' for i in includes))
+            (root / path).write_text("".join(
+                f"#include {i}\n" if i.startswith("<") else f'#include "{i}"\n' for i in includes))
         done = subprocess.run([sys.executable, SCRIPT, "--root", str(root)],
                               capture_output=True, text=True)
         return done.returncode, done.stderr
@@ -72,6 +75,9 @@ class IncludeFloors(unittest.TestCase):
             ("an include of a folder without a row",
              {"aiotest/menu.cc": ["elsewhere/thing.h"]},
              "aiotest/menu.cc:1: includes elsewhere/thing.h, which is in no folder"),
+            ("the JSON library outside the folder that owns it",
+             {"aiotest/menu.cc": ["<string>", "<nlohmann/json.hpp>"]},
+             "aiotest/menu.cc:2: includes <nlohmann/json.hpp>, which only check_report/ may"),
             ("code in a folder without a row",
              {"newlib/thing.cc": ["platform/ports.h"]},
              "newlib/thing.cc: its folder has no row in scripts/include-floors"),
