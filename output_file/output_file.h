@@ -3,7 +3,10 @@
 // systems), synced, renamed over the file and the folder synced: after a
 // full disk, a file-size limit, a kill or a power cut the file holds its
 // previous content or the new one, never a part. A temporary left by a
-// killed run is removed by the next write to that file.
+// killed run is removed by the next write to that file. A file that
+// replaces another keeps its permission bits (not its set-id bits); a new
+// one gets the mode the umask leaves. The folder is reached as
+// output_folder.h says, once, and every step is made relative to it.
 #pragma once
 
 #include <string>

@@ -69,6 +69,38 @@ TEST_F(OutputFileTest, ReplacesTheFileWholeAndLeavesNoTemporary) {
   EXPECT_EQ(Names(), std::vector<std::string>{"r.json"});
 }
 
+// A replaced file keeps its permission bits, whatever the umask; set-id and
+// sticky bits are never carried over; a new file gets what the umask leaves.
+TEST_F(OutputFileTest, AReplacedFileKeepsItsModeANewOneTheUmasks) {
+  const struct {
+    int old_mode;  // -1: no file before
+    mode_t umask;
+    int mode_after;
+  } cases[] = {
+      {0600, 022, 0600}, {0640, 022, 0640},  {0644, 077, 0644},  {0666, 022, 0666},
+      {0400, 022, 0400}, {06755, 022, 0755}, {01644, 022, 0644}, {-1, 022, 0644},
+      {-1, 077, 0600},   {-1, 0, 0666},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Path("r.json");
+    ::unlink(path.c_str());
+    if (c.old_mode >= 0) {
+      Write(path, "old\n");
+      ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(c.old_mode)), 0);
+    }
+    const mode_t before = ::umask(c.umask);
+    std::string error;
+    const bool ok = WriteOutput(path, "new\n", error);
+    ::umask(before);
+    ASSERT_TRUE(ok) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.mode_after))
+        << std::oct << "old " << c.old_mode << ", umask " << c.umask;
+    EXPECT_EQ(Read(path), "new\n");
+  }
+}
+
 // A file-size limit stands in for a full disk: the write fails part-way.
 TEST_F(OutputFileTest, FailedWriteLeavesThePreviousFile) {
   const std::string path = Path("r.json");

@@ -1,29 +1,40 @@
 #include "output_file/output_target.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "output_file/output_folder.h"
 #include "platform/message.h"
 
 namespace output_file {
 
-std::string RefusalAtStart(const std::string& path) {
-  if (path == kStandardOutput || path == kDiscard) return "";
-  if (path.empty()) return "an empty file name";
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    return errno == ENOENT ? "" : std::strerror(errno);
-  }
-  if (S_ISREG(st.st_mode)) return "";
-  if (S_ISLNK(st.st_mode)) return "is a symbolic link; an output is never written through one";
-  if (S_ISDIR(st.st_mode)) return "is a folder";
-  if (S_ISFIFO(st.st_mode)) return "is a FIFO, not a file (\"-\" writes to standard output)";
-  if (S_ISSOCK(st.st_mode)) return "is a socket, not a file";
+std::string RefusalOfEntry(const struct stat& entry) {
+  if (S_ISREG(entry.st_mode)) return "";
+  if (S_ISLNK(entry.st_mode)) return "is a symbolic link; an output is never written through one";
+  if (S_ISDIR(entry.st_mode)) return "is a folder";
+  if (S_ISFIFO(entry.st_mode)) return "is a FIFO, not a file (\"-\" writes to standard output)";
+  if (S_ISSOCK(entry.st_mode)) return "is a socket, not a file";
   return "is a device, not a file (\"-\" writes to standard output)";
 }
 
+std::string RefusalAtStart(const std::string& path) {
+  if (path == kStandardOutput || path == kDiscard) return "";
+  if (path.empty()) return "an empty file name";
+  const OutputFolder folder(path);
+  if (!folder.refusal().empty()) return folder.refusal();
+  // A missing folder is found out when the output is written, after the
+  // work, as any other failed write.
+  if (!folder.ok()) return folder.error() == ENOENT ? "" : std::strerror(folder.error());
+  if (folder.name().empty()) return "is a folder";
+  struct stat entry {};
+  if (::fstatat(folder.fd(), folder.name().c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? "" : std::strerror(errno);
+  }
+  return RefusalOfEntry(entry);
+}
 std::string RefusalOfOutputs(std::initializer_list<NamedOutput> outputs) {
   std::string_view first_standard;
   for (const NamedOutput& output : outputs) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace output_file {
 
 inline constexpr std::string_view kStandardOutput = "-";
@@ -17,7 +19,12 @@ inline constexpr std::string_view kDiscard = "/dev/null";
 // waits for a reader), a socket, a device other than /dev/null, a folder and
 // a symbolic link (an output is never written through one). Only looks
 // (lstat); a missing file passes.
+// A symbolic link on the way to its folder is followed only where no other
+// user can change it (output_folder.h).
 std::string RefusalAtStart(const std::string& path);
+
+// Why an existing entry (as lstat sees it) cannot take an output, or "".
+std::string RefusalOfEntry(const struct stat& entry);
 
 struct NamedOutput {
   std::string_view option;  // "--json"

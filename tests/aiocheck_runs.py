@@ -262,7 +262,14 @@ class AiocheckRuns(unittest.TestCase):
         with open(self.path("target"), "w") as file:
             file.write("keep\n")
         os.symlink(self.path("target"), self.path("link.json"))
+        # A link on the way in a folder every user can write.
+        os.mkdir(self.path("open"))
+        os.chmod(self.path("open"), 0o777)
+        os.mkdir(self.path("real"))
+        os.symlink("../real", self.path("open/link"))
         cases = [
+            (["--json", self.path("open/link/r.json")],
+             self.path("open/link") + " is a symbolic link another user could change"),
             (["--json", self.path("fifo")], "--json " + self.path("fifo") + ": is a FIFO"),
             (["--plot", "/dev/full"], "--plot /dev/full: is a device"),
             (["--json", self.path("link.json")], "is a symbolic link"),
@@ -280,6 +287,21 @@ class AiocheckRuns(unittest.TestCase):
                 self.assertEqual(os.path.getsize(self.path("log")), 0)
         with open(self.path("target")) as file:
             self.assertEqual(file.read(), "keep\n")
+        self.assertEqual(os.listdir(self.path("real")), [])
+
+    def test_a_private_report_file_stays_private(self):
+        for name in ("r.json", "p.svg"):
+            with open(self.path(name), "w") as file:
+                file.write("previous\n")
+            os.chmod(self.path(name), 0o600)
+        result = run(SIM, "--json", self.path("r.json"), "--plot", self.path("p.svg"),
+                     "--expect", self.relaxed_example())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name in ("r.json", "p.svg"):
+            with self.subTest(name=name):
+                self.assertEqual(os.stat(self.path(name)).st_mode & 0o7777, 0o600)
+                with open(self.path(name)) as file:
+                    self.assertNotEqual(file.read(), "previous\n")
 
     def test_report_file_on_standard_output_holds_it_alone(self):
         for option in ("--json", "--plot"):
