@@ -1,8 +1,10 @@
 // aiorecords import FILE...: reports that aiocheck --json wrote while the
 // store was out of reach (one report a file, or an export's array of
-// them). A report the store already holds (same station, start and serial)
-// is skipped; a file that is no such report is refused by name and the
-// others are still imported.
+// them), from files, pipes or standard input ("-"). A report the store
+// already holds (same station, start and serial) is skipped; a report that
+// is no such report, or breaks a limit (records/record_limits.h), is refused
+// by file and position and the others are still imported, each in a
+// transaction of its own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,39 +20,38 @@
 #include "platform/message.h"
 #include "records/check_record.h"
 #include "records/check_writer.h"
+#include "records/report_reader.h"
 
 namespace aiorecords {
 namespace {
 
-// A report file is small; an export of a whole store is not, but a file
-// this size is neither.
-constexpr off_t kLargestFile = off_t{1} << 32;
+constexpr std::string_view kStandardInput = "-";
 
-// The file's text, or the reason it cannot be read. A FIFO or device is
-// refused without being opened for long.
-std::string ReadFile(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::strerror(errno);
+// The file open for reading, or -1 with the reason: a regular file, a pipe
+// or standard input; a device or folder is refused without being read.
+int OpenReports(const std::string& path, std::string& reason) {
+  if (path == kStandardInput) return STDIN_FILENO;
+  // Not blocking while it is looked at: a FIFO without a writer would hold
+  // the open.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
     close(fd);
-    return "not a regular file";
+    reason = "not a regular file or a pipe";
+    return -1;
   }
-  if (st.st_size > kLargestFile) {
+  // Blocking reads from here: a pipe waits for its writer's bytes.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    reason = std::strerror(errno);
     close(fd);
-    return "too large for a report";
+    return -1;
   }
-  text.resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t got = read(fd, text.data() + done, text.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  close(fd);
-  text.resize(done);
-  return "";
+  return fd;
 }
 
 }  // namespace
@@ -66,38 +67,53 @@ int RunImport(CommandContext& context, int argc, char** argv) {
   std::ostream& out = *context.out;
   std::ostream& err = *context.err;
   bool refused = false;
+  const auto refuse = [&](const std::string& where, const std::string& why) {
+    platform::Message(err, context.program) << where << ": refused: " << why;
+    refused = true;
+  };
   for (const std::string& file : files) {
-    const std::string name = Shown(file);
-    std::string text;
-    if (const std::string reason = ReadFile(file, text); !reason.empty()) {
-      platform::Message(err, context.program) << name << ": refused: " << reason;
-      refused = true;
+    const std::string name = file == kStandardInput ? "standard input" : Shown(file);
+    std::string reason;
+    const int fd = OpenReports(file, reason);
+    if (fd < 0) {
+      refuse(name, reason);
       continue;
     }
-    // One report, or an array of them as export --json writes.
-    const check_report::ReportsToImport in_file = check_report::ReportsInFile(text);
-    const std::vector<std::string>& reports = in_file.reports;
-    for (size_t i = 0; i < reports.size(); ++i) {
+    records::ReportReader reader(fd);
+    records::ReadReport report;
+    while (reader.Next(report)) {
       const std::string where =
-          in_file.from_array ? name + " [" + std::to_string(i + 1) + "]" : name;
+          report.position > 0 ? name + " [" + std::to_string(report.position) + "]" : name;
+      if (!report.refusal.empty()) {
+        refuse(where, "not an aiocheck report (" + report.refusal + ")");
+        continue;
+      }
       try {
-        const records::CheckRecord record = records::RecordFromReport(reports[i]);
+        // The report's own bytes, or without the record_id an export gave
+        // it (a check of the store it came from, not of this one).
+        const check_report::ReportsToImport kept = check_report::ReportsInFile(report.text);
+        if (kept.from_array || kept.reports.size() != 1) {
+          throw records::NotAReport("an array inside the array of reports");
+        }
+        const records::CheckRecord record = records::RecordFromReport(kept.reports[0]);
         if (const auto id =
                 records::FindCheck(*store, record.station, record.started_us, record.serial)) {
           out << where << ": already in the store as check " << *id << ", skipped\n";
           continue;
         }
-        out << where << ": imported as check " << records::WriteCheck(*store, record) << "\n";
+        const int64_t id = records::WriteCheck(*store, record);
+        out << where << ": imported as check " << id << "\n";
       } catch (const records::NotAReport& error) {
-        platform::Message(err, context.program)
-            << where << ": refused: not an aiocheck report (" << error.what() << ")";
-        refused = true;
+        refuse(where, std::string("not an aiocheck report (") + error.what() + ")");
       } catch (const records::StoreError& error) {
+        if (fd != STDIN_FILENO) close(fd);
         platform::Message(err, context.program)
             << "the store " << store->target().shown << " " << error.what();
         return kExitStore;
       }
     }
+    if (!reader.error().empty()) refuse(name, reader.error());
+    if (fd != STDIN_FILENO) close(fd);
   }
   return refused ? kExitNothing : kExitOk;
 }

@@ -3,11 +3,34 @@
 #include "check_report/check_numbers.h"
 #include "check_report/report_json.h"
 #include "platform/utc_time.h"
+#include "records/record_limits.h"
 
 namespace records {
 namespace {
 
 namespace cr = check_report;
+
+// An integer field within lowest..highest, or NotAReport naming it: a
+// number the store's columns cannot hold is refused, never cut.
+std::optional<int64_t> Bounded(std::optional<int64_t> value, const char* field, int64_t lowest,
+                               int64_t highest) {
+  if (value) {
+    if (const std::string why = OutOfRange(field, *value, lowest, highest); !why.empty()) {
+      throw NotAReport(why);
+    }
+  }
+  return value;
+}
+
+// The ranges of the card's numbers: a port address, the address a memory
+// code stands for (0xFF << 3), the bits of a register, 4096 codes, sixteen
+// inputs (counted from 1 as the operator counts them), the checks.
+constexpr int64_t kHighestPort = 0xFFFF;
+constexpr int64_t kHighestStoredAddress = 0xFF << 3;
+constexpr int64_t kHighestBit = 15;
+constexpr int64_t kCodes = 4096;
+constexpr int64_t kHighestInput = 16;
+constexpr int64_t kHighestCheck = 99;
 
 void AddFigures(CheckItem& item, const cr::Report& report) {
   const cr::Limits& limits = report.limits;
@@ -21,8 +44,8 @@ void AddFigures(CheckItem& item, const cr::Report& report) {
     item.noise_limit = t.noise_limit_codes;
     if (!item.noise_limit) item.noise_limit = limits.noise_codes;
     if (!item.noise_codes && report.inputs) item.noise_codes = report.inputs->noise_codes;
-    item.missing_codes = t.missing_codes;
-    item.non_monotonic = t.non_monotonic;
+    item.missing_codes = Bounded(t.missing_codes, "missing_codes", 0, kCodes);
+    item.non_monotonic = Bounded(t.non_monotonic, "non_monotonic", 0, kCodes);
     item.offset_limit = limits.offset_codes;
     item.gain_limit = limits.gain_percent;
     item.inl_limit = limits.inl_codes;
@@ -36,14 +59,30 @@ void AddFigures(CheckItem& item, const cr::Report& report) {
 }
 
 NamedFault BitFault(const cr::StuckBit& f) {
-  return {cr::kDacTransfer.number, f.kind, f.bit, {}, {}, {}, f.level, {}};
+  return {cr::kDacTransfer.number,
+          f.kind,
+          Bounded(f.bit, "bit", 0, kHighestBit),
+          {},
+          {},
+          {},
+          Bounded(f.level, "level", 0, 1),
+          {}};
 }
 
 void AddFaults(CheckRecord& record, const cr::Report& report) {
   if (report.digital) {
     for (const cr::DigitalFault& f : report.digital->faults) {
-      NamedFault fault{cr::kDigitalLoopback.number, f.kind, {}, f.bit, {}, {}, f.level, {}};
-      if (f.partners && !f.partners->empty()) fault.other = f.partners->front();
+      NamedFault fault{cr::kDigitalLoopback.number,
+                       f.kind,
+                       {},
+                       Bounded(f.bit, "bit", 0, kHighestBit),
+                       {},
+                       {},
+                       Bounded(f.level, "level", 0, 1),
+                       {}};
+      if (f.partners && !f.partners->empty()) {
+        fault.other = Bounded(f.partners->front(), "partner", 0, kHighestBit);
+      }
       record.faults.push_back(fault);
     }
   }
@@ -66,8 +105,14 @@ void AddFaults(CheckRecord& record, const cr::Report& report) {
   }
   if (report.inputs) {
     for (const cr::InputFault& f : report.inputs->faults) {
-      record.faults.push_back(
-          {cr::kInputReadings.number, f.kind, {}, {}, f.input, f.other, {}, f.volts});
+      record.faults.push_back({cr::kInputReadings.number,
+                               f.kind,
+                               {},
+                               {},
+                               Bounded(f.input, "input", 0, kHighestInput),
+                               Bounded(f.other, "other", 0, kHighestInput),
+                               {},
+                               f.volts});
     }
   }
 }
@@ -89,15 +134,16 @@ CheckRecord RecordFromReport(const std::string& json_text, const std::string& te
   r.operator_name = report.operator_name;
   r.program = report.program;
   r.version = report.version;
-  r.address = report.address;
+  r.address = Bounded(report.address, "address", 0, kHighestPort);
   r.range = report.range;
   if (report.memory) {
     r.serial = report.memory->serial;
-    r.stored_address = report.memory->stored_address;
+    r.stored_address =
+        Bounded(report.memory->stored_address, "stored_address", 0, kHighestStoredAddress);
   }
   for (const cr::CheckRow& row : report.checks) {
     CheckItem item;
-    item.number = static_cast<int>(row.number.value_or(0));
+    item.number = static_cast<int>(Bounded(row.number, "number", 0, kHighestCheck).value_or(0));
     item.name = row.name;
     item.status = row.status;
     item.evidence = row.evidence;
@@ -109,13 +155,15 @@ CheckRecord RecordFromReport(const std::string& json_text, const std::string& te
   }
   if (report.inputs) {
     for (const cr::InputReading& reading : report.inputs->readings) {
-      r.readings.push_back({static_cast<int>(reading.input.value_or(0)), reading.volts,
-                            reading.expected, reading.code});
+      r.readings.push_back(
+          {static_cast<int>(Bounded(reading.input, "input", 0, kHighestInput).value_or(0)),
+           reading.volts, reading.expected, reading.code});
     }
   }
   AddFaults(r, report);
   r.report_json = json_text;
   r.report_text = text.empty() ? report.text_report : text;
+  if (const std::string why = LimitBroken(r); !why.empty()) throw NotAReport(why);
   return r;
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "check_report/report_json.h"
+#include "platform/shown_text.h"
 #include "platform/utc_time.h"
 #include "records/card_history.h"
 #include "records/check_writer.h"
@@ -188,13 +189,15 @@ TEST_P(StoreTest, HostileTextIsStoredAsItIs) {
   auto store = Open();
   for (const std::string text :
        {"'; --", "<b>&\"", "x\x1b[2J\x01", "Pr\u00fcfplatz", "'); DROP TABLE checks; --"}) {
-    ReportFacts facts{.station = text, .operator_name = text, .serial = text};
+    // A serial is the card's six bytes as aiocheck shows them.
+    const std::string serial = platform::ShownBytes((text + "      ").substr(0, 6));
+    ReportFacts facts{.station = text, .operator_name = text, .serial = serial};
     Write(*store, facts);
-    const auto found = ListChecks(*store, {.serial = text});
+    const auto found = ListChecks(*store, {.serial = serial});
     ASSERT_EQ(found.size(), 1u) << text;
     EXPECT_EQ(found[0].station, text);
     EXPECT_EQ(found[0].operator_name, text);
-    EXPECT_EQ(CardChecks(*store, text).size(), 1u);
+    EXPECT_EQ(CardChecks(*store, serial).size(), 1u);
   }
   EXPECT_EQ(ListChecks(*store, {}).size(), 5u);
 }

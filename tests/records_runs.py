@@ -10,6 +10,7 @@ server runs there.)
 
 import contextlib
 import datetime
+import hashlib
 import json
 import os
 import random
@@ -127,6 +128,7 @@ def pg_checks(uri):
 
 
 _reports = []
+HOSTILE_SERIAL = "'<&\\x1B\"\\xE9"
 
 
 def reports():
@@ -173,7 +175,9 @@ class RecordsRuns(unittest.TestCase):
         hostile = self.stores.path("hostile.json")
         with open(reports()[0]) as file:
             report = json.load(file)
-        report["memory"]["serial"] = "'; --<b>&\"\x1b[2J\u00e9"
+        # A serial is six card bytes, as aiocheck writes them: quote, less-than,
+        # ampersand, an escape byte, a double quote and a byte of no UTF-8.
+        report["memory"]["serial"] = HOSTILE_SERIAL
         report["station"] = "st\x07ation"
         # The newest check: an hour after the newest of the checks just made,
         # so it stays the newest whatever day the suite runs on.
@@ -201,7 +205,7 @@ class RecordsRuns(unittest.TestCase):
             (["show", "5"], 0),
             (["show", "99"], 1),
             (["history", "VX0001"], 0),
-            (["history", "'; --<b>&\"\x1b[2J\u00e9"], 0),
+            (["history", HOSTILE_SERIAL], 0),
             (["history", "VX9999"], 1),
             (["export", "--csv"], 0),
             (["export", "--json", "--verdict", "fail"], 0),
@@ -223,7 +227,7 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(len(listed), 5)
         self.assertTrue(listed[0].startswith(
             newest.strftime("5  %Y-%m-%d %H:%M:%S UTC  st\\x07ation  ")), listed[0])
-        self.assertIn("'; --<b>&\"\\x1B[2J\u00e9", listed[0])
+        self.assertIn(HOSTILE_SERIAL, listed[0])
         self.assertTrue(listed[1].endswith("FAIL  3"), listed[1])
         self.assertEqual(by_command["list --verdict fail"].count("\n"), 1)
         self.assertEqual(by_command["list --serial VX0001 --limit 2"].count("\n"), 2)
@@ -265,7 +269,7 @@ class RecordsRuns(unittest.TestCase):
         csv = by_command["export --csv"].split("\n")
         self.assertTrue(csv[0].startswith("id,started,ended,station,operator,"))
         self.assertEqual(len(csv), 7)  # header, five checks, and the end of the last line
-        self.assertIn('"\'; --<b>&""\x1b[2J\u00e9"', csv[5])
+        self.assertIn('"' + HOSTILE_SERIAL.replace('"', '""') + '"', csv[5])
         exported = json.loads(by_command["export --json --verdict fail"])
         self.assertEqual([r["record_id"] for r in exported], [4])
         imports = answers["sqlite"][1][2]
@@ -296,7 +300,7 @@ class RecordsRuns(unittest.TestCase):
     def test_report_times_with_an_offset_are_taken_and_times_that_do_not_exist_refused(self):
         with open(reports()[0]) as file:
             report = json.load(file)
-        report["memory"]["serial"] = "VX\u202e1000"  # reads "VX0001" where shown as it is
+        report["station"] = "bench\u202e1-VX"  # reads "bench XV-1" where shown as it is
         taken = [("2026-12-25T12:00:00+00:00", "2026-12-25 12:00:00 UTC"),
                  ("2026-12-25T14:30:00.250+01:00", "2026-12-25 13:30:00 UTC"),
                  ("1969-12-31T23:59:59.500Z", "1969-12-31 23:59:59 UTC")]
@@ -320,14 +324,107 @@ class RecordsRuns(unittest.TestCase):
                 self.assertIn(f"{id_}  {shown}  ", listed)
                 page = self.aiorecords(target, "report", str(id_)).stdout
                 self.assertIn(f"<dt>Checked</dt><dd>{shown}</dd>", page)
-                self.assertIn('<span id="serial">VX\\u202E1000</span>', page)
-            self.assertIn("  VX\\u202E1000  ", listed)
+                self.assertIn("<dt>Station</dt><dd>bench\\u202E1-VX</dd>", page)
+            self.assertIn("  bench\\u202E1-VX  ", listed)
             self.assertNotIn("\u202e", listed)
             # The store keeps the times in UTC, whatever offset the report gave.
             exported = self.aiorecords(target, "export", "--csv").stdout.splitlines()
             self.assertEqual([line.split(",")[1:3] for line in exported[1:]],
                              [["1969-12-31T23:59:59.500Z"] * 2, ["2026-12-25T12:00:00.000Z"] * 2,
                               ["2026-12-25T13:30:00.250Z"] * 2])
+
+    def test_hostile_imports_are_refused_one_by_one_and_break_nothing(self):
+        with open(reports()[0]) as file:
+            text = file.read()
+        good = json.loads(text)
+        hour = [0]
+
+        def report(**changes):
+            """The good report at a start time of its own, changed."""
+            hour[0] += 1
+            return dict(good, started=f"2026-06-01T{hour[0]:02d}:00:00.000Z", **changes)
+
+        deep_array = "[" * 100000 + "]" * 100000
+        deep_object = '{"a":' * 100000 + "1" + "}" * 100000
+        pieces = {
+            "deep_array": (json.dumps(report())[:-1] + ', "x": ' + deep_array + "}",
+                           "nested more than 64 levels deep"),
+            "deep_object": (json.dumps(report())[:-1] + ', "x": ' + deep_object + "}",
+                            "nested more than 64 levels deep"),
+            "deep_with_id": ('{"record_id": 7, "x": ' + deep_array + "}",
+                             "nested more than 64 levels deep"),
+            "address": (json.dumps(report(address=2 ** 40)),
+                        "address 1099511627776: not 0 to 65535"),
+            "station": (json.dumps(report(station="s" * 1000000)),
+                        "station: 1000000 characters, more than 200"),
+            "operator": (json.dumps(report(operator="\u00e9" * 1000000)),
+                         "operator: 1000000 characters, more than 200"),
+            "overflow": (json.dumps(report())[:-1] + ', "x": 1e400}', "not JSON: "),
+            "nan": (json.dumps(report())[:-1] + ', "x": NaN}', "not JSON: "),
+            "large": (json.dumps(report(x="p" * (17 << 20))), "larger than 16 MiB"),
+            "serial": (json.dumps(report(memory=dict(good["memory"], serial="VX\u202e1000"))),
+                       "serial: not six bytes"),
+            "bit": (json.dumps(report(digital={"faults": [{"kind": "stuck", "bit": 2 ** 33}]})),
+                    "bit 8589934592: not 0 to 15"),
+            "reading": (json.dumps(report(inputs={"readings": [{"input": -1}]})),
+                        "input -1: not 0 to 16"),
+        }
+        files = {}
+        for name, (body, _) in pieces.items():
+            files[name] = self.stores.path(name + ".json")
+            with open(files[name], "w") as file:
+                file.write(body)
+        # In an array each report is judged alone, by its position.
+        batch = self.stores.path("batch.json")
+        with open(batch, "w") as file:
+            file.write("[" + ",".join([pieces["address"][0], json.dumps(report()),
+                                       pieces["deep_array"][0], json.dumps(report())]) + "]")
+        cut = self.stores.path("cut.json")
+        with open(cut, "w") as file:
+            file.write("[" + json.dumps(report()) + ", {")
+        trailing = self.stores.path("trailing.json")
+        with open(trailing, "w") as file:
+            file.write("[" + json.dumps(report()) + "] x")
+        single = self.stores.path("single.json")
+        with open(single, "w") as file:
+            file.write(json.dumps(report(), indent=3) + "\n")
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            result = self.aiorecords(target, "import", *files.values(), batch, cut, trailing,
+                                     single)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            for name, (_, why) in pieces.items():
+                self.assertIn(f"{files[name]}: refused: not an aiocheck report ({why}",
+                              result.stderr)
+            self.assertIn(f"{batch} [1]: refused: not an aiocheck report (address", result.stderr)
+            self.assertIn(f"{batch} [3]: refused: not an aiocheck report (nested", result.stderr)
+            self.assertIn(f"{cut} [2]: refused: not an aiocheck report (the file ends inside",
+                          result.stderr)
+            self.assertIn(f"{trailing}: refused: text after the array of reports", result.stderr)
+            self.assertEqual(result.stdout.splitlines(), [
+                f"{batch} [2]: imported as check 1", f"{batch} [4]: imported as check 2",
+                f"{cut} [1]: imported as check 3", f"{trailing} [1]: imported as check 4",
+                f"{single}: imported as check 5"])
+            # A report read from a pipe ("-"), and stored byte for byte.
+            piped = json.dumps(report(), indent=1) + "\n"
+            result = subprocess.run([RECORDS, "--records", target, "import", "-"], input=piped,
+                                    capture_output=True, text=True, env=environment())
+            self.assertEqual((result.returncode, result.stdout),
+                             (0, "standard input: imported as check 6\n"), result.stderr)
+            with open(single) as file:
+                expected = [file.read(), piped]
+            if target.startswith("postgresql"):
+                stored = psql(target.split("/")[3].split("?")[0],
+                              "SELECT md5(report_json) FROM checks WHERE id IN (5, 6) ORDER BY id")
+                self.assertEqual(stored.split(),
+                                 [hashlib.md5(t.encode()).hexdigest() for t in expected])
+            else:
+                with contextlib.closing(sqlite3.connect(target)) as db:
+                    stored = [r for r, in db.execute(
+                        "SELECT report_json FROM checks WHERE id IN (5, 6) ORDER BY id")]
+                self.assertEqual(stored, expected)
+            exported = self.aiorecords(target, "export", "--json")
+            self.assertEqual(exported.returncode, 0, exported.stderr)
+            self.assertEqual(len(json.loads(exported.stdout)), 6)
 
     def test_a_check_records_itself_and_names_its_record(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
