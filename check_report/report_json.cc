@@ -242,8 +242,17 @@ Report ReadReport(std::string_view json_text) {
 }
 
 Report ParseReport(std::string_view json_text) {
-  const json object = json::parse(json_text.begin(), json_text.end(), nullptr, false);
-  if (object.is_discarded() || !object.is_object()) throw NotAReport("not a JSON object");
+  json object;
+  try {
+    object = json::parse(json_text.begin(), json_text.end());
+  } catch (const json::exception& error) {
+    // "[json.exception.parse_error.101] parse error at line 1, ...": the
+    // library's tag says nothing to a reader; where and what does.
+    const std::string what = error.what();
+    const size_t tag = what.find("] ");
+    throw NotAReport("not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
+  }
+  if (!object.is_object()) throw NotAReport("not a JSON object");
   if (const auto format = object.find("format"); format != object.end()) {
     if (!format->is_number_integer() || format->get<int64_t>() < kFirstFormat) {
       throw NotAReport("a format (\"format\") that is no whole number from 1 up");
