@@ -10,6 +10,7 @@
 #include "aiorecords/subcommand_options.h"
 #include "check_report/report_json.h"
 #include "platform/message.h"
+#include "records/report_reader.h"
 
 namespace aiorecords {
 namespace {
@@ -78,14 +79,20 @@ int RunExport(CommandContext& context, int argc, char** argv) {
   records::ListFilter filter;
   enum class Form { kNone, kJson, kCsv } form = Form::kNone;
   std::vector<SubcommandOption> options = FilterOptions(filter);
-  options.push_back({"json", false, [&form](const std::string&) {
-                       form = Form::kJson;
-                       return std::string();
-                     }});
-  options.push_back({"csv", false, [&form](const std::string&) {
-                       form = Form::kCsv;
-                       return std::string();
-                     }});
+  // One form an export: --csv and --json together are refused, whatever
+  // their order.
+  const auto take_form = [&form](Form taken) {
+    return [&form, taken](const std::string&) {
+      if (form != Form::kNone && form != taken) {
+        return std::string(taken == Form::kCsv ? "not with --json" : "not with --csv") +
+               ": one form an export";
+      }
+      form = taken;
+      return std::string();
+    };
+  };
+  options.push_back({"json", false, take_form(Form::kJson)});
+  options.push_back({"csv", false, take_form(Form::kCsv)});
   std::vector<std::string> operands;
   const std::string refusal = ParseSubcommand(context, argc, argv, options, operands);
   if (!refusal.empty()) return Refuse(context, refusal);
@@ -96,6 +103,7 @@ int RunExport(CommandContext& context, int argc, char** argv) {
   if (!store) return usage ? kExitUsage : kExitStore;
   std::ostream& out = *context.out;
   long long count = 0;
+  std::string skipped;
   if (form == Form::kCsv) out << kCsvHeader;
   if (form == Form::kJson) out << "[";
   try {
@@ -103,6 +111,16 @@ int RunExport(CommandContext& context, int argc, char** argv) {
       if (form == Form::kCsv) {
         WriteCsvRow(out, row);
       } else {
+        // A stored report this program cannot write out again (one nested
+        // deeper than any import takes, stored by an older version) is
+        // named and left out; the export goes on.
+        if (const std::string why = records::ReportRefusal(row.report_json); !why.empty()) {
+          platform::Message(*context.err, context.program)
+              << "check " << row.check.id << ": not exported: its stored report is " << why;
+          skipped += skipped.empty() ? "" : ", ";
+          skipped += std::to_string(row.check.id);
+          return;
+        }
         out << (count == 0 ? "\n" : ",\n")
             << check_report::WithRecordId(row.report_json, row.check.id);
       }
@@ -121,11 +139,11 @@ int RunExport(CommandContext& context, int argc, char** argv) {
         << "the export cannot be written to standard output";
     return kExitUsage;
   }
-  if (count == 0) {
+  if (count == 0 && skipped.empty()) {
     platform::Message(*context.err, context.program) << "no check matches";
     return kExitNothing;
   }
-  return kExitOk;
+  return skipped.empty() ? kExitOk : kExitNothing;
 }
 
 }  // namespace aiorecords

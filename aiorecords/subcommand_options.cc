@@ -39,7 +39,7 @@ std::string ParseSubcommand(CommandContext& context, int argc, char** argv,
     const SubcommandOption& o = all[got - 256];
     const std::string reason = o.take(optarg ? optarg : "");
     if (!reason.empty())
-      return "--" + std::string(o.name) + " " + (optarg ? optarg : "") + ": " + reason;
+      return "--" + std::string(o.name) + (optarg ? " " + std::string(optarg) : "") + ": " + reason;
   }
   for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
   return "";

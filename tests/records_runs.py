@@ -426,6 +426,37 @@ class RecordsRuns(unittest.TestCase):
             self.assertEqual(exported.returncode, 0, exported.stderr)
             self.assertEqual(len(json.loads(exported.stdout)), 6)
 
+    def test_export_goes_on_past_a_stored_report_it_cannot_write(self):
+        deep = '{"x": ' + "[" * 100000 + "]" * 100000 + "}"
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            result = self.aiorecords(target, "import", *reports()[:2])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            # As an older version could store it.
+            if target.startswith("postgresql"):
+                psql(target.split("/")[3].split("?")[0],
+                     "UPDATE checks SET report_json = '{\"x\": ' || repeat('[', 100000)"
+                     " || repeat(']', 100000) || '}' WHERE id = 1")
+            else:
+                with contextlib.closing(sqlite3.connect(target)) as db:
+                    db.execute("UPDATE checks SET report_json = ? WHERE id = 1", (deep,))
+                    db.commit()
+            result = self.aiorecords(target, "export", "--json")
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stderr, "aiorecords: check 1: not exported: its stored report"
+                                            " is nested more than 64 levels deep\n")
+            self.assertEqual([r["record_id"] for r in json.loads(result.stdout)], [2])
+            # The CSV comes from the stored columns: every check is in it.
+            result = self.aiorecords(target, "export", "--csv")
+            self.assertEqual((result.returncode, len(result.stdout.splitlines())), (0, 3))
+            for both in (["--csv", "--json"], ["--json", "--csv"]):
+                result = self.aiorecords(target, "export", *both)
+                self.assertEqual((result.returncode, result.stdout), (2, ""))
+                self.assertIn(f"aiorecords: {both[1]}: not with {both[0]}", result.stderr)
+            for form in ("--csv", "--json"):
+                result = self.aiorecords(target, "export", form, "--station", "nowhere")
+                self.assertEqual((result.returncode, result.stderr),
+                                 (1, "aiorecords: no check matches\n"))
+
     def test_a_check_records_itself_and_names_its_record(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
             json_path = self.stores.path("report.json")
