@@ -184,7 +184,9 @@ TEST(ParseReport, RefusesWhatIsNoReportAndSaysWhy) {
     std::string text, why;
   } cases[] = {
       {"[1]", "not a JSON object"},
-      {"{", "not a JSON object"},
+      {"{", "not JSON: parse error at line 1, column 2"},
+      {R"({"address": 1e400})", "not JSON: number overflow"},
+      {R"({"address": NaN})", "not JSON: parse error at line 1, column 13"},
       {R"({"station": "s", "verdict": "PASS", )" + rest + "}", "no start time"},
       {R"({"started": "2027-01-05T10:00:00Z", "verdict": "PASS", )" + rest + "}", "no station"},
       {R"({"started": "2027-01-05T10:00:00Z", "station": "s", "verdict": "pass", )" + rest + "}",
