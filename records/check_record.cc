@@ -59,27 +59,17 @@ void AddFigures(CheckItem& item, const cr::Report& report) {
 }
 
 NamedFault BitFault(const cr::StuckBit& f) {
-  return {cr::kDacTransfer.number,
-          f.kind,
-          Bounded(f.bit, "bit", 0, kHighestBit),
-          {},
-          {},
-          {},
-          Bounded(f.level, "level", 0, 1),
-          {}};
+  return {
+      cr::kDacTransfer.number,         f.kind, Bounded(f.bit, "bit", 0, kHighestBit), {}, {}, {},
+      Bounded(f.level, "level", 0, 1), {}};
 }
 
 void AddFaults(CheckRecord& record, const cr::Report& report) {
   if (report.digital) {
     for (const cr::DigitalFault& f : report.digital->faults) {
-      NamedFault fault{cr::kDigitalLoopback.number,
-                       f.kind,
-                       {},
-                       Bounded(f.bit, "bit", 0, kHighestBit),
-                       {},
-                       {},
-                       Bounded(f.level, "level", 0, 1),
-                       {}};
+      NamedFault fault{cr::kDigitalLoopback.number,           f.kind, {},
+                       Bounded(f.bit, "bit", 0, kHighestBit), {},     {},
+                       Bounded(f.level, "level", 0, 1),       {}};
       if (f.partners && !f.partners->empty()) {
         fault.other = Bounded(f.partners->front(), "partner", 0, kHighestBit);
       }

@@ -29,8 +29,8 @@ bool SixCardBytes(const std::string& serial) {
     const auto c = static_cast<unsigned char>(serial[i]);
     if (c == '\\') {
       const auto hex = [&](size_t k) {
-        return k < serial.size() && ((serial[k] >= '0' && serial[k] <= '9') ||
-                                     (serial[k] >= 'A' && serial[k] <= 'F'));
+        return k < serial.size() &&
+               ((serial[k] >= '0' && serial[k] <= '9') || (serial[k] >= 'A' && serial[k] <= 'F'));
       };
       if (i + 1 >= serial.size() || serial[i + 1] != 'x' || !hex(i + 2) || !hex(i + 3)) {
         return false;
@@ -84,10 +84,10 @@ std::string LimitBroken(const CheckRecord& r) {
     first(TooLong("a check's name", item.name, kLongestText));
     first(TooLong("a check's status", item.status, kLongestText));
     first(TooLong("a check's evidence", item.evidence, kLongestEvidence));
-    for (const auto& value : {item.offset_codes, item.gain_percent, item.inl_codes, item.dnl_codes,
-                              item.noise_codes, item.noise_limit, item.conversion_us,
-                              item.deviation_percent, item.offset_limit, item.gain_limit,
-                              item.inl_limit, item.dnl_limit, item.time_limit_percent}) {
+    for (const auto& value :
+         {item.offset_codes, item.gain_percent, item.inl_codes, item.dnl_codes, item.noise_codes,
+          item.noise_limit, item.conversion_us, item.deviation_percent, item.offset_limit,
+          item.gain_limit, item.inl_limit, item.dnl_limit, item.time_limit_percent}) {
       first(NotFinite("a check's figure", value));
     }
   }

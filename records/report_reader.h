@@ -13,9 +13,9 @@
 namespace records {
 
 struct ReadReport {
-  std::string text;      // the report's bytes, as the file holds them
-  std::string refusal;   // why it is refused before it is parsed, or ""
-  size_t position = 0;   // 1, 2, ... in an array; 0 for a file of one report
+  std::string text;     // the report's bytes, as the file holds them
+  std::string refusal;  // why it is refused before it is parsed, or ""
+  size_t position = 0;  // 1, 2, ... in an array; 0 for a file of one report
 };
 
 // Why a report's text is refused before it is parsed (too large, nested too
