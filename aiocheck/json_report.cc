@@ -64,6 +64,7 @@ cr::Digital Digital(const DigitalResult& d, const Measurements& m) {
 
 std::vector<cr::StuckBit> Bits(const std::vector<BitFault>& faults) {
   std::vector<cr::StuckBit> bits;
+  bits.reserve(faults.size());
   for (const BitFault& f : faults) {
     bits.push_back({f.kind == BitFault::Kind::kDacBit ? "dac_output" : "trial", f.bit, f.level});
   }

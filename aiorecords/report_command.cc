@@ -64,8 +64,10 @@ int RunReport(CommandContext& context, int argc, char** argv) {
   std::string error;
   try {
     stored = records::LoadReport(*store, id);
-    if (stored) report = check_report::ReadReport(stored->json);
-    if (stored) earlier = report_records::EarlierChecks(*store, report, id, error);
+    if (stored) {
+      report = check_report::ReadReport(stored->json);
+      earlier = report_records::EarlierChecks(*store, report, id, error);
+    }
   } catch (const records::StoreError& e) {
     error = e.what();
   }

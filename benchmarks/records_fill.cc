@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "check_report/check_numbers.h"
+#include "check_report/report_json.h"
 #include "platform/utc_time.h"
 #include "records/check_record.h"
 #include "records/check_writer.h"
@@ -27,8 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The template split around its start time and its serial number, in
-// whichever order the report has them.
+// The template written with marks for its start time and its serial number
+// and split around them, in whichever order the report has them, so each
+// check's report is put together without writing the JSON again.
 struct Template {
   records::CheckRecord record;
   std::string head, middle, tail;
@@ -41,15 +44,21 @@ Template Load(const std::string& path) {
   text << file.rdbuf();
   Template t;
   t.record = records::RecordFromReport(text.str());
-  const std::string json = text.str();
-  const auto value = [&json](const std::string& key) {
-    const size_t at = json.find("\"" + key + "\": \"");
-    if (at == std::string::npos) throw std::runtime_error("the template has no " + key);
-    const size_t begin = at + key.size() + 5;
-    return std::make_pair(begin, json.find('"', begin));
+  check_report::Report report = check_report::ParseReport(text.str());
+  if (!report.memory) throw std::runtime_error("the template names no card");
+  const std::string started_mark = "@started@", serial_mark = "@serial@";
+  report.started = started_mark;
+  report.memory->serial = serial_mark;
+  const std::string json = check_report::ReportJson(report);
+  const auto value = [&json](const std::string& mark) {
+    const size_t at = json.find(mark);
+    if (at == std::string::npos || json.find(mark, at + 1) != std::string::npos) {
+      throw std::runtime_error("the template holds " + mark + " of its own");
+    }
+    return std::make_pair(at, at + mark.size());
   };
-  auto first = value("started");
-  auto second = value("serial");
+  auto first = value(started_mark);
+  auto second = value(serial_mark);
   t.serial_first = second.first < first.first;
   if (t.serial_first) std::swap(first, second);
   t.head = json.substr(0, first.first);
@@ -76,19 +85,19 @@ struct Generator {
     r.operator_name = "tech" + std::to_string(rng() % 50);
     const bool fail = rng() % 20 == 0;
     r.verdict = fail ? "FAIL" : "PASS";
-    r.failing = fail ? "4" : "";
+    r.failing = fail ? std::to_string(check_report::kDacTransfer.number) : "";
     // A card's own offset and INL, drifting slowly with the years.
     std::mt19937_64 card_rng(static_cast<uint64_t>(card));
     std::normal_distribution<double> spread(0.0, 1.0);
     const double years = static_cast<double>(started_us) / 3.15e13;
     for (records::CheckItem& item : r.items) {
-      if (item.number == 4) {
+      if (item.number == check_report::kDacTransfer.number) {
         item.status = r.verdict;
         item.offset_codes = spread(card_rng) + 0.02 * years + 0.05 * spread(rng);
         item.gain_percent = 0.05 * spread(card_rng) + 0.01 * spread(rng);
         item.inl_codes = std::abs(0.3 * spread(card_rng)) + 0.02 * std::abs(spread(rng));
         item.dnl_codes = std::abs(0.2 * spread(card_rng)) + 0.02 * std::abs(spread(rng));
-      } else if (item.number == 6) {
+      } else if (item.number == check_report::kConversionTime.number) {
         item.conversion_us = 39.0 + 0.2 * spread(rng);
       }
     }

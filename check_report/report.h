@@ -49,7 +49,7 @@ struct CheckRow {
   std::string name, status, evidence;
   bool operator==(const CheckRow&) const = default;
 };
-void Members(auto& v, Of<CheckRow> auto& s) {
+void Members(const auto& v, Of<CheckRow> auto& s) {
   v("number", s.number);
   v("name", s.name);
   v("status", s.status);
@@ -63,7 +63,7 @@ struct Omission {
   std::string text;
   bool operator==(const Omission&) const = default;
 };
-void Members(auto& v, Of<Omission> auto& s) {
+void Members(const auto& v, Of<Omission> auto& s) {
   v("check", s.check);
   v("text", s.text);
 }
@@ -75,7 +75,7 @@ struct Memory {
   std::vector<int64_t> bytes;  // the locations read, the address code's first
   bool operator==(const Memory&) const = default;
 };
-void Members(auto& v, Of<Memory> auto& s) {
+void Members(const auto& v, Of<Memory> auto& s) {
   v("stored_code", s.stored_code);
   v("stored_address", s.stored_address);
   v("serial", s.serial);
@@ -94,7 +94,7 @@ struct DigitalFault {
   std::optional<std::vector<int64_t>> partners;
   bool operator==(const DigitalFault&) const = default;
 };
-void Members(auto& v, Of<DigitalFault> auto& s) {
+void Members(const auto& v, Of<DigitalFault> auto& s) {
   v("bit", s.bit);
   v("kind", s.kind);
   v("level", s.level);
@@ -106,7 +106,7 @@ struct Digital {
   std::vector<DigitalFault> faults;
   bool operator==(const Digital&) const = default;
 };
-void Members(auto& v, Of<Digital> auto& s) {
+void Members(const auto& v, Of<Digital> auto& s) {
   v("patterns", s.patterns);
   v("faults", s.faults);
 }
@@ -118,7 +118,7 @@ struct StuckBit {
   std::optional<int64_t> bit, level;
   bool operator==(const StuckBit&) const = default;
 };
-void Members(auto& v, Of<StuckBit> auto& s) {
+void Members(const auto& v, Of<StuckBit> auto& s) {
   v("kind", s.kind);
   v("bit", s.bit);
   v("level", s.level);
@@ -130,7 +130,7 @@ struct Candidate {
   std::optional<double> offset_codes;
   bool operator==(const Candidate&) const = default;
 };
-void Members(auto& v, Of<Candidate> auto& s) {
+void Members(const auto& v, Of<Candidate> auto& s) {
   v("stuck_bits", s.stuck_bits);
   v("offset_codes", s.offset_codes);
 }
@@ -157,7 +157,7 @@ struct Transfer {
   PlotCodes dnl;    // dnl[i]: the step from first_code + i to the next
   bool operator==(const Transfer&) const = default;
 };
-void Members(auto& v, Of<Transfer> auto& s) {
+void Members(const auto& v, Of<Transfer> auto& s) {
   v("follows", s.follows);
   v("noise_codes", s.noise_codes);
   v("noise_limit_codes", s.noise_limit_codes);
@@ -199,7 +199,7 @@ struct InputReading {
   std::optional<double> expected;
   bool operator==(const InputReading&) const = default;
 };
-void Members(auto& v, Of<InputReading> auto& s) {
+void Members(const auto& v, Of<InputReading> auto& s) {
   v("input", s.input);
   v("volts", s.volts);
   v("code", s.code);
@@ -214,7 +214,7 @@ struct InputFault {
   std::optional<double> volts, expected, other_expected, wander_volts;
   bool operator==(const InputFault&) const = default;
 };
-void Members(auto& v, Of<InputFault> auto& s) {
+void Members(const auto& v, Of<InputFault> auto& s) {
   v("kind", s.kind);
   v("input", s.input);
   v("other", s.other);
@@ -233,7 +233,7 @@ struct Inputs {
   std::optional<double> tolerance;
   bool operator==(const Inputs&) const = default;
 };
-void Members(auto& v, Of<Inputs> auto& s) {
+void Members(const auto& v, Of<Inputs> auto& s) {
   v("readings", s.readings);
   v("faults", s.faults);
   v("noise_codes", s.noise_codes);
@@ -250,7 +250,7 @@ struct ConversionTime {
   bool passed = false;
   bool operator==(const ConversionTime&) const = default;
 };
-void Members(auto& v, Of<ConversionTime> auto& s) {
+void Members(const auto& v, Of<ConversionTime> auto& s) {
   v("conversions", s.conversions);
   v("blocks", s.blocks);
   v("block_conversions", s.block_conversions);
@@ -270,7 +270,7 @@ struct Limits {
       conversion_time_percent, bus_cycle_us;
   bool operator==(const Limits&) const = default;
 };
-void Members(auto& v, Of<Limits> auto& s) {
+void Members(const auto& v, Of<Limits> auto& s) {
   v("offset_codes", s.offset_codes);
   v("gain_percent", s.gain_percent);
   v("inl_codes", s.inl_codes);
@@ -306,7 +306,7 @@ struct Report {
   std::optional<int64_t> record_id;
   bool operator==(const Report&) const = default;
 };
-void Members(auto& v, Of<Report> auto& s) {
+void Members(const auto& v, Of<Report> auto& s) {
   v("format", s.format, kSecondFormat);
   v("program", s.program);
   v("version", s.version);

@@ -103,8 +103,8 @@ json ToJson(const std::vector<T>& values, int format) {
 template <Described T>
 json ToJson(const T& value, int format) {
   json object = json::object();
-  const auto put = [&object, format]<class M>(const char* key, const M& member,
-                                              int since = kFirstFormat) {
+  const auto put = [&object, format](const char* key, const auto& member,
+                                     int since = kFirstFormat) {
     if (since > format) return;  // a member of a later form
     if constexpr (requires { member.has_value(); }) {
       if (member) object[key] = ToJson(*member, format);
@@ -258,7 +258,7 @@ Report ParseReport(std::string_view json_text) {
       throw NotAReport("a format (\"format\") that is no whole number from 1 up");
     }
   }
-  const Report report = FromObject(object);
+  Report report = FromObject(object);
   if (report.started.empty()) throw NotAReport("no start time (\"started\")");
   if (report.station.empty()) throw NotAReport("no station (\"station\")");
   if (report.verdict != kPass && report.verdict != kFail) {
