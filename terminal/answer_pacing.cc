@@ -14,13 +14,15 @@ void AnswerPacing::Probed(int64_t now_ns) {
 bool AnswerPacing::Ready(int64_t now_ns) {
   switch (state_) {
     case State::kOff:
-    case State::kSilent:
       return true;
+    case State::kSilent:
+      return SilentSlot(now_ns);
     case State::kUnasked:
       return false;
     case State::kProbing:
       if (outstanding_ == 0) {
-        if (!reprobe_) state_ = State::kAnswers;
+        if (reprobe_) return SilentSlot(now_ns);  // the redraw of a silent terminal
+        state_ = State::kAnswers;
         return true;
       }
       if (now_ns < deadline_ns_) return false;
@@ -55,6 +57,11 @@ void AnswerPacing::Answered(uint32_t answers) {
 }
 
 int64_t AnswerPacing::WaitNs(int64_t now_ns) const {
+  const bool silent_slot =
+      state_ == State::kSilent || (state_ == State::kProbing && outstanding_ == 0 && reprobe_);
+  if (silent_slot) {
+    return SilentSlot(now_ns) ? -1 : last_frame_ns_ + kSilentFrameNs - now_ns;
+  }
   if ((state_ != State::kProbing && state_ != State::kAnswers) || outstanding_ <= given_up_) {
     return -1;
   }

@@ -6,7 +6,10 @@
 //
 // It asks once before the first frame; a terminal that has not answered
 // within kProbeNs is silent: it is not asked again (until a redraw request
-// asks it once more) and its frames go as they come. One that answered is
+// asks it once more) and gets at most one frame every kSilentFrameNs, the
+// latest screen each time: nothing says how fast its line is, and a slow
+// one would otherwise fill with old frames until a key's answer waits
+// behind seconds of them. One that answered is
 // waited on after every frame; should an answer be lost, the next frame goes
 // kGiveUpNs after the request, the request still outstanding (its late
 // answer is no key) but no longer waited for: answers come in order, so one
@@ -22,6 +25,7 @@ class AnswerPacing {
  public:
   static constexpr int64_t kProbeNs = 1'000'000'000;
   static constexpr int64_t kGiveUpNs = 5'000'000'000;
+  static constexpr int64_t kSilentFrameNs = 1'000'000'000;
 
   // Paces by answers from now on (a line of unknown speed whose terminal
   // can be asked), or never.
@@ -39,6 +43,8 @@ class AnswerPacing {
   bool AsksAfterFrames() const { return state_ == State::kAnswers || state_ == State::kProbing; }
   // A request followed a frame.
   void Asked(int64_t now_ns);
+  // A frame that sent anything went.
+  void FrameSent(int64_t now_ns) { last_frame_ns_ = now_ns; }
   // Answers that came.
   void Answered(uint32_t answers);
   // A redraw request: a silent terminal is asked once more.
@@ -62,11 +68,15 @@ class AnswerPacing {
  private:
   enum class State : uint8_t { kOff, kUnasked, kProbing, kAnswers, kSilent };
 
+  // A silent terminal's next frame slot (a redraw's frame too) has come.
+  bool SilentSlot(int64_t now_ns) const { return now_ns - last_frame_ns_ >= kSilentFrameNs; }
+
   State state_ = State::kOff;
   uint32_t outstanding_ = 0;
   uint32_t given_up_ = 0;  // of the outstanding requests, the oldest not waited for
   int64_t deadline_ns_ = 0;
   int64_t last_request_ns_ = 0;
+  int64_t last_frame_ns_ = INT64_MIN / 2;  // none yet
   bool forget_ = false;
   bool reprobe_ = false;
 };

@@ -80,6 +80,29 @@ TEST(AnswerPacingTest, ASilentTerminalKeepsFramesAsTheyComeUntilARedrawAsksAgain
   EXPECT_TRUE(pacing.TakeForget());
 }
 
+TEST(AnswerPacingTest, ASilentTerminalGetsAtMostOneFrameASecond) {
+  // Nothing says how fast its line is: one frame a second cannot pile up
+  // on any line that carries the frame within the second. A redraw request
+  // keeps to the same pace.
+  constexpr int64_t kSecond = AnswerPacing::kSilentFrameNs;
+  AnswerPacing pacing;
+  pacing.Start(true);
+  pacing.Probed(0);
+  const int64_t t = AnswerPacing::kProbeNs;
+  ASSERT_TRUE(pacing.Ready(t));  // the first frame at once
+  pacing.FrameSent(t);
+  EXPECT_FALSE(pacing.Ready(t + kSecond - 1));
+  EXPECT_EQ(pacing.WaitNs(t + 300 * kMs), kSecond - 300 * kMs);
+  EXPECT_TRUE(pacing.Ready(t + kSecond));
+  EXPECT_EQ(pacing.WaitNs(t + kSecond), -1);
+  pacing.FrameSent(t + kSecond + 50 * kMs);
+  pacing.Reprobe();
+  EXPECT_FALSE(pacing.Ready(t + kSecond + 100 * kMs));
+  EXPECT_EQ(pacing.WaitNs(t + kSecond + 100 * kMs), kSecond - 50 * kMs);
+  EXPECT_TRUE(pacing.Ready(t + 2 * kSecond + 50 * kMs));
+  ASSERT_TRUE(pacing.AsksAfterFrames());
+}
+
 TEST(AnswerPacingTest, AnswersStillOwedAreDueUntilASecondAfterTheLastRequest) {
   // What the hand-over to the shell waits for: the last request's answer as
   // long as the probe would take it, a request given up included; nothing

@@ -39,6 +39,8 @@ class AnswerReader {
   // A request is to follow each frame that sends anything; Asked says one did.
   bool AsksAfterFrames() const { return pacing_.AsksAfterFrames(); }
   void Asked(int64_t now_ns);
+  // A frame that sent anything went (with its request, if one followed).
+  void FrameSent(int64_t now_ns) { pacing_.FrameSent(now_ns); }
   // A redraw request: a silent terminal is asked once more.
   void Reprobe() { pacing_.Reprobe(); }
   // How long until FrameMayGo may change by time alone (-1: never).

@@ -404,7 +404,9 @@ void TerminalConsole::Present(bool force, int64_t now_ns) {
   // A frame with bytes is followed by a request; one that only found the
   // screen as the terminal shows it sends nothing.
   bool asked = false;
-  line_.Sent(curses_.Draw(screen(), answers_.AsksAfterFrames(), &asked), now_ns);
+  const size_t bytes = curses_.Draw(screen(), answers_.AsksAfterFrames(), &asked);
+  line_.Sent(bytes, now_ns);
+  if (bytes > 0) answers_.FrameSent(now_ns);
   if (asked) answers_.Asked(now_ns);
   shown_generation_ = screen().generation();
   next_frame_ns_ = now_ns + kFrameNs;

@@ -2,7 +2,7 @@
 slower than anything the line reports: after each frame the program asks the
 terminal where its cursor is and sends the next frame only once the answer
 comes, serving keys meanwhile; a terminal that never answers is asked once
-(and again after Ctrl+L) and drawn as before.
+(and again after Ctrl+L) and gets at most one frame a second.
 
 Usage: e2e_line_pacing.py AIOTEST_SIM AIOSETUP_SIM [unittest arguments]
 """
@@ -18,6 +18,9 @@ if __name__ == "__main__":
     AIOTEST, AIOSETUP = sys.argv.pop(1), sys.argv.pop(1)
 
 REQUEST = b"\x1b[6n"
+# Every reading changes all the time, so every frame of item 2 is new.
+LIVING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim", "benches",
+                      "living-inputs.toml")
 
 
 class LinePacing(unittest.TestCase):
@@ -52,7 +55,7 @@ class LinePacing(unittest.TestCase):
         answer(t)
         t.wait_for(lambda t: t.row(16) == "" and t.cursor() == (26, 5), what="the menu again")
 
-    def test_a_terminal_that_never_answers_is_drawn_as_before(self):
+    def test_a_terminal_that_never_answers_is_asked_once_and_after_ctrl_l(self):
         t = e2e.start(AIOTEST, answers=False)
         self.addCleanup(t.close)
         started = time.monotonic()
@@ -63,11 +66,35 @@ class LinePacing(unittest.TestCase):
         t.send("x", pause=0)
         t.wait_for(lambda t: t.cursor() == (26, 5), what="the menu")
         self.assertEqual(t.output.count(REQUEST), 1, "asked once, before the first frame")
-        t.send(b"\x0c", pause=0)  # Ctrl+L asks once more
+        t.send(b"\x0c", pause=0)  # Ctrl+L asks once more, after the redrawn frame
+        t.wait_for(lambda t: t.output.count(REQUEST) == 2, what="the second request")
         e2e.settle(t, quiet=0.1)
         self.assertEqual(t.output.count(REQUEST), 2)
         t.send(b"\x03", pause=0)
         t.wait_exit()
+
+    def test_a_silent_terminal_gets_at_most_one_frame_a_second(self):
+        """Item 2's readings change all the time; on a terminal that never
+        answers the screen changes at most once a second (over 3 s at most
+        4 times, whatever the reads' timing), and a key's answer, the menu,
+        still comes."""
+        t = e2e.start(AIOTEST, answers=False, env={"VELTRIX_SIM_BENCH": LIVING})
+        self.addCleanup(t.close)
+        t.wait_for(lambda t: t.cursor() == (71, 5), what="the address prompt")
+        t.send("0u", pause=0)
+        t.wait_for(lambda t: t.cursor() == (26, 5), what="the menu")
+        t.send("2", pause=0)
+        t.wait_for(lambda t: "Kan. 16" in t.row(16), what="item 2's readings")
+        shown, changes = list(t.screen.display), 0
+        end = time.monotonic() + 3.0
+        while time.monotonic() < end:
+            t.pump(0.005)
+            if t.screen.display != shown:
+                shown, changes = list(t.screen.display), changes + 1
+        self.assertGreaterEqual(changes, 1, "the readings are drawn")
+        self.assertLessEqual(changes, 4, "at most one frame a second")
+        t.send("x", pause=0)
+        t.wait_for(lambda t: t.row(16) == "" and t.cursor() == (26, 5), what="the menu again")
 
     def test_an_answering_terminal_is_asked_after_each_frame(self):
         """The terminal answers as it reads: frames flow, each followed by
