@@ -357,15 +357,16 @@ class Signals(unittest.TestCase):
                 time.sleep(0.01)
             time.sleep(0.3)
 
-        for name, env, keys, stall in [
-            ("log", {"VELTRIX_SIM_PORTLOG": fifo}, "0u4", fill_the_log),
-            ("terminal", {}, "0u2", fill_the_terminal),
+        # A terminal that answers position requests is never sent more than a
+        # frame ahead of what it shows, and one that never answers gets a frame
+        # a second: neither stalls a write. A fast serial line (921600 baud) is
+        # paced by its speed alone, so redraws fill it while nobody reads.
+        for name, env, keys, stall, line in [
+            ("log", {"VELTRIX_SIM_PORTLOG": fifo}, "0u4", fill_the_log, {"answers": False}),
+            ("terminal", {}, "0u2", fill_the_terminal, {"speed": 921600}),
         ]:
             with self.subTest(stalled=name):
-                # A terminal that answers position requests is never sent more
-                # than a frame ahead of what it shows, so none stalls a write:
-                # this one never answers.
-                t = e2e.start(AIOTEST, env=env, answers=False)
+                t = e2e.start(AIOTEST, env=env, **line)
                 self.addCleanup(t.close)
                 e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
                 t.send(keys, pause=0)
