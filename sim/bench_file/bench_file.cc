@@ -329,9 +329,6 @@ std::vector<bool> ReadImages(const Reporter& reporter, std::vector<CardEntry>& c
       fail("is a symbolic link: name the image itself");
     }
     if (!ImageWritable(file.images[i], &failure)) fail(failure);
-#ifdef VELTRIX_TEST_HOOKS
-    if (test_hooks::before_image_lock) test_hooks::before_image_lock(file.images[i]);
-#endif
     ImageLock lock;
     if (!lock.Take(file.images[i], file.use, &failure)) fail(failure);
     file.locks.push_back(std::move(lock));
@@ -376,12 +373,6 @@ void CheckAddresses(const Reporter& reporter, const std::vector<CardEntry>& card
 }
 
 }  // namespace
-
-#ifdef VELTRIX_TEST_HOOKS
-namespace test_hooks {
-void (*before_image_lock)(const fs::path& image) = nullptr;
-}  // namespace test_hooks
-#endif
 
 BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
   const Reporter reporter(path);

@@ -79,14 +79,6 @@ struct BenchFile {
 // BenchFileError.
 BenchFile LoadBenchFile(const std::string& path, ImageUse use = ImageUse::kWrite);
 
-#ifdef VELTRIX_TEST_HOOKS
-// In the test build only: where a test holds a run up, once per image,
-// after the image's name is checked and before its lock is taken.
-namespace test_hooks {
-extern void (*before_image_lock)(const std::filesystem::path& image);
-}  // namespace test_hooks
-#endif
-
 // Keeps every card with an image file saving its memory there after each
 // change, for a run that writes the images (a reader never saves them); the
 // first failure goes to *first_failure.

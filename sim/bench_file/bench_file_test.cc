@@ -543,10 +543,11 @@ TEST_F(BenchFileTest, ImageHeldByAnotherRunIsRefused) {
   }
 }
 
-// A run held up after it checked an image's name and before it took the
-// image's lock (stopped, swapped out), while another run creates the image
-// and saves an address change: the held run, once it goes on, finds the
-// change and keeps it, rather than creating the image afresh over it.
+// A run held up at the last moment before it takes an image's lock (stopped,
+// swapped out), while another run creates the image and saves an address
+// change: the held run, once it goes on, finds the change and keeps it,
+// rather than creating the image afresh over it. So whether the image exists
+// is looked at only under the lock, wherever before it a look would be.
 TEST_F(BenchFileTest, RunHeldUpBeforeItsLockKeepsWhatAWriterSavedMeanwhile) {
   const std::string bench = dir_.Write("bench.toml",
                                        "[[card]]\naddress = 0x200\nserial = \"VX0001\"\n"
@@ -562,6 +563,7 @@ TEST_F(BenchFileTest, RunHeldUpBeforeItsLockKeepsWhatAWriterSavedMeanwhile) {
   test_hooks::before_image_lock = [](const std::filesystem::path& image) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+      test_hooks::before_image_lock = nullptr;  // the other run is not held up
       ImageLock lock;
       std::string failure;
       if (!lock.Take(image, ImageUse::kWrite, &failure)) ::_exit(1);

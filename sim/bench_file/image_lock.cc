@@ -121,6 +121,9 @@ bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::stri
   if ((info.st_uid == self || self == 0) && (info.st_mode & 0777 & ~mode) != 0) {
     ::fchmod(fd, info.st_mode & mode & 0777);
   }
+#ifdef VELTRIX_TEST_HOOKS
+  if (test_hooks::before_image_lock) test_hooks::before_image_lock(image);
+#endif
   struct flock lock {};
   lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;  // the whole file
@@ -139,5 +142,11 @@ bool ImageLock::Take(const std::filesystem::path& image, ImageUse use, std::stri
   fd_ = fd;
   return true;
 }
+
+#ifdef VELTRIX_TEST_HOOKS
+namespace test_hooks {
+void (*before_image_lock)(const std::filesystem::path& image) = nullptr;
+}  // namespace test_hooks
+#endif
 
 }  // namespace sim

@@ -45,4 +45,14 @@ class ImageLock {
   int fd_ = -1;
 };
 
+#ifdef VELTRIX_TEST_HOOKS
+// In the test build only: where a test holds a run up, in ImageLock::Take
+// with the lock file open and the lock not taken yet, the last moment at
+// which another run can still change the image unseen. Whatever the run
+// looks at before this is not under its lock.
+namespace test_hooks {
+extern void (*before_image_lock)(const std::filesystem::path& image);
+}  // namespace test_hooks
+#endif
+
 }  // namespace sim
