@@ -200,7 +200,11 @@ std::string ReadText(const Reporter& reporter, std::string_view kind) {
     if (n < 0) failure = std::string("cannot be read: ") + std::strerror(errno);
     if (n <= 0) break;
     text.append(chunk, static_cast<size_t>(n));
-    if (text.size() > kMaxFileBytes) failure = TooLong(text.size(), kind) + " or more";
+    if (text.size() > kMaxFileBytes) {
+      failure = "is more than " + std::to_string(kMaxFileBytes) +
+                " bytes long (it grew while it was read); " + std::string(kind) + " is at most " +
+                std::to_string(kMaxFileBytes);
+    }
   }
   ::close(fd);
   if (!failure.empty()) reporter.FailFile(failure);
