@@ -2,78 +2,17 @@
 // first, streamed to standard output: CSV (a header row, RFC 4180 quoting,
 // CRLF line ends) or a JSON array of the stored reports, each with its
 // record_id.
-#include <cstdio>
 #include <ostream>
 
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
+#include "aiorecords/export_csv.h"
 #include "aiorecords/subcommand_options.h"
 #include "check_report/report_json.h"
 #include "platform/message.h"
 #include "records/report_reader.h"
 
 namespace aiorecords {
-namespace {
-
-// A field as RFC 4180 has it: quoted, with quotes doubled, where it holds a
-// comma, a quote or a line end.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-std::string Number(const std::optional<double>& value) {
-  if (!value) return "";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.10g", *value);
-  return text;
-}
-
-std::string Integer(const std::optional<int64_t>& value) {
-  return value ? std::to_string(*value) : "";
-}
-
-constexpr const char* kCsvHeader =
-    "id,started,ended,station,operator,program,version,address,range,serial,stored_address,"
-    "verdict,failing,offset_codes,gain_percent,inl_codes,dnl_codes,conversion_us\r\n";
-
-void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
-  const records::CheckSummary& c = row.check;
-  const records::HistoryRow& f = row.figures;
-  using trend_figures::At, trend_figures::Figure;
-  const std::string fields[] = {std::to_string(c.id),
-                                c.started,
-                                c.ended,
-                                c.station,
-                                c.operator_name,
-                                c.program,
-                                c.version,
-                                Integer(c.address),
-                                c.range,
-                                c.serial.value_or(""),
-                                Integer(c.stored_address),
-                                c.verdict,
-                                c.failing,
-                                Number(At(f.value, Figure::kOffset)),
-                                Number(At(f.value, Figure::kGain)),
-                                Number(At(f.value, Figure::kInl)),
-                                Number(At(f.value, Figure::kDnl)),
-                                Number(f.conversion_us)};
-  bool first = true;
-  for (const std::string& field : fields) {
-    if (!first) out << ',';
-    out << CsvField(field);
-    first = false;
-  }
-  out << "\r\n";
-}
-
-}  // namespace
 
 int RunExport(CommandContext& context, int argc, char** argv) {
   records::ListFilter filter;
@@ -104,10 +43,12 @@ int RunExport(CommandContext& context, int argc, char** argv) {
   std::ostream& out = *context.out;
   long long count = 0;
   std::string skipped;
-  if (form == Form::kCsv) out << kCsvHeader;
+  if (form == Form::kCsv) WriteCsvHeader(out);
   if (form == Form::kJson) out << "[";
   try {
-    records::ExportChecks(*store, filter, [&](const records::ExportRow& row) {
+    const records::ExportContent content{.reports = form == Form::kJson,
+                                         .details = form == Form::kCsv};
+    records::ExportChecks(*store, filter, content, [&](const records::ExportRow& row) {
       if (form == Form::kCsv) {
         WriteCsvRow(out, row);
       } else {

@@ -3,6 +3,8 @@
 #include <soci/soci.h>
 
 #include <iterator>
+#include <unordered_map>
+#include <utility>
 
 #include "check_report/check_numbers.h"
 
@@ -246,10 +248,105 @@ std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial) {
   });
 }
 
-void ExportChecks(Store& store, const ListFilter& filter,
+namespace {
+
+// The checks an export hands over at once, with their readings and faults
+// read for the whole batch: a few hundred kilobytes, whatever the store.
+constexpr size_t kExportBatch = 500;
+
+// " (1, 2, 3)": the ids of a batch, numbers the store itself gave, written
+// into the statement (SOCI binds no list).
+std::string IdList(const std::vector<ExportRow>& batch) {
+  std::string list = " (";
+  for (const ExportRow& row : batch) {
+    if (list.size() > 2) list += ',';
+    list += std::to_string(row.check.id);
+  }
+  return list + ")";
+}
+
+// The inputs' readings and the faults of the batch, into its rows.
+void AddDetails(soci::session& sql, std::vector<ExportRow>& batch) {
+  std::unordered_map<int64_t, ExportRow*> by_id;
+  for (ExportRow& row : batch) by_id[row.check.id] = &row;
+  const std::string ids = IdList(batch);
+  {
+    soci::statement st(sql);
+    long long check_id = 0, input = 0;
+    double volts = 0;
+    soci::indicator i_volts = soci::i_null;
+    st.exchange(soci::into(check_id));
+    st.exchange(soci::into(input));
+    st.exchange(soci::into(volts, i_volts));
+    Run(st,
+        "SELECT check_id, input, volts FROM input_readings WHERE check_id IN" + ids +
+            " ORDER BY check_id, seq",
+        [&] {
+          InputReading reading;
+          reading.input = static_cast<int>(input);
+          if (i_volts == soci::i_ok) reading.volts = volts;
+          by_id[check_id]->readings.push_back(reading);
+        });
+  }
+  soci::statement st(sql);
+  long long check_id = 0, number = 0;
+  long long value[6] = {};  // bit, line, input, other, level, candidate
+  soci::indicator ind[6] = {}, i_kind = soci::i_null, i_volts = soci::i_null;
+  std::string kind;
+  double volts = 0;
+  st.exchange(soci::into(check_id));
+  st.exchange(soci::into(number));
+  st.exchange(soci::into(kind, i_kind));
+  for (int i = 0; i < 6; ++i) st.exchange(soci::into(value[i], ind[i]));
+  st.exchange(soci::into(volts, i_volts));
+  Run(st,
+      "SELECT check_id, check_number, kind, bit, line, input, other, level, candidate, volts"
+      " FROM faults WHERE check_id IN" +
+          ids + " ORDER BY check_id, seq",
+      [&] {
+        NamedFault fault;
+        fault.check_number = static_cast<int>(number);
+        if (i_kind == soci::i_ok) fault.kind = kind;
+        std::optional<int64_t>* fields[6] = {&fault.bit,   &fault.line,  &fault.input,
+                                             &fault.other, &fault.level, &fault.candidate};
+        for (int i = 0; i < 6; ++i) {
+          if (ind[i] == soci::i_ok) *fields[i] = value[i];
+        }
+        if (i_volts == soci::i_ok) fault.volts = volts;
+        by_id[check_id]->faults.push_back(fault);
+      });
+}
+
+// The oldest check of the newest limit ones (started_us, id), or none where
+// fewer match: an export of the newest N starts there.
+std::optional<std::pair<long long, long long>> NewestStart(soci::session& sql,
+                                                           const ListFilter& filter) {
+  soci::statement st(sql);
+  FilterValues values;
+  long long started_us = 0, id = 0;
+  st.exchange(soci::into(started_us));
+  st.exchange(soci::into(id));
+  const std::string where = Where(filter, values, st);
+  long long skip = *filter.limit - 1;
+  st.exchange(soci::use(skip));
+  std::optional<std::pair<long long, long long>> start;
+  Run(st,
+      "SELECT c.started_us, c.id FROM checks c" + where +
+          " ORDER BY c.started_us DESC, c.id DESC LIMIT 1 OFFSET :skip",
+      [&] {
+        start = {started_us, id};
+      });
+  return start;
+}
+
+}  // namespace
+
+void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
                   const std::function<void(const ExportRow&)>& each) {
   Reading([&] {
     soci::session& sql = store.session();
+    std::optional<std::pair<long long, long long>> start;
+    if (filter.limit) start = NewestStart(sql, filter);
     FilterValues values;
     SummaryInto row;
     FiguresInto figures;
@@ -258,29 +355,48 @@ void ExportChecks(Store& store, const ListFilter& filter,
     // On PostgreSQL the query runs through a cursor, fetched a batch at a
     // time; a plain query would bring the whole result into memory first.
     soci::statement declare(sql);
-    const std::string where = Where(filter, values, declare);
+    std::string where = Where(filter, values, declare);
+    long long start_us = 0, start_us_again = 0, start_id = 0;
+    if (start) {
+      start_us = start_us_again = start->first;
+      start_id = start->second;
+      where += where.empty() ? " WHERE " : " AND ";
+      where += "(c.started_us > :start_us OR (c.started_us = :start_again AND c.id >= :start_id))";
+      declare.exchange(soci::use(start_us));
+      declare.exchange(soci::use(start_us_again));
+      declare.exchange(soci::use(start_id));
+    }
     const std::string select = std::string("SELECT ") + kSummaryColumns + ", " +
-                               FigureColumnList() + ", c.report_json FROM checks c" +
-                               FigureJoins() + where + " ORDER BY c.started_us, c.id" +
-                               Limit(filter, values, declare);
+                               FigureColumnList() + (content.reports ? ", c.report_json" : "") +
+                               " FROM checks c" + FigureJoins() + where +
+                               " ORDER BY c.started_us, c.id";
     const auto bind_row = [&](soci::statement& st) {
       row.Bind(st);
       figures.Bind(st);
-      st.exchange(soci::into(json));
+      if (content.reports) st.exchange(soci::into(json));
     };
-    const auto hand_over = [&] {
-      ExportRow out;
+    std::vector<ExportRow> batch;
+    batch.reserve(kExportBatch);
+    const auto hand_over_batch = [&] {
+      if (batch.empty()) return;
+      if (content.details) AddDetails(sql, batch);
+      for (const ExportRow& out : batch) each(out);
+      batch.clear();
+    };
+    const auto take = [&] {
+      ExportRow& out = batch.emplace_back();
       out.check = row.Take();
       out.figures.id = out.check.id;
       out.figures.started_us = out.check.started_us;
       out.figures.verdict = out.check.verdict;
       figures.Fill(out.figures);
-      out.report_json = json;
-      each(out);
+      if (content.reports) out.report_json = json;
+      if (batch.size() == kExportBatch) hand_over_batch();
     };
     if (!postgres) {
       bind_row(declare);
-      Run(declare, select, hand_over);
+      Run(declare, select, take);
+      hand_over_batch();
       return 0;
     }
     sql << "BEGIN READ ONLY";
@@ -293,10 +409,11 @@ void ExportChecks(Store& store, const ListFilter& filter,
         soci::statement fetch(sql);
         bind_row(fetch);
         long long got = 0;
-        Run(fetch, "FETCH 500 FROM export_rows", [&] {
+        Run(fetch, "FETCH " + std::to_string(kExportBatch) + " FROM export_rows", [&] {
           ++got;
-          hand_over();
+          take();
         });
+        hand_over_batch();
         if (got == 0) break;
       }
       sql << "COMMIT";

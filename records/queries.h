@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "records/check_record.h"
 #include "records/store.h"
 #include "trend_figures/trend_figures.h"
 
@@ -54,13 +55,22 @@ std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial);
 struct ExportRow {
   CheckSummary check;
   HistoryRow figures;
-  std::string report_json;
+  std::string report_json;             // with ExportContent::reports only
+  std::vector<InputReading> readings;  // with ExportContent::details only,
+  std::vector<NamedFault> faults;      // in the order the check had them
+};
+
+// What an export reads besides the checks' own columns and figures.
+struct ExportContent {
+  bool reports = false;  // the stored JSON reports (export --json)
+  bool details = false;  // the inputs' readings and the faults (export --csv)
 };
 
 // Each matching check, oldest first, handed over one at a time: the rows
-// are streamed (a server-side cursor on PostgreSQL), so memory stays the
-// same however many there are. limit takes the oldest N.
-void ExportChecks(Store& store, const ListFilter& filter,
+// are streamed (a server-side cursor on PostgreSQL) and their readings and
+// faults read a batch of checks at a time, so memory stays the same however
+// many there are. limit takes the newest N (still handed over oldest first).
+void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
                   const std::function<void(const ExportRow&)>& each);
 
 }  // namespace records

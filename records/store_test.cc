@@ -81,16 +81,18 @@ TEST_P(StoreTest, FiltersFindTheChecksTheyName) {
       {"until a whole day", {.until_us = at("2026-01-02Z", true)}, {2, 1}},
       {"one day", {.since_us = at("2026-01-02Z"), .until_us = at("2026-01-02Z", true)}, {2}},
       {"limit", {.limit = 2}, {5, 4}},
+      {"limit and serial", {.serial = "VX0001", .limit = 2}, {5, 3}},
+      {"limit above the matches", {.station = "bench-2", .limit = 9}, {4, 2}},
       {"serial and station", {.serial = "VX0002", .station = "bench-1"}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Ids(ListChecks(*store, c.filter)), c.ids) << c.name;
     std::vector<int64_t> exported;
-    ExportChecks(*store, c.filter, [&](const ExportRow& row) { exported.push_back(row.check.id); });
-    if (!c.filter.limit) {
-      std::reverse(exported.begin(), exported.end());
-      EXPECT_EQ(exported, c.ids) << c.name << " (export, oldest first)";
-    }
+    ExportChecks(*store, c.filter, {},
+                 [&](const ExportRow& row) { exported.push_back(row.check.id); });
+    // The same checks as the list, the newest N for a limit too, oldest first.
+    std::reverse(exported.begin(), exported.end());
+    EXPECT_EQ(exported, c.ids) << c.name << " (export, oldest first)";
   }
 }
 

@@ -9,8 +9,10 @@ server runs there.)
 """
 
 import contextlib
+import csv
 import datetime
 import hashlib
+import io
 import json
 import os
 import random
@@ -456,6 +458,58 @@ class RecordsRuns(unittest.TestCase):
                 result = self.aiorecords(target, "export", form, "--station", "nowhere")
                 self.assertEqual((result.returncode, result.stderr),
                                  (1, "aiorecords: no check matches\n"))
+
+    def test_csv_export_comes_from_the_columns_and_is_safe_in_a_spreadsheet(self):
+        with open(reports()[3]) as file:  # check 3 failing: line 3 held high
+            failing = json.load(file)
+        hostile = self.stores.path("formula.json")
+        with open(hostile, "w") as file:
+            json.dump(dict(failing, station="=1+1", operator="@SUM(A1)\rx", program="-2+3",
+                           version="\tx", memory=dict(failing["memory"], serial="=1+1+1"),
+                           started="2026-06-01T10:00:00Z"), file)
+        quoted = self.stores.path("quoted.json")
+        with open(quoted, "w") as file:
+            json.dump(dict(failing, station='say "hi", then\rgo', operator="+x",
+                           started="2026-06-01T11:00:00Z"), file)
+        old_header = ("id,started,ended,station,operator,program,version,address,range,serial,"
+                      "stored_address,verdict,failing,offset_codes,gain_percent,inl_codes,"
+                      "dnl_codes,conversion_us")
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            result = self.aiorecords(target, "import", reports()[0], hostile, quoted)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            raw = subprocess.run([RECORDS, "--records", target, "export", "--csv"],
+                                 capture_output=True, env=environment()).stdout.decode()
+            # A lone carriage return and a quote are quoted, the quote doubled.
+            self.assertIn(',"say ""hi"", then\rgo",', raw)
+            self.assertIn(',"\'@SUM(A1)\rx",', raw)
+            rows = list(csv.reader(io.StringIO(raw, newline="")))
+            header, formula, quotes, sound = rows  # oldest first
+            # The columns a script already reads stay where they were.
+            self.assertEqual(",".join(header[:18]), old_header)
+            self.assertEqual(header[18:], ["address_hex", "faults"] +
+                             [f"input_{n}_volts" for n in range(1, 17)])
+            self.assertEqual(len(sound), len(header))
+            # Text that a spreadsheet would take as a formula is written as text.
+            column = dict(zip(header, formula))
+            self.assertEqual([column[c] for c in ("station", "operator", "program", "version",
+                                                  "serial")],
+                             ["'=1+1", "'@SUM(A1)\rx", "'-2+3", "'\tx", "'=1+1+1"])
+            self.assertEqual(dict(zip(header, quotes))["operator"], "'+x")
+            # Numbers stay numbers; the address as the programs show it, the
+            # faults named, each input's reading.
+            self.assertEqual((column["address"], column["address_hex"]), ("512", "0x200"))
+            self.assertEqual(column["failing"], "3")
+            self.assertTrue(column["faults"].startswith("3 stuck line 3 at 1"), column["faults"])
+            readings = {r["input"]: r["volts"] for r in failing["inputs"]["readings"]}
+            for n in range(1, 17):
+                self.assertAlmostEqual(float(column[f"input_{n}_volts"]), readings[n], places=8)
+            float(column["offset_codes"])
+            # --limit keeps the newest, printed oldest first, in both forms.
+            limited = self.aiorecords(target, "export", "--csv", "--limit", "2").stdout
+            self.assertEqual([r[0] for r in csv.reader(io.StringIO(limited, newline=""))][1:],
+                             ["3", "1"])
+            limited = json.loads(self.aiorecords(target, "export", "--json", "--limit", "2").stdout)
+            self.assertEqual([r["record_id"] for r in limited], [3, 1])
 
     def test_a_check_records_itself_and_names_its_record(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):

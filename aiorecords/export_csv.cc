@@ -1,0 +1,120 @@
+#include "aiorecords/export_csv.h"
+
+#include <cstdio>
+
+#include "check_report/check_numbers.h"
+
+namespace aiorecords {
+namespace {
+
+constexpr int kInputs = 16;
+
+std::string Number(const std::optional<double>& value) {
+  if (!value) return "";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", *value);
+  return text;
+}
+
+std::string Integer(const std::optional<int64_t>& value) {
+  return value ? std::to_string(*value) : "";
+}
+
+// "0x200", as the programs show an address.
+std::string HexAddress(const std::optional<int64_t>& address) {
+  if (!address) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%03llX", static_cast<long long>(*address));
+  return text;
+}
+
+// "3 stuck bit 2 at 1; 5 shorted input 3 with input 4": each fault by its
+// check's number, its kind and the lines, inputs and level it names.
+std::string FaultNames(const std::vector<records::NamedFault>& faults) {
+  std::string names;
+  for (const records::NamedFault& f : faults) {
+    if (!names.empty()) names += "; ";
+    names += std::to_string(f.check_number) + " " + f.kind;
+    if (f.bit) names += " bit " + std::to_string(*f.bit);
+    if (f.line) names += " line " + std::to_string(*f.line);
+    if (f.input) names += " input " + std::to_string(*f.input);
+    if (f.other) {
+      names +=
+          f.check_number == check_report::kDigitalLoopback.number ? " with line " : " with input ";
+      names += std::to_string(*f.other);
+    }
+    if (f.level) names += " at " + std::to_string(*f.level);
+    if (f.volts) names += " " + Number(f.volts) + " V";
+    if (f.candidate) names += " (explanation " + std::to_string(*f.candidate) + ")";
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string CsvText(std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+    return "'" + std::string(text);
+  }
+  return std::string(text);
+}
+
+void WriteCsvHeader(std::ostream& out) {
+  out << "id,started,ended,station,operator,program,version,address,range,serial,stored_address,"
+         "verdict,failing,offset_codes,gain_percent,inl_codes,dnl_codes,conversion_us,"
+         "address_hex,faults";
+  for (int input = 1; input <= kInputs; ++input) out << ",input_" << input << "_volts";
+  out << "\r\n";
+}
+
+void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
+  const records::CheckSummary& c = row.check;
+  const records::HistoryRow& f = row.figures;
+  using trend_figures::At, trend_figures::Figure;
+  std::optional<double> volts[kInputs];
+  for (const records::InputReading& reading : row.readings) {
+    if (reading.input >= 1 && reading.input <= kInputs && !volts[reading.input - 1]) {
+      volts[reading.input - 1] = reading.volts;
+    }
+  }
+  const std::string fields[] = {std::to_string(c.id),
+                                c.started,
+                                c.ended,
+                                CsvText(c.station),
+                                CsvText(c.operator_name),
+                                CsvText(c.program),
+                                CsvText(c.version),
+                                Integer(c.address),
+                                CsvText(c.range),
+                                CsvText(c.serial.value_or("")),
+                                Integer(c.stored_address),
+                                c.verdict,
+                                c.failing,
+                                Number(At(f.value, Figure::kOffset)),
+                                Number(At(f.value, Figure::kGain)),
+                                Number(At(f.value, Figure::kInl)),
+                                Number(At(f.value, Figure::kDnl)),
+                                Number(f.conversion_us),
+                                HexAddress(c.address),
+                                CsvText(FaultNames(row.faults))};
+  bool first = true;
+  for (const std::string& field : fields) {
+    if (!first) out << ',';
+    out << CsvField(field);
+    first = false;
+  }
+  for (const std::optional<double>& v : volts) out << ',' << Number(v);
+  out << "\r\n";
+}
+
+}  // namespace aiorecords
