@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "aiocheck/uncertainty.h"
+
 namespace aiocheck {
 namespace {
 
@@ -29,6 +31,8 @@ constexpr double kUnseenFlips = 3;
 // standard deviations of the noise, and one code.
 constexpr double kReachSigmas = 3.5;
 constexpr int kStrayReads = 2;
+// The most noise the rounding can hide where the reads show none, codes.
+constexpr double kHiddenNoise = 0.1;
 
 bool AtRail(double code) {
   return code < 0.5 || code > kCodes - 1.5;
@@ -206,21 +210,34 @@ struct Pooled {
   int freedom = 0;
 };
 
+bool Clipped(const std::array<uint16_t, kReadsPerGroup>& reads) {
+  return std::any_of(reads.begin(), reads.end(),
+                     [](uint16_t r) { return r == 0 || r == kCodes - 1; });
+}
+
+// Adds the spread of one group of reads in a row to an input's sums.
+void AddGroup(const std::array<uint16_t, kReadsPerGroup>& reads, double& squares, int& freedom) {
+  if (Clipped(reads)) return;
+  const double mean = GroupMean(reads);
+  for (const uint16_t r : reads) squares += (r - mean) * (r - mean);
+  freedom += kReadsPerGroup - 1;
+}
+
 // Each input's reads in a row, pooled over its groups away from the rails
 // (a clipped reading has no noise to show); reads in a row are too close in
 // time for a floating input to move between them. Pooled over the inputs
 // whose spread is like the median input's, so a changing signal on a few
 // inputs does not count as noise.
-Pooled PooledSpread(const Measurements& m, int groups) {
+Pooled PooledSpread(const Measurements& m, int groups, std::span<const bool> skip) {
   std::array<double, kInputs> squares{};
   std::array<int, kInputs> freedom{};
   std::vector<double> variances;
   for (int i = 0; i < kInputs; ++i) {
-    for (int g = 0; g < groups; ++g) {
-      const double mean = GroupMean(m.inputs[i][g]);
-      if (AtRail(mean)) continue;
-      for (const uint16_t r : m.inputs[i][g]) squares[i] += (r - mean) * (r - mean);
-      freedom[i] += kReadsPerGroup - 1;
+    if (!skip.empty() && skip[static_cast<size_t>(i)]) continue;
+    for (int g = 0; g < groups; ++g) AddGroup(m.inputs[i][g], squares[i], freedom[i]);
+    if (groups == kInputGroups) {
+      for (int g = 0; g < m.noise_groups; ++g)
+        AddGroup(m.noise_reads[i][g], squares[i], freedom[i]);
     }
     if (freedom[i] > 0) variances.push_back(squares[i] / freedom[i]);
   }
@@ -239,15 +256,50 @@ Pooled PooledSpread(const Measurements& m, int groups) {
 
 }  // namespace
 
+NoiseEstimate EstimateNoise(const Measurements& m, int groups, std::span<const bool> skip) {
+  const Pooled p = PooledSpread(m, groups, skip);
+  NoiseEstimate e;
+  e.freedom = p.freedom;
+  if (p.freedom == 0) return e;
+  e.reading = std::sqrt(p.squares / p.freedom);
+  e.codes = UnderlyingNoise(e.reading);
+  // The level's noise moves with the reading's by reading / codes; the
+  // rounding hides noise well under half a code, by up to a tenth of a
+  // code where the reads show none.
+  double u = SpreadUncertainty(e.reading, p.freedom);
+  if (e.codes > 0) u *= e.reading / e.codes;
+  const double hidden = kHiddenNoise * RoundingUncertainty(e.codes) / RoundingUncertainty(0);
+  e.uncertainty = kCoverageFactor * std::sqrt(u * u + hidden * hidden);
+  return e;
+}
+
 double NoiseCodes(const Measurements& m, int groups) {
-  const Pooled p = PooledSpread(m, groups);
-  return p.freedom > 0 ? std::sqrt(p.squares / p.freedom) : 0;
+  return EstimateNoise(m, groups).reading;
 }
 
 double NoiseForConversions(const Measurements& m, int groups) {
-  const Pooled p = PooledSpread(m, groups);
+  const Pooled p = PooledSpread(m, groups, {});
   if (p.freedom == 0 || p.squares == 0) return 0;
   return std::sqrt((p.squares + kUnseenFlips) / p.freedom);
+}
+
+std::array<bool, kInputs> MovedInputs(const Measurements& m, const ConverterFault& converter,
+                                      double noise_codes) {
+  std::array<bool, kInputs> moved{};
+  const int offset = static_cast<int>(std::lround(std::abs(converter.offset)));
+  const int reach = static_cast<int>(std::ceil(kReachSigmas * noise_codes)) + 1 + offset;
+  for (int i = 0; i < kInputs; ++i) {
+    double sum = 0;
+    for (const auto& reads : m.inputs[i]) sum += GroupMean(reads);
+    const int centre = static_cast<int>(std::lround(sum / kInputGroups));
+    for (int y = std::max(0, centre - reach); y <= std::min(kCodes - 1, centre + reach); ++y) {
+      if (TrialReading(y, converter.faults) != y) {
+        moved[static_cast<size_t>(i)] = true;
+        break;
+      }
+    }
+  }
+  return moved;
 }
 
 double CodeToVolts(double code, bool unipolar) {
@@ -265,9 +317,21 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
     result.mean_codes[i] = sum / kInputGroups;
     result.volts[i] = CodeToVolts(result.mean_codes[i], unipolar);
   }
+  // Each reading's mean: the noise over its reads, and the rounding, which
+  // noise under half a code does not dither away.
+  const NoiseEstimate noise = EstimateNoise(m);
+  const double spread = noise.reading / std::sqrt(kInputGroups * kReadsPerGroup);
+  const double rounding = RoundingUncertainty(noise.codes);
+  const double u_volts =
+      kCoverageFactor * std::sqrt(spread * spread + rounding * rounding) * kVoltsPerCode;
+  for (int i = 0; i < kInputs; ++i) {
+    result.uncertainty_volts[i] = u_volts;
+    if (expect.inputs) result.deviation_volts[i] = result.volts[i] - (*expect.inputs)[i];
+  }
   if (HasTrial(converters)) {
     result.through_converter = true;
     AnalyseThrough(m, expect, unipolar, dac_input, converters, result);
+    for (InputFault& f : result.faults) f.uncertainty = u_volts;
     result.passed = result.faults.empty();
     return result;
   }
@@ -315,6 +379,7 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
       result.faults.push_back(fault);
     }
   }
+  for (InputFault& f : result.faults) f.uncertainty = u_volts;
   result.passed = result.faults.empty();
   return result;
 }

@@ -24,6 +24,7 @@ struct InputFault {
   double expected = 0;        // kOutOfTolerance, kShorted: the input's
   double other_expected = 0;  // kShorted
   double wander_volts = 0;    // kMoving: largest difference between reads
+  double uncertainty = 0;     // of volts, expanded (k = 2)
 };
 
 // A converter that check 4 found faulty, through which the inputs are
@@ -35,9 +36,23 @@ struct ConverterFault {
   double noise_codes = 0;  // the noise it reads with (a held trial bit hides some)
 };
 
+// The converter's noise as judged, from reads in a row of the inputs.
+struct NoiseEstimate {
+  double reading = 0;  // one conversion's standard deviation, as read
+  // The level's noise behind it: the rounding's 1/12 code squared taken off
+  // once the noise spans codes (UnderlyingNoise).
+  double codes = 0;
+  int freedom = 0;         // the degrees of freedom of the pooled reads
+  double uncertainty = 0;  // expanded (k = 2), of codes
+};
+
 struct InputResult {
   std::array<double, kInputs> mean_codes{};
   std::array<double, kInputs> volts{};
+  // Each input's reading less its expected voltage (with expectations), and
+  // the reading's expanded uncertainty (k = 2), in volts.
+  std::array<double, kInputs> deviation_volts{};
+  std::array<double, kInputs> uncertainty_volts{};
   // The standard deviation of one conversion, from reads taken in a row.
   double noise_codes = 0;
   bool judged = false;  // expected voltages were given
@@ -53,9 +68,21 @@ struct InputResult {
 double CodeToVolts(double code, bool unipolar);
 
 // The standard deviation of one conversion, in codes, from the reads in a
-// row of the first groups of m.inputs, pooled over the inputs whose spread is
-// like the others' (a floating input or a changing signal is left out).
+// row of the first groups of m.inputs (with all of them, also the further
+// noise reads), pooled over the inputs whose spread is like the others' (a
+// floating input or a changing signal is left out). A group with a read at
+// a rail is left out: the rail pins the codes, which then show less noise.
+// skip: inputs left out as well (1..16 at index input - 1; a held bit
+// moves their codes).
+NoiseEstimate EstimateNoise(const Measurements& m, int groups = kInputGroups,
+                            std::span<const bool> skip = {});
 double NoiseCodes(const Measurements& m, int groups = kInputGroups);
+
+// The inputs whose codes a converter with these held trial bits and offset
+// moves: some level within the reach of the noise around the input's
+// reading converts to another code than the sound converter's.
+std::array<bool, kInputs> MovedInputs(const Measurements& m, const ConverterFault& converter,
+                                      double noise_codes);
 
 // The noise the sweep's conversions a code are chosen for: an upper
 // estimate where the reads show some noise, since noise below half a code

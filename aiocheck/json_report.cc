@@ -1,5 +1,6 @@
 #include "aiocheck/json_report.h"
 
+#include "aiocheck/uncertainty.h"
 #include "check_report/report_json.h"
 
 namespace aiocheck {
@@ -75,6 +76,8 @@ cr::Transfer Transfer(const TransferResult& t, const Measurements& m) {
   cr::Transfer transfer;
   transfer.follows = t.follows;
   transfer.noise_codes = t.noise_codes;
+  transfer.noise_uncertainty_codes = t.noise_uncertainty;
+  transfer.noise_reading_codes = t.noise_reading;
   transfer.noise_limit_codes = t.noise_limit;
   transfer.noise_within = t.noise_within;
   transfer.residual_codes = t.residual_codes;
@@ -89,10 +92,14 @@ cr::Transfer Transfer(const TransferResult& t, const Measurements& m) {
   transfer.first_code = t.first_code;
   transfer.last_code = t.last_code;
   transfer.offset_codes = t.offset_codes;
+  transfer.offset_uncertainty_codes = t.offset_uncertainty;
   transfer.gain_percent = t.gain_percent;
+  transfer.gain_uncertainty_percent = t.gain_uncertainty;
   transfer.inl_codes = t.inl_codes;
+  transfer.inl_uncertainty_codes = t.inl_uncertainty;
   transfer.inl_at = t.inl_at;
   transfer.dnl_codes = t.dnl_codes;
+  transfer.dnl_uncertainty_codes = t.dnl_uncertainty;
   transfer.dnl_at = t.dnl_at;
   transfer.missing_codes = t.missing_codes;
   transfer.first_missing = t.first_missing;
@@ -120,7 +127,11 @@ cr::Inputs Inputs(const CheckResults& r) {
     reading.volts = r.inputs.volts[i];
     reading.code = r.inputs.mean_codes[i];
     reading.dac = i + 1 == r.options.dac_input;
-    if (r.expect.inputs) reading.expected = (*r.expect.inputs)[i];
+    reading.uncertainty_volts = r.inputs.uncertainty_volts[i];
+    if (r.expect.inputs) {
+      reading.expected = (*r.expect.inputs)[i];
+      reading.deviation_volts = r.inputs.deviation_volts[i];
+    }
     inputs.readings.push_back(reading);
   }
   for (const InputFault& f : r.inputs.faults) {
@@ -131,6 +142,7 @@ cr::Inputs Inputs(const CheckResults& r) {
       case InputFault::Kind::kOutOfTolerance:
         fault.kind = "out_of_tolerance";
         fault.expected = f.expected;
+        fault.uncertainty_volts = f.uncertainty;
         break;
       case InputFault::Kind::kShorted:
         fault.kind = "shorted";
@@ -163,6 +175,7 @@ cr::ConversionTime Timing(const TimingResult& t) {
   timing.undisturbed = t.undisturbed;
   timing.warning = t.warning;
   timing.microseconds = t.microseconds;
+  timing.uncertainty_microseconds = t.uncertainty_microseconds;
   timing.nominal_microseconds = t.nominal_microseconds;
   timing.deviation_percent = t.deviation_percent;
   timing.passed = t.passed;
@@ -186,6 +199,7 @@ cr::Report ReportOf(const CheckResults& r, const std::string& program, const Run
   report.verdict = r.passed ? cr::kPass : cr::kFail;
   report.complete = r.Complete();
   report.not_complete = NotComplete(r);
+  report.coverage_factor = kCoverageFactor;
   report.checks = Rows(r);
   if (r.measurements.card_answers) {
     report.memory = Memory(r);

@@ -142,7 +142,8 @@ std::string DescribeBits(const TransferResult& t) {
   return text;
 }
 
-void JudgeTransfer(CheckResults& r, const std::vector<uint16_t>& other_readings) {
+void JudgeTransfer(CheckResults& r, const NoiseEstimate& noise,
+                   const std::vector<uint16_t>& other_readings) {
   if (r.options.dac_input == 0) {
     Add(r, cr::kDacTransfer, CheckStatus::kSkipped, "no input wired to the D/A output");
     return;
@@ -155,25 +156,25 @@ void JudgeTransfer(CheckResults& r, const std::vector<uint16_t>& other_readings)
       expected.push_back(volts * kCodes / 5.0);
     }
   }
-  r.transfer = AnalyseTransfer(r.measurements, r.expect.limits, r.inputs.noise_codes,
-                               other_readings, expected);
+  r.transfer = AnalyseTransfer(r.measurements, r.expect.limits, noise, other_readings, expected);
   const TransferResult& t = *r.transfer;
   const Limits& l = r.expect.limits;
   std::string evidence = Format("input %d: ", r.options.dac_input);
   if (!t.noise_within) {
-    evidence += Format("the converter's noise of %.2f codes is over its limit of %.2g; ",
-                       t.noise_codes, t.noise_limit);
+    evidence += Format("the converter's noise of %.2f +/- %.2f codes is over its limit of %.2g; ",
+                       t.noise_codes, t.noise_uncertainty, t.noise_limit);
   }
   if (!t.follows) {
     evidence += "does not follow the D/A output";
   } else {
     evidence += Format(
-        "noise %.2f codes (limit %.2g), offset %+.1f codes (limit %.1f), gain %+.2f %% (limit "
-        "%.2f), INL %+.2f codes at %d (limit %.2f), DNL %+.2f codes at %d (limit %.2f), %d "
-        "missing codes",
-        t.noise_codes, t.noise_limit, t.offset_codes, l.offset_codes, t.gain_percent,
-        l.gain_percent, t.inl_codes, t.inl_at, l.inl_codes + t.inl_allowance, t.dnl_codes, t.dnl_at,
-        l.dnl_codes + t.dnl_allowance, t.missing_codes);
+        "noise %.2f +/- %.2f codes (limit %.2g), offset %+.1f +/- %.1f codes (limit %.1f), gain "
+        "%+.2f +/- %.2f %% (limit %.2f), INL %+.2f +/- %.2f codes at %d (limit %.2f), DNL %+.2f "
+        "+/- %.2f codes at %d (limit %.2f), %d missing codes",
+        t.noise_codes, t.noise_uncertainty, t.noise_limit, t.offset_codes, t.offset_uncertainty,
+        l.offset_codes, t.gain_percent, t.gain_uncertainty, l.gain_percent, t.inl_codes,
+        t.inl_uncertainty, t.inl_at, l.inl_codes + t.inl_allowance, t.dnl_codes, t.dnl_uncertainty,
+        t.dnl_at, l.dnl_codes + t.dnl_allowance, t.missing_codes);
     if (t.first_missing >= 0) evidence += Format(" (first %d)", t.first_missing);
     evidence += Format(", %d non-monotonic steps", t.non_monotonic);
     if (t.first_non_monotonic >= 0) {
@@ -195,7 +196,8 @@ void JudgeTransfer(CheckResults& r, const std::vector<uint16_t>& other_readings)
 std::string DescribeInput(const InputFault& f) {
   switch (f.kind) {
     case InputFault::Kind::kOutOfTolerance:
-      return Format("input %d reads %.3f V, expected %.3f V", f.input, f.volts, f.expected);
+      return Format("input %d reads %.3f V, expected %.3f V (%+.4f +/- %.4f V)", f.input, f.volts,
+                    f.expected, f.volts - f.expected, f.uncertainty);
     case InputFault::Kind::kShorted:
       return Format("inputs %d and %d shorted (both %.3f V, expected %.3f V and %.3f V)", f.input,
                     f.other, f.volts, f.expected, f.other_expected);
@@ -204,6 +206,19 @@ std::string DescribeInput(const InputFault& f) {
   }
   return Format("input %d moves by %.3f V between reads (open input or a changing signal)", f.input,
                 f.wander_volts);
+}
+
+// The input (0..15) that lies furthest from its voltage; -1 for none.
+int LargestDeviation(const CheckResults& r) {
+  int largest = -1;
+  for (int i = 0; i < kInputs; ++i) {
+    if (i + 1 == r.options.dac_input) continue;
+    if (largest < 0 ||
+        std::abs(r.inputs.deviation_volts[i]) > std::abs(r.inputs.deviation_volts[largest])) {
+      largest = i;
+    }
+  }
+  return largest;
 }
 
 void JudgeInputs(CheckResults& r, bool converter_unexplained) {
@@ -218,7 +233,12 @@ void JudgeInputs(CheckResults& r, bool converter_unexplained) {
     evidence = "not judged: the converter fails check 4 in a way no held bit explains; read";
   } else if (in.judged) {
     evidence = Format("all within %.3f V of the expected voltages", r.expect.tolerance);
-    if (in.through_converter) evidence += " as the converter of check 4 reads them";
+    if (in.through_converter) {
+      evidence += " as the converter of check 4 reads them";
+    } else if (const int i = LargestDeviation(r); i >= 0) {
+      evidence += Format(", the most %+.4f +/- %.4f V at input %d", in.deviation_volts[i],
+                         in.uncertainty_volts[i], i + 1);
+    }
   } else {
     evidence = "no expected voltages; read";
   }
@@ -239,10 +259,11 @@ void JudgeInputs(CheckResults& r, bool converter_unexplained) {
 void JudgeTiming(CheckResults& r) {
   TimingResult& t = r.timing = AnalyseTiming(r.measurements, r.expect.limits);
   std::string evidence = Format(
-      "%.1f us a conversion (the fastest of %d blocks of %d), nominal %.1f us (%d cycles), "
-      "%+.1f %% (limit %.0f %%)",
-      t.microseconds, t.blocks, kBlockConversions, t.nominal_microseconds,
-      card::kConversionAccesses, t.deviation_percent, r.expect.limits.conversion_time_percent);
+      "%.1f +/- %.1f us a conversion (the fastest of %d blocks of %d), nominal %.1f us (%d "
+      "cycles), %+.1f %% (limit %.0f %%)",
+      t.microseconds, t.uncertainty_microseconds, t.blocks, kBlockConversions,
+      t.nominal_microseconds, card::kConversionAccesses, t.deviation_percent,
+      r.expect.limits.conversion_time_percent);
   if (t.warning) {
     evidence +=
         "; warning: the host never let a block run undisturbed, so the time is not "
@@ -262,6 +283,26 @@ std::vector<uint16_t> OtherReadings(const CheckResults& r) {
     }
   }
   return readings;
+}
+
+// A held trial bit moves the codes of the inputs near the levels it
+// bends, and their reads then spread more or less than the noise: where
+// check 4 names one, the noise is taken again without them and the sweep
+// judged with it.
+void JudgeAgainWithoutMovedInputs(CheckResults& r) {
+  if (!r.transfer || r.transfer->candidates.empty()) return;
+  const Explanation& e = r.transfer->candidates.front();
+  const bool trial = std::any_of(e.faults.begin(), e.faults.end(), [](const BitFault& f) {
+    return f.kind == BitFault::Kind::kTrialBit;
+  });
+  if (!trial) return;
+  const std::array<bool, kInputs> moved =
+      MovedInputs(r.measurements, {e.faults, e.offset, e.noise}, r.transfer->noise_codes);
+  const NoiseEstimate noise = EstimateNoise(r.measurements, kInputGroups, moved);
+  if (noise.freedom == 0) return;
+  r.rows.pop_back();
+  r.inputs.noise_codes = noise.reading;
+  JudgeTransfer(r, noise, OtherReadings(r));
 }
 
 void Omit(CheckResults& r, const cr::CheckKind& check, const std::string& what) {
@@ -315,7 +356,8 @@ CheckResults JudgeCard(const CheckOptions& options, const Expectations& expect,
     JudgeMemory(r);
     JudgeDigital(r);
     r.inputs.noise_codes = NoiseCodes(m);
-    JudgeTransfer(r, OtherReadings(r));
+    JudgeTransfer(r, EstimateNoise(m), OtherReadings(r));
+    JudgeAgainWithoutMovedInputs(r);
     // The inputs are read through what check 4 found: a held trial bit
     // bends every input's reading, and that is no fault of the inputs.
     std::vector<ConverterFault> converters;

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     (*e.inputs)[15] = 2.2;
                     o.dac_input = 3;
                   },
-                  0, "input 3: noise 0.00 codes (limit 1.5), offset +0.0"},
+                  0, "input 3: noise 0.00 +/- 0.20 codes (limit 1.5), offset +0.0"},
         BenchCase{"input_out_of_tolerance",
                   [](sim::BenchSetup&, CheckOptions&, Expectations& e) { (*e.inputs)[4] = 2.05; },
                   5, "input 5 reads 2.000 V, expected 2.050 V"},
@@ -249,11 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"comparator_offset_up",
                   [](sim::CardSetup& c) { c.faults.comparator_offset_lsb = 10; },
                   {4, 5},
-                  {{4, "offset +10.0 codes"}, {5, "input 2 reads 0.513 V, expected 0.500 V"}}},
+                  {{4, "offset +10.0 +/- 0.6 codes"}, {5, "input 2 reads 0.513 V, expected 0.500 V"}}},
         FaultCase{"comparator_offset_down",
                   [](sim::CardSetup& c) { c.faults.comparator_offset_lsb = -6; },
                   {4},
-                  {{4, "offset -6.0 codes"}}},
+                  {{4, "offset -6.0 +/- 0.6 codes"}}},
         FaultCase{"trial_bit_stuck_at_1",
                   [](sim::CardSetup& c) {
                     c.faults.trial_bit_stuck = {{5, 1}};
@@ -317,10 +317,19 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {4},
                   {{4, "D/A output bit 2 stuck at 1 and comparison D/A (trial) bit 7 stuck at 0"}}},
+        // The inputs whose codes the held bit moves spread more than the
+        // noise: the noise is taken without them, and is over its limit.
+        FaultCase{"held_trial_bit_does_not_hide_the_noise",
+                  [](sim::CardSetup& c) {
+                    c.noise_lsb = 2.0;
+                    c.faults.trial_bit_stuck = {{5, 1}};
+                  },
+                  {4},
+                  {{4, "the converter's noise of"}, {4, "comparison D/A (trial) bit 5 stuck at 1"}}},
         FaultCase{"noise_alone_passes_with_more_conversions",
                   [](sim::CardSetup& c) { c.noise_lsb = 0.5; },
                   {},
-                  {{4, "noise 0.5"}, {4, " conversions a code"}}}),
+                  {{4, "noise 0.4"}, {4, " conversions a code"}}}),
     [](const ::testing::TestParamInfo<FaultCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
@@ -526,14 +535,21 @@ TEST(Judging, TheJsonCarriesTheFiguresTheTextShows) {
     std::snprintf(buffer, sizeof buffer, f, values...);
     return std::string(buffer);
   };
-  shows(format("noise %.2f codes", t.noise_codes.value()));
-  shows(format("offset %+.1f codes", t.offset_codes.value()));
-  shows(format("gain %+.2f %%", t.gain_percent.value()));
-  shows(format("INL %+.2f codes at %d", t.inl_codes.value(), static_cast<int>(t.inl_at.value())));
-  shows(format("DNL %+.2f codes at %d", t.dnl_codes.value(), static_cast<int>(t.dnl_at.value())));
+  shows(format("noise %.2f +/- %.2f codes", t.noise_codes.value(),
+               t.noise_uncertainty_codes.value()));
+  shows(format("offset %+.1f +/- %.1f codes", t.offset_codes.value(),
+               t.offset_uncertainty_codes.value()));
+  shows(
+      format("gain %+.2f +/- %.2f %%", t.gain_percent.value(), t.gain_uncertainty_percent.value()));
+  shows(format("INL %+.2f +/- %.2f codes at %d", t.inl_codes.value(),
+               t.inl_uncertainty_codes.value(), static_cast<int>(t.inl_at.value())));
+  shows(format("DNL %+.2f +/- %.2f codes at %d", t.dnl_codes.value(),
+               t.dnl_uncertainty_codes.value(), static_cast<int>(t.dnl_at.value())));
   shows(format("%d missing codes", static_cast<int>(t.missing_codes.value())));
   shows(format("%d conversions a code", static_cast<int>(t.conversions_per_code.value())));
-  shows(format("%.1f us a conversion", json.conversion_time->microseconds.value()));
+  shows(format("%.1f +/- %.1f us a conversion", json.conversion_time->microseconds.value(),
+               json.conversion_time->uncertainty_microseconds.value()));
+  EXPECT_EQ(json.coverage_factor, 2.0);
   EXPECT_EQ(t.stuck_bits, std::vector<check_report::StuckBit>({{"dac_output", 3, 1}}));
   ASSERT_GE(t.candidates.size(), 1u);
   EXPECT_EQ(t.candidates[0].stuck_bits, t.stuck_bits);

@@ -26,6 +26,10 @@ inline constexpr int64_t kGroupSpacingNs = 80'000'000;
 inline constexpr int kTimingBlocks = 16;
 inline constexpr int kBlockConversions = 32;
 inline constexpr int kMostTimingBlocks = 1024;
+// Where the noise lies near its limit, every input is read again in more
+// groups of reads in a row, a few at a time, up to this many each.
+inline constexpr int kMostNoiseGroups = 64;
+inline constexpr int kNoiseGroupsAtATime = 8;
 // Walking ones, walking zeros, 0x00, 0xFF, 0x55, 0xAA.
 inline constexpr int kDigitalPatterns = 20;
 // The configuration memory's locations read: the address code's and the
@@ -54,9 +58,18 @@ struct Measurements {
   int conversions_per_code = 1;
   std::array<double, kCodes> sweep{};
   std::array<uint32_t, kCodes> histogram{};
+  // The conversions behind each code's mean (more where it was converted
+  // again); 0 where a sweep's mean was set without them.
+  std::array<uint16_t, kCodes> code_conversions{};
 
   // inputs[input - 1][group][read].
   std::array<std::array<std::array<uint16_t, kReadsPerGroup>, kInputGroups>, kInputs> inputs{};
+
+  // The further groups of reads in a row of each input, taken where the
+  // noise lay near its limit: noise_reads[input - 1][group][read].
+  int noise_groups = 0;
+  std::array<std::array<std::array<uint16_t, kReadsPerGroup>, kMostNoiseGroups>, kInputs>
+      noise_reads{};
 
   // D/A codes converted again because their means broke a limit by less
   // than the noise might.

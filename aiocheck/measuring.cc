@@ -7,6 +7,7 @@
 #include "aiocheck/check_signals.h"
 #include "aiocheck/input_analysis.h"
 #include "aiocheck/transfer_analysis.h"
+#include "aiocheck/uncertainty.h"
 #include "card/card_registers.h"
 #include "card/eeprom_read.h"
 #include "platform/checked_ports.h"
@@ -85,6 +86,7 @@ void Sweep(uint8_t channel, int from, int to, Measurements& m,
       ++m.histogram[reading];
     }
     m.sweep[code] = static_cast<double>(sum) / conversions;
+    m.code_conversions[code] = static_cast<uint16_t>(conversions);
     if (progress && (code + 1) % (kCodes / kProgressSteps) == 0) progress(code + 1, kCodes);
   }
   card::WriteDac(0);
@@ -135,9 +137,29 @@ void ConfirmDoubtfulCodes(uint8_t channel, const Limits& limits, double noise_co
       ++m.histogram[reading];
     }
     m.sweep[c] = (m.sweep[c] * m.conversions_per_code + sum) / (m.conversions_per_code + again);
+    m.code_conversions[c] = static_cast<uint16_t>(m.conversions_per_code + again);
   }
   m.reconverted_codes = static_cast<int>(doubtful.size());
   card::WriteDac(0);
+}
+
+// Where the noise lies within 3 standard uncertainties of its limit, every
+// input is read again in further groups of reads in a row, a few groups at
+// a time, until it does not or the most groups are read.
+void ConfirmNoise(const Limits& limits, Measurements& m) {
+  while (m.noise_groups + kNoiseGroupsAtATime <= kMostNoiseGroups) {
+    const NoiseEstimate noise = EstimateNoise(m);
+    const double u = noise.uncertainty / kCoverageFactor;
+    if (noise.freedom == 0 || std::abs(noise.codes - limits.noise_codes) >= kNearLimit * u) {
+      return;
+    }
+    for (uint8_t channel = 0; channel < kInputs; ++channel) {
+      for (int g = m.noise_groups; g < m.noise_groups + kNoiseGroupsAtATime; ++g) {
+        for (auto& read : m.noise_reads[channel][g]) read = card::ConvertChannel(channel);
+      }
+    }
+    m.noise_groups += kNoiseGroupsAtATime;
+  }
 }
 
 // Timing blocks of conversions of channel 0 until at least `blocks` have
@@ -209,6 +231,7 @@ void Measure(const CheckOptions& options, const Expectations& expect, Measuremen
   }
   TimeBlocks(0, group_ns + kGroupSpacingNs, clock, m);
   ReadInputs(2, m);
+  if (sweep) ConfirmNoise(expect.limits, m);
   TimeBlocks(kTimingBlocks, 0, clock, m);
 }
 

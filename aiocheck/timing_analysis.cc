@@ -1,7 +1,9 @@
 #include "aiocheck/timing_analysis.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "aiocheck/uncertainty.h"
 #include "card/card_registers.h"
 
 namespace aiocheck {
@@ -22,6 +24,15 @@ TimingResult AnalyseTiming(const Measurements& m, const Limits& limits) {
       std::count(m.block_preempted.begin(), m.block_preempted.begin() + t.blocks, false));
   t.undisturbed = t.agreeing_blocks >= kAgreeingBlocks && t.unpreempted_blocks > 0;
   t.microseconds = static_cast<double>(t.fastest_block_ns) / kBlockConversions / 1000;
+  int64_t slowest_agreeing = t.fastest_block_ns;
+  for (auto b = begin; b != end; ++b) {
+    if (static_cast<double>(*b) <= agreeing) slowest_agreeing = std::max(slowest_agreeing, *b);
+  }
+  constexpr double kClockResolutionNs = 1;
+  const double spread_ns =
+      static_cast<double>(slowest_agreeing - t.fastest_block_ns) / std::sqrt(12.0);
+  t.uncertainty_microseconds =
+      kCoverageFactor * std::hypot(spread_ns, kClockResolutionNs) / kBlockConversions / 1000;
   t.deviation_percent = (t.microseconds / t.nominal_microseconds - 1) * 100;
   const bool within = WithinLimit(t.deviation_percent, limits.conversion_time_percent);
   const bool too_slow = !within && t.deviation_percent > 0;

@@ -30,6 +30,10 @@ struct TimingResult {
   // kAgreeingBlocks agree with the fastest, and a block ran unpreempted.
   bool undisturbed = false;
   double microseconds = 0;  // the fastest block over its conversions
+  // Expanded (k = 2): the spread of the blocks that agree with the fastest
+  // (the undisturbed time lies among them, uniformly as far as is known)
+  // and the clock's resolution, over the block's conversions.
+  double uncertainty_microseconds = 0;
   double nominal_microseconds = 0;
   double deviation_percent = 0;
   bool passed = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "aiocheck/uncertainty.h"
+
 namespace aiocheck {
 namespace {
 
@@ -39,14 +41,58 @@ double Residual(double noise_codes, int conversions) {
   return std::max(kResidualTarget, noise_codes / std::sqrt(conversions));
 }
 
+// The standard deviation of the noise left in code c's mean.
+double MeanSpread(const Measurements& m, double reading_noise, int c) {
+  const int n = m.code_conversions[static_cast<size_t>(c)];
+  return reading_noise / std::sqrt(n > 0 ? n : m.conversions_per_code);
+}
+
+// The uncertainties of the line's offset and gain, from the scatter of the
+// judged means about it, and of the largest INL and DNL: the noise left in
+// the mean (or the two means of a step) where each lies, and the largest
+// deviation that noise alone gives over the codes judged
+// (sqrt(2 ln n) standard deviations), which a maximum picks up.
+void Uncertainties(const Measurements& m, const SweepFit& fit, double reading_noise,
+                   double level_noise, TransferResult& t) {
+  const auto& r = m.sweep;
+  double n = 0, sx = 0, residues = 0;
+  for (int c = t.first_code; c <= t.last_code; ++c) {
+    if (!Judged(r[c])) continue;
+    n += 1;
+    sx += c;
+    const double e = r[c] - (fit.offset + fit.slope * c);
+    residues += e * e;
+  }
+  if (n < 3) return;
+  const double mean_x = sx / n;
+  double sxx = 0;
+  for (int c = t.first_code; c <= t.last_code; ++c) {
+    if (Judged(r[c])) sxx += (c - mean_x) * (c - mean_x);
+  }
+  const double scatter = std::sqrt(residues / (n - 2));
+  const double u_offset = scatter * std::sqrt(1 / n + mean_x * mean_x / sxx);
+  // Rounding shifts every code alike where the gain is near 1: the offset
+  // carries it whole, the gain, INL and DNL hardly at all.
+  const double rounding = RoundingUncertainty(level_noise);
+  t.offset_uncertainty = kCoverageFactor * std::sqrt(u_offset * u_offset + rounding * rounding);
+  t.gain_uncertainty = kCoverageFactor * 100 * scatter / std::sqrt(sxx);
+  const double nominal = reading_noise / std::sqrt(m.conversions_per_code);
+  const double extreme = std::sqrt(2 * std::log(n));
+  t.inl_uncertainty = kCoverageFactor * MeanSpread(m, reading_noise, t.inl_at) + extreme * nominal;
+  const double step = std::hypot(MeanSpread(m, reading_noise, t.dnl_at),
+                                 MeanSpread(m, reading_noise, t.dnl_at + 1));
+  t.dnl_uncertainty = kCoverageFactor * step + extreme * std::sqrt(2.0) * nominal;
+}
+
 // The figures of the sweep; doubtful, if given, collects the D/A codes that
-// break a limit.
+// break a limit. noise_codes: one conversion's standard deviation as read;
+// the noise judged is set by the caller.
 SweepFit Measure(const Measurements& m, const Limits& limits, double noise_codes, TransferResult& t,
                  std::vector<int>* doubtful) {
   const auto& r = m.sweep;
   t.noise_codes = noise_codes;
+  t.noise_reading = noise_codes;
   t.noise_limit = limits.noise_codes;
-  t.noise_within = WithinLimit(noise_codes, limits.noise_codes);
   t.residual_codes = Residual(noise_codes, m.conversions_per_code);
   t.at_most_conversions = t.residual_codes > kResidualTarget;
   t.inl_allowance = kMarginSigmas * t.residual_codes;
@@ -113,11 +159,10 @@ SweepFit Measure(const Measurements& m, const Limits& limits, double noise_codes
   t.clipped_low = t.first_code > rail_codes;
   t.clipped_high = kTopCode - t.last_code > rail_codes;
   fit.sound = t.missing_codes <= t.missing_allowed && !t.clipped_low && !t.clipped_high;
-  t.passed = t.noise_within && !t.clipped_low && !t.clipped_high &&
-             WithinLimit(t.offset_codes, limits.offset_codes) &&
-             WithinLimit(t.gain_percent, limits.gain_percent) &&
-             WithinLimit(t.inl_codes, inl_limit) && WithinLimit(t.dnl_codes, dnl_limit) &&
-             fit.sound && t.non_monotonic == 0;
+  t.passed =
+      !t.clipped_low && !t.clipped_high && WithinLimit(t.offset_codes, limits.offset_codes) &&
+      WithinLimit(t.gain_percent, limits.gain_percent) && WithinLimit(t.inl_codes, inl_limit) &&
+      WithinLimit(t.dnl_codes, dnl_limit) && fit.sound && t.non_monotonic == 0;
   return fit;
 }
 
@@ -143,12 +188,19 @@ std::vector<int> DoubtfulCodes(const Measurements& m, const Limits& limits, doub
   return doubtful;
 }
 
-TransferResult AnalyseTransfer(const Measurements& m, const Limits& limits, double noise_codes,
-                               std::span<const uint16_t> other_readings,
+TransferResult AnalyseTransfer(const Measurements& m, const Limits& limits,
+                               const NoiseEstimate& noise, std::span<const uint16_t> other_readings,
                                std::span<const double> other_expected) {
   TransferResult t;
+  const double noise_codes = noise.reading;
   const SweepFit fit = Measure(m, limits, noise_codes, t, nullptr);
+  // The noise is judged as the level's.
+  t.noise_codes = noise.codes;
+  t.noise_uncertainty = noise.uncertainty;
+  t.noise_within = WithinLimit(noise.codes, limits.noise_codes);
+  t.passed = t.passed && t.noise_within;
   if (!t.follows) return t;
+  Uncertainties(m, fit, noise_codes, noise.codes, t);
   t.candidates =
       ExplainSweep(m, fit, noise_codes, limits.offset_codes, other_readings, other_expected);
   if (!t.candidates.empty()) {

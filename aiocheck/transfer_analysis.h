@@ -19,6 +19,7 @@
 #include "aiocheck/converter_model.h"
 #include "aiocheck/expect_file.h"
 #include "aiocheck/fault_explanation.h"
+#include "aiocheck/input_analysis.h"
 #include "aiocheck/measurements.h"
 
 namespace aiocheck {
@@ -34,7 +35,10 @@ struct TransferResult {
   bool follows = false;  // enough codes between the clipped ends to judge
   int first_code = 0;    // the D/A codes judged (readings not clipped)
   int last_code = 0;
-  double noise_codes = 0;  // one conversion's standard deviation
+  // The noise judged: the level's, one conversion's standard deviation with
+  // the rounding taken off (NoiseEstimate::codes); noise_reading as read.
+  double noise_codes = 0;
+  double noise_reading = 0;
   double noise_limit = 0;
   bool noise_within = true;
   double offset_codes = 0;  // the best-fit line at D/A code 0, less 0
@@ -59,6 +63,13 @@ struct TransferResult {
   int non_monotonic = 0;
   int first_non_monotonic = -1;     // the first D/A code whose reading falls
   std::array<float, kCodes> dnl{};  // per step, for the plot
+  // Expanded uncertainties (k = 2) of noise_codes, offset_codes,
+  // gain_percent, inl_codes and dnl_codes.
+  double noise_uncertainty = 0;
+  double offset_uncertainty = 0;
+  double gain_uncertainty = 0;
+  double inl_uncertainty = 0;
+  double dnl_uncertainty = 0;
   bool passed = false;
   // The held bits that explain the sweep, best first; more than one where
   // this plug cannot tell them apart. explanation and its offset are the
@@ -79,13 +90,13 @@ int ConversionsPerCode(double noise_codes, int at_least);
 std::vector<int> DoubtfulCodes(const Measurements& m, const Limits& limits, double noise_codes,
                                size_t max_codes);
 
-// noise_codes: one conversion's standard deviation, from the inputs.
+// noise: the converter's noise, from the inputs.
 // other_readings: the other inputs' readings (rounded codes), which a trial
 // fault also bends.
 // other_expected: the codes the plug puts on the other inputs (none
 // without expectations).
-TransferResult AnalyseTransfer(const Measurements& m, const Limits& limits, double noise_codes,
-                               std::span<const uint16_t> other_readings,
+TransferResult AnalyseTransfer(const Measurements& m, const Limits& limits,
+                               const NoiseEstimate& noise, std::span<const uint16_t> other_readings,
                                std::span<const double> other_expected = {});
 
 }  // namespace aiocheck

@@ -20,8 +20,11 @@ std::unique_ptr<Measurements> Sound() {
   return m;
 }
 
+// noise: as read and as the level's alike.
 TransferResult Judge(const Measurements& m, double noise = 0, const Limits& limits = {}) {
-  return AnalyseTransfer(m, limits, noise, {});
+  NoiseEstimate estimate;
+  estimate.reading = estimate.codes = noise;
+  return AnalyseTransfer(m, limits, estimate, {});
 }
 
 TEST(TransferVerdict, ASoundSweepPasses) {

@@ -137,7 +137,10 @@ void Members(const auto& v, Of<Candidate> auto& s) {
 
 struct Transfer {
   bool follows = false;
-  std::optional<double> noise_codes, noise_limit_codes;
+  // noise_codes: the level's noise (the rounding taken off), the reads'
+  // own spread noise_reading_codes; *_uncertainty_*: expanded (k = 2).
+  std::optional<double> noise_codes, noise_uncertainty_codes, noise_reading_codes,
+      noise_limit_codes;
   bool noise_within = false;
   std::optional<double> residual_codes;
   bool at_most_conversions = false;
@@ -145,9 +148,10 @@ struct Transfer {
   std::vector<Candidate> candidates;
   bool ambiguous = false;
   std::optional<int64_t> first_code, last_code;
-  std::optional<double> offset_codes, gain_percent, inl_codes;
+  std::optional<double> offset_codes, offset_uncertainty_codes, gain_percent,
+      gain_uncertainty_percent, inl_codes, inl_uncertainty_codes;
   std::optional<int64_t> inl_at;
-  std::optional<double> dnl_codes;
+  std::optional<double> dnl_codes, dnl_uncertainty_codes;
   std::optional<int64_t> dnl_at, missing_codes, first_missing, non_monotonic, first_non_monotonic;
   std::optional<double> inl_allowance, dnl_allowance;
   bool clipped_low = false, clipped_high = false, passed = false;
@@ -160,6 +164,8 @@ struct Transfer {
 void Members(const auto& v, Of<Transfer> auto& s) {
   v("follows", s.follows);
   v("noise_codes", s.noise_codes);
+  v("noise_uncertainty_codes", s.noise_uncertainty_codes, kSecondFormat);
+  v("noise_reading_codes", s.noise_reading_codes, kSecondFormat);
   v("noise_limit_codes", s.noise_limit_codes);
   v("noise_within", s.noise_within);
   v("residual_codes", s.residual_codes);
@@ -172,10 +178,14 @@ void Members(const auto& v, Of<Transfer> auto& s) {
   v("first_code", s.first_code);
   v("last_code", s.last_code);
   v("offset_codes", s.offset_codes);
+  v("offset_uncertainty_codes", s.offset_uncertainty_codes, kSecondFormat);
   v("gain_percent", s.gain_percent);
+  v("gain_uncertainty_percent", s.gain_uncertainty_percent, kSecondFormat);
   v("inl_codes", s.inl_codes);
+  v("inl_uncertainty_codes", s.inl_uncertainty_codes, kSecondFormat);
   v("inl_at", s.inl_at);
   v("dnl_codes", s.dnl_codes);
+  v("dnl_uncertainty_codes", s.dnl_uncertainty_codes, kSecondFormat);
   v("dnl_at", s.dnl_at);
   v("missing_codes", s.missing_codes);
   v("first_missing", s.first_missing);
@@ -197,14 +207,18 @@ struct InputReading {
   std::optional<double> volts, code;
   bool dac = false;  // the input wired to the D/A output
   std::optional<double> expected;
+  std::optional<double> uncertainty_volts;  // of volts, expanded (k = 2)
+  std::optional<double> deviation_volts;    // volts less expected
   bool operator==(const InputReading&) const = default;
 };
 void Members(const auto& v, Of<InputReading> auto& s) {
   v("input", s.input);
   v("volts", s.volts);
   v("code", s.code);
+  v("uncertainty_volts", s.uncertainty_volts, kSecondFormat);
   v("dac", s.dac);
   v("expected", s.expected);
+  v("deviation_volts", s.deviation_volts, kSecondFormat);
 }
 
 // An input "out_of_tolerance", "shorted" (to other) or "moving".
@@ -212,6 +226,7 @@ struct InputFault {
   std::string kind;
   std::optional<int64_t> input, other;
   std::optional<double> volts, expected, other_expected, wander_volts;
+  std::optional<double> uncertainty_volts;  // out_of_tolerance: of volts
   bool operator==(const InputFault&) const = default;
 };
 void Members(const auto& v, Of<InputFault> auto& s) {
@@ -222,6 +237,7 @@ void Members(const auto& v, Of<InputFault> auto& s) {
   v("expected", s.expected);
   v("other_expected", s.other_expected);
   v("wander_volts", s.wander_volts);
+  v("uncertainty_volts", s.uncertainty_volts, kSecondFormat);
 }
 
 struct Inputs {
@@ -248,6 +264,7 @@ struct ConversionTime {
   bool undisturbed = false, warning = false;
   std::optional<double> microseconds, nominal_microseconds, deviation_percent;
   bool passed = false;
+  std::optional<double> uncertainty_microseconds;  // expanded (k = 2)
   bool operator==(const ConversionTime&) const = default;
 };
 void Members(const auto& v, Of<ConversionTime> auto& s) {
@@ -260,6 +277,7 @@ void Members(const auto& v, Of<ConversionTime> auto& s) {
   v("undisturbed", s.undisturbed);
   v("warning", s.warning);
   v("microseconds", s.microseconds);
+  v("uncertainty_microseconds", s.uncertainty_microseconds, kSecondFormat);
   v("nominal_microseconds", s.nominal_microseconds);
   v("deviation_percent", s.deviation_percent);
   v("passed", s.passed);
@@ -294,6 +312,9 @@ struct Report {
   // said so claims nothing either way.
   bool complete = true;
   std::vector<Omission> not_complete;
+  // The coverage factor of every *_uncertainty_* figure; none in reports
+  // written before they carried uncertainties.
+  std::optional<double> coverage_factor;
   std::vector<CheckRow> checks;
   // Only where the card answered (memory), and where each part was measured.
   std::optional<Memory> memory;
@@ -321,6 +342,7 @@ void Members(const auto& v, Of<Report> auto& s) {
   v("verdict", s.verdict);
   v("complete", s.complete, kSecondFormat);
   v("not_complete", s.not_complete, kSecondFormat);
+  v("coverage_factor", s.coverage_factor, kSecondFormat);
   v("checks", s.checks);
   v("memory", s.memory);
   v("digital", s.digital);

@@ -88,6 +88,12 @@ TEST(ReportJson, EveryMemberComesBack) {
   t.follows = true;
   t.noise_codes = 0.25;
   t.noise_limit_codes = 1.5;
+  t.noise_uncertainty_codes = 0.05;
+  t.noise_reading_codes = 0.32;
+  t.offset_uncertainty_codes = 0.6;
+  t.gain_uncertainty_percent = 0.01;
+  t.inl_uncertainty_codes = 0.9;
+  t.dnl_uncertainty_codes = 1.3;
   t.noise_within = true;
   t.residual_codes = 0.15;
   t.at_most_conversions = true;
@@ -118,15 +124,17 @@ TEST(ReportJson, EveryMemberComesBack) {
   t.sweep.codes = {0, 1.25, 2, 4095};
   t.dnl.codes = {0.5, -0.25};
   r.transfer = t;
-  r.inputs = Inputs{{{1, 0.001, 1.5, false, 0.0}, {16, 4.999, 4095.0, true, std::nullopt}},
-                    {{"shorted", 2, 3, 1.0, 1.0, 2.0, std::nullopt},
-                     {"moving", 4, std::nullopt, 2.5, std::nullopt, std::nullopt, 0.5}},
-                    0.3,
-                    true,
-                    true,
-                    0.01};
+  r.inputs =
+      Inputs{{{1, 0.001, 1.5, false, 0.0, 0.0007, 0.001},
+              {16, 4.999, 4095.0, true, std::nullopt, 0.0007, std::nullopt}},
+             {{"shorted", 2, 3, 1.0, 1.0, 2.0, std::nullopt, std::nullopt},
+              {"moving", 4, std::nullopt, 2.5, std::nullopt, std::nullopt, 0.5, std::nullopt}},
+             0.3,
+             true,
+             true,
+             0.01};
   r.conversion_time =
-      ConversionTime{512, 16, 32, 1248000, 3, 14, true, true, 39.0, 39.0, 0.0, true};
+      ConversionTime{512, 16, 32, 1248000, 3, 14, true, true, 39.0, 39.0, 0.0, true, 0.03};
   r.limits = {4.0, 0.5, 2.0, 1.0, 1.5, 20.0, 1.0};
   r.text_report = "VELTRIX card check\n\"quoted\" \\ back\n";
   r.record_id = 41;

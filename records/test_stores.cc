@@ -124,7 +124,7 @@ check_report::Report ReportOf(const ReportFacts& s) {
   report.limits.dnl_codes = s.dnl_limit;
   report.limits.conversion_time_percent = s.time_limit;
   cr::Inputs& inputs = report.inputs.emplace();
-  inputs.readings = {{1, 0.001, 1.0, false, 0.0}};
+  inputs.readings = {{1, 0.001, 1.0, false, 0.0, std::nullopt, std::nullopt}};
   report.text_report = "VELTRIX card check\nverdict: " + status + "\n";
   if (s.serial) {
     report.memory.emplace();

@@ -134,8 +134,11 @@ void Checks(std::string& out, const cr::Report& report) {
 
 // A figure against its limit, compared as shown (to the decimals shown), so
 // a value that only touches its limit is within it.
+// uncertainty: the value's expanded uncertainty, shown after it as
+// "+/-" (none in reports written before they carried one).
 void FigureRow(std::string& out, Word name, std::optional<double> value,
-               std::optional<double> limit, const char* format, const std::string& unit) {
+               std::optional<double> limit, const char* format, const std::string& unit,
+               std::optional<double> uncertainty = std::nullopt) {
   if (!value) return;
   std::string judged = "<td></td>";
   std::string limit_text;
@@ -151,7 +154,14 @@ void FigureRow(std::string& out, Word name, std::optional<double> value,
     limit_text = (signed_figure ? "\u00B1" : "") + Figure(limit, magnitude.c_str());
     limit_text += " " + unit;
   }
-  out += "<tr><td>" + S(name) + "</td><td class=\"num\">" + Figure(value, format) + " " + unit +
+  std::string value_text = Figure(value, format);
+  if (uncertainty) {
+    // The uncertainty to the value's decimals, without its sign.
+    const std::string_view decimals =
+        std::string_view(format).substr(std::string_view(format).starts_with("%+") ? 2 : 1);
+    value_text += " \u00B1 " + Figure(uncertainty, ("%" + std::string(decimals)).c_str());
+  }
+  out += "<tr><td>" + S(name) + "</td><td class=\"num\">" + value_text + " " + unit +
          "</td><td class=\"num\">" + limit_text + "</td>" + judged + "</tr>\n";
 }
 
@@ -169,17 +179,22 @@ void Figures(std::string& out, const cr::Report& report) {
          S(Word::kStatus) + "</th></tr></thead>\n<tbody>\n";
   const std::string codes = S(Word::kCodes), percent = S(Word::kPercent);
   if (t.follows) {
-    FigureRow(out, Word::kOffset, t.offset_codes, l.offset_codes, "%+.1f", codes);
-    FigureRow(out, Word::kGain, t.gain_percent, l.gain_percent, "%+.2f", percent);
-    FigureRow(out, Word::kInl, t.inl_codes, Sum(l.inl_codes, t.inl_allowance), "%+.2f", codes);
-    FigureRow(out, Word::kDnl, t.dnl_codes, Sum(l.dnl_codes, t.dnl_allowance), "%+.2f", codes);
+    FigureRow(out, Word::kOffset, t.offset_codes, l.offset_codes, "%+.1f", codes,
+              t.offset_uncertainty_codes);
+    FigureRow(out, Word::kGain, t.gain_percent, l.gain_percent, "%+.2f", percent,
+              t.gain_uncertainty_percent);
+    FigureRow(out, Word::kInl, t.inl_codes, Sum(l.inl_codes, t.inl_allowance), "%+.2f", codes,
+              t.inl_uncertainty_codes);
+    FigureRow(out, Word::kDnl, t.dnl_codes, Sum(l.dnl_codes, t.dnl_allowance), "%+.2f", codes,
+              t.dnl_uncertainty_codes);
     FigureRow(out, Word::kMissingCodes, Number(t.missing_codes),
               Number(t.missing_allowed).value_or(0), "%.0f", "");
     FigureRow(out, Word::kNonMonotonic, Number(t.non_monotonic), 0.0, "%.0f", "");
-    FigureRow(out, Word::kNoise, t.noise_codes, t.noise_limit_codes, "%.2f", codes);
+    FigureRow(out, Word::kNoise, t.noise_codes, t.noise_limit_codes, "%.2f", codes,
+              t.noise_uncertainty_codes);
   }
   FigureRow(out, Word::kConversionTime, c.microseconds, std::nullopt, "%.1f",
-            S(Word::kMicroseconds));
+            S(Word::kMicroseconds), c.uncertainty_microseconds);
   FigureRow(out, Word::kDeviation, c.deviation_percent, l.conversion_time_percent, "%+.1f",
             percent);
   out += "</tbody></table></div>\n";
@@ -207,7 +222,8 @@ void InputTable(std::string& out, const cr::Inputs& inputs, size_t from, size_t 
       status.clear();
       Append(status, {"<td>", Say(Word::kDacInput), "</td>"});
     } else if (expected && volts) {
-      deviation = Figure(*volts - *expected, "%+.3f");
+      deviation = Figure(*volts - *expected, "%+.4f");
+      if (r.uncertainty_volts) deviation += " \u00B1 " + Figure(r.uncertainty_volts, "%.4f");
       const bool within = !faulty && tolerance && std::abs(*volts - *expected) <= *tolerance;
       status.clear();
       Append(status, {"<td class=\"", within ? "within" : "over", "\">",
