@@ -299,6 +299,44 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(self.aiorecords(station, "list").stdout,
                          self.aiorecords(workshop, "list").stdout)
 
+    def test_reports_of_the_first_form_are_imported_and_given_back_as_they_were(self):
+        # Reports as the program wrote them before reports named their form.
+        folder = os.path.join(TOP, "check_report", "testdata")
+        paths = sorted(os.path.join(folder, name) for name in os.listdir(folder)
+                       if name.startswith("format1-"))
+        self.assertGreater(len(paths), 1)
+        originals = []
+        for path in paths:
+            with open(path) as file:
+                originals.append(json.load(file))
+            self.assertNotIn("format", originals[-1])
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            with self.subTest(target=target.split("?")[0]):
+                result = self.aiorecords(target, "import", *paths)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.count("imported as check"), len(paths))
+                exported = json.loads(self.aiorecords(target, "export", "--json").stdout)
+                by_start = {r["started"]: r for r in exported}
+                for n, original in enumerate(originals):
+                    given = dict(by_start[original["started"]])
+                    self.assertIsInstance(given.pop("record_id"), int)
+                    self.assertEqual(given, original, paths[n])
+                    shown = self.aiorecords(target, "show", str(n + 1))
+                    self.assertEqual(shown.stdout, original["text_report"], shown.stderr)
+                    page = self.aiorecords(target, "report", str(n + 1))
+                    self.assertEqual(page.returncode, 0, page.stderr)
+                    self.assertIn(">" + original["verdict"] + "<", page.stdout)
+        # A report the program writes now names its form; one whose form is
+        # no whole number from 1 up is refused.
+        result = check("--json", "-")
+        self.assertEqual(json.loads(result.stdout)["format"], 2)
+        odd = self.stores.path("odd-format.json")
+        with open(odd, "w") as file:
+            json.dump({**originals[0], "format": "2"}, file)
+        result = self.aiorecords(self.stores.sqlite(), "import", odd)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("format", result.stderr)
+
     def test_report_times_with_an_offset_are_taken_and_times_that_do_not_exist_refused(self):
         with open(reports()[0]) as file:
             report = json.load(file)
