@@ -103,17 +103,23 @@ install(FILES ${debian_dir}/changelog.Debian.gz ${PROJECT_SOURCE_DIR}/cmake/debi
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${VELTRIX_PACKAGE})
 
-# The maintainer scripts: the group, mode and capability of the real-port
+# The maintainer scripts: the move of the real-port programs' modes on an
+# upgrade from 1.0 (preinst), the group, mode and capability of the
 # programs (postinst), and the modes' removal on purge (postrm; the system
 # group stays).
 set(VELTRIX_PORT_PROGRAM_PATHS)
 foreach(program IN LISTS port_programs)
-  list(APPEND VELTRIX_PORT_PROGRAM_PATHS ${CMAKE_INSTALL_FULL_BINDIR}/${program})
+  list(APPEND VELTRIX_PORT_PROGRAM_PATHS ${VELTRIX_FULL_PORT_PROGRAM_DIR}/${program})
 endforeach()
 list(JOIN VELTRIX_PORT_PROGRAM_PATHS " " VELTRIX_PORT_PROGRAM_PATHS)
+# Before 1.1.0 the real-port programs themselves were in the binary folder
+# (where their launchers are now), given to the group there: an upgrade
+# moves their overrides (preinst), a purge removes any left (postrm).
+list(JOIN port_programs " " VELTRIX_PORT_PROGRAM_NAMES)
 # The folder of the default service-record store (records/target.h names
 # the store in it).
 set(VELTRIX_RECORDS_DIR /var/lib/veltrix)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/preinst.in ${debian_dir}/preinst @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/postinst.in ${debian_dir}/postinst @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/postrm.in ${debian_dir}/postrm @ONLY)
 
@@ -141,7 +147,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${debian_dir}/postinst ${debian_dir}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${debian_dir}/preinst ${debian_dir}/postinst
+    ${debian_dir}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # What the documentation tells people to use: a decoder for the trace and a
 # waveform viewer.

@@ -2,9 +2,13 @@
 # The Debian package's whole path, as root on a Debian machine: builds the
 # package (the package preset, in a scratch tree), checks its fields, contents
 # and manual pages and runs lintian on it; installs it with dpkg and checks
-# the group, owner, mode and capability of the real-port programs, that a user
-# outside the group cannot start them while a member reaches their refusal or
-# their screen, and that a -sim program runs for anyone; removes and purges it
+# the group, owner, mode and capability of the real-port programs (and of
+# their launchers, open to all), that a user outside the group, and one added
+# to it after the session began, get the launcher's one line and the
+# program's refusal status while a member reaches the program's refusal or
+# its screen, and that a -sim program runs for anyone; upgrades from the 1.0
+# layout (the programs themselves in /usr/bin) and checks the modes moved;
+# removes and purges it
 # and checks that nothing of it stays; builds it a second time in another tree
 # and compares the bytes. Checks the service records' folder and store: made
 # for the group, read by a member and refused to others, kept by a removal,
@@ -122,6 +126,18 @@ for program in "${programs[@]}" "${sims[@]}" "${opens[@]}"; do
     *) fail "$program is not a plain executable in the package: '$(entry "bin/$program")'" ;;
   esac
 done
+# The real-port programs themselves, in the package's own folder; what
+# usr/bin holds under their names are their launchers.
+port_dir=/usr/libexec/veltrix
+in_port_dir=$(printf '%s\n' "$listing" | sed -n 's|^-[^ ]* \./usr/libexec/veltrix/||p' | sort | xargs)
+wanted=$(printf '%s\n' "${programs[@]}" | sort | xargs)
+[ "$in_port_dir" = "$wanted" ] || fail "$port_dir holds '$in_port_dir', not '$wanted'"
+for program in "${programs[@]}"; do
+  case "$(entry "libexec/veltrix/$program")" in
+    -rwxr-xr-x*) ;;
+    *) fail "$program is not a plain executable in $port_dir: '$(entry "libexec/veltrix/$program")'" ;;
+  esac
+done
 for program in "${sims[@]}"; do
   case "$(entry "share/man/man1/$program.1.gz")" in
     l*"-> ${program%-sim}.1.gz") ;;
@@ -191,14 +207,22 @@ for entry in json.load(open(sys.argv[1])):
     if missing:
         sys.exit(f"{entry['file']}: without {' '.join(missing)}")
 EOF_PY
-for program in "${programs[@]}" "${sims[@]}" "${opens[@]}"; do
-  binary=$scratch/root/usr/bin/$program
+binaries=()
+for program in "${programs[@]}" "${sims[@]}" "${opens[@]}"; do binaries+=("usr/bin/$program"); done
+for program in "${programs[@]}"; do binaries+=("usr/libexec/veltrix/$program"); done
+for binary in "${binaries[@]}"; do
+  program=/$binary
+  binary=$scratch/root/$binary
   readelf -hW "$binary" | grep -q 'Type: *DYN' || fail "$program is not position-independent"
   readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
   readelf -dW "$binary" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program is not bound at start (-z now)"
   symbols=$(readelf --dyn-syms -W "$binary")
   grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
-  grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$program calls no checked (fortified) function"
+  # A launcher calls none of the functions that have checked forms.
+  case "$program" in
+    /usr/bin/aiotest | /usr/bin/aiosetup | /usr/bin/aiocheck) ;;
+    *) grep -Eq '__[a-z_]+_chk@' <<<"$symbols" || fail "$program calls no checked (fortified) function" ;;
+  esac
 done
 
 # The check that writes nothing to a card's memory carries no code that could
@@ -206,27 +230,82 @@ done
 "$here/memory_symbols_test.sh" read-only "$scratch/first/aiocheck/aiocheck" \
   "$scratch/first/aiocheck/aiocheck-sim" || fail "aiocheck carries the memory's programming code"
 
-# Installed: the real-port programs belong to root and the group, 0750, with
-# the capability (or the postinst said why the file system cannot hold it).
-dpkg -i "$deb" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "dpkg -i"; exit 1; }
+# The 1.0 layout to upgrade from: the real-port programs themselves in
+# /usr/bin, given to the group there by mode overrides and the capability,
+# as the 1.0 package's postinst did (and its postrm removed on purge).
+old=$scratch/old
+mkdir -p "$old/DEBIAN" "$old/usr/bin"
+for program in "${programs[@]}"; do
+  install -m 0755 "$scratch/root$port_dir/$program" "$old/usr/bin/$program"
+done
+cat >"$old/DEBIAN/control" <<EOF_CONTROL
+Package: $package
+Version: 1.0.0-0veltrix1
+Architecture: $(dpkg --print-architecture)
+Maintainer: $(field Maintainer)
+Depends: adduser, libcap2-bin
+Description: the 1.0 layout of the real-port programs, to upgrade from
+EOF_CONTROL
+cat >"$old/DEBIAN/postinst" <<'EOF_POSTINST'
+#!/bin/sh
+set -e
+if [ "$1" = configure ]; then
+  getent group veltrix >/dev/null || addgroup --quiet --system veltrix
+  for program in /usr/bin/aiotest /usr/bin/aiosetup /usr/bin/aiocheck; do
+    dpkg-statoverride --list "$program" >/dev/null ||
+      dpkg-statoverride --update --add root veltrix 0750 "$program"
+    setcap cap_sys_rawio+ep "$program" || true
+  done
+fi
+EOF_POSTINST
+cat >"$old/DEBIAN/postrm" <<'EOF_POSTRM'
+#!/bin/sh
+set -e
+if [ "$1" = purge ]; then
+  for program in /usr/bin/aiotest /usr/bin/aiosetup /usr/bin/aiocheck; do
+    if dpkg-statoverride --list "$program" >/dev/null; then dpkg-statoverride --remove "$program"; fi
+  done
+fi
+EOF_POSTRM
+chmod 0755 "$old/DEBIAN/postinst" "$old/DEBIAN/postrm"
+dpkg-deb --root-owner-group --build "$old" "$scratch/old.deb" >/dev/null
+dpkg -i "$scratch/old.deb" >"$scratch/install-old.log" 2>&1 ||
+  { cat "$scratch/install-old.log"; fail "dpkg -i of the 1.0 layout"; exit 1; }
 installed=1
 made_group=1
+[ "$(stat -c '%U:%G %a' /usr/bin/aiotest)" = "root:$group 750" ] ||
+  fail "the 1.0 layout's /usr/bin/aiotest is $(stat -c '%U:%G %a' /usr/bin/aiotest)"
+
+# Upgraded: the real-port programs belong to root and the group, 0750, with
+# the capability (or the postinst said why the file system cannot hold it);
+# their launchers under the old names are open to all, without a capability
+# or an override. The same holds for a fresh install (below).
+dpkg -i "$deb" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "dpkg -i"; exit 1; }
 gid=$(getent group "$group" | cut -d: -f3)
 [ -n "$gid" ] || fail "no group $group after the install"
 [ -n "$gid" ] && [ "$gid" -lt 1000 ] || fail "group $group is no system group (gid $gid)"
 capabilities=1
-for program in "${programs[@]}"; do
-  path=/usr/bin/$program
-  [ "$(stat -c '%U:%G %a' "$path")" = "root:$group 750" ] ||
-    fail "$path is $(stat -c '%U:%G %a' "$path"), not root:$group 750"
-  [ "$(dpkg-statoverride --list "$path")" = "root $group 750 $path" ] ||
-    fail "no statoverride for $path: '$(dpkg-statoverride --list "$path" || true)'"
-  if ! getcap "$path" | grep -q 'cap_sys_rawio=ep'; then
-    capabilities=0
-    grep -q "$path cannot carry the capability cap_sys_rawio" "$scratch/install.log" ||
-      fail "$path has no capability and the install did not say why: $(cat "$scratch/install.log")"
-  fi
-done
+check_installed() {
+  local log=$1 program path
+  for program in "${programs[@]}"; do
+    path=$port_dir/$program
+    [ "$(stat -c '%U:%G %a' "$path")" = "root:$group 750" ] ||
+      fail "$path is $(stat -c '%U:%G %a' "$path"), not root:$group 750"
+    [ "$(dpkg-statoverride --list "$path")" = "root $group 750 $path" ] ||
+      fail "no statoverride for $path: '$(dpkg-statoverride --list "$path" || true)'"
+    if ! getcap "$path" | grep -q 'cap_sys_rawio=ep'; then
+      capabilities=0
+      grep -q "$path cannot carry the capability cap_sys_rawio" "$log" ||
+        fail "$path has no capability and the install did not say why: $(cat "$log")"
+    fi
+    path=/usr/bin/$program
+    [ "$(stat -c '%U:%G %a' "$path")" = "root:root 755" ] ||
+      fail "the launcher $path is $(stat -c '%U:%G %a' "$path"), not root:root 755"
+    [ -z "$(getcap "$path")" ] || fail "the launcher $path has a capability"
+    ! dpkg-statoverride --list "$path" >/dev/null || fail "the launcher $path has an override"
+  done
+}
+check_installed "$scratch/install.log"
 [ "$capabilities" -eq 1 ] || echo "NOTE: this file system holds no file capabilities; checked the message instead"
 for program in "${sims[@]}"; do
   [ "$(stat -c '%U:%G %a' "/usr/bin/$program")" = "root:root 755" ] ||
@@ -240,11 +319,23 @@ useradd --system --no-create-home --shell /usr/sbin/nologin "$outsider"
 useradd --system --no-create-home --shell /usr/sbin/nologin "$member"
 adduser --quiet "$member" "$group"
 version_line="(VELTRIX service software) $project_version"
+# Whatever the arguments, a user who may not run the program gets the
+# launcher's line and the program's own refusal status (aiocheck's is 3).
 for program in "${programs[@]}"; do
-  status=0
-  out=$("${runs[@]}" as "$outsider" "/usr/bin/$program" --version 2>&1) || status=$?
-  [ "$status" -eq 126 ] && [[ "$out" == *"Permission denied"* ]] ||
-    fail "$outsider ran $program (status $status): $out"
+  refusal_status=1
+  [ "$program" != aiocheck ] || refusal_status=3
+  for args in --version "" --no-such-option; do
+    status=0
+    out=$("${runs[@]}" as "$outsider" "/usr/bin/$program" $args 2>&1) || status=$?
+    [ "$status" -eq "$refusal_status" ] &&
+      [ "$out" = "$program: only members of the group $group may use the card; an administrator admits you with: sudo adduser $outsider $group (it counts from your next login)" ] ||
+      fail "$outsider ran $program $args (status $status): $out"
+    status=0
+    out=$("${runs[@]}" stale "$member" "/usr/bin/$program" $args 2>&1) || status=$?
+    [ "$status" -eq "$refusal_status" ] &&
+      [ "$out" = "$program: only members of the group $group may use the card; $member was added to it after this session began: log out and in again" ] ||
+      fail "$member in a session without the group ran $program $args (status $status): $out"
+  done
   out=$("${runs[@]}" as "$member" "/usr/bin/$program" --version 2>&1) ||
     fail "$member cannot run $program --version: $out"
   [[ "$out" == *"$program $version_line"* ]] || fail "$program --version says '$out'"
@@ -302,12 +393,14 @@ getent group "$group" >/dev/null || fail "the removal took the group (only the p
 dpkg --purge "$package" >"$scratch/purge.log" 2>&1 || { cat "$scratch/purge.log"; fail "dpkg --purge"; }
 installed=0
 [ -s "$store" ] || fail "the purge took a store that holds a check"
-grep -q "records are left in $store" "$scratch/purge.log" ||
+grep -q "records are kept in $store; the package installed again reads them" "$scratch/purge.log" ||
   fail "the purge did not say where the records were left: $(cat "$scratch/purge.log")"
 getent group "$group" >/dev/null || fail "the purge took the group $group"
 id -nG "$member" | grep -qw "$group" || fail "the purge took $member out of the group $group"
 for program in "${programs[@]}"; do
-  ! dpkg-statoverride --list "/usr/bin/$program" >/dev/null || fail "statoverride of $program stays"
+  for path in "/usr/bin/$program" "$port_dir/$program"; do
+    ! dpkg-statoverride --list "$path" >/dev/null || fail "statoverride of $path stays"
+  done
 done
 while read -r path; do
   # Directories the package shares with others stay; its own do not.
@@ -322,6 +415,7 @@ if dpkg-query -W "$package" >/dev/null 2>&1; then fail "dpkg still knows $packag
 rm -rf "$records_dir"
 dpkg -i "$deb" >"$scratch/install2.log" 2>&1 || { cat "$scratch/install2.log"; fail "dpkg -i again"; }
 installed=1
+check_installed "$scratch/install2.log"
 dpkg --purge "$package" >"$scratch/purge2.log" 2>&1 || { cat "$scratch/purge2.log"; fail "dpkg --purge again"; }
 installed=0
 [ ! -e "$records_dir" ] || fail "the purge left the empty records folder: $(ls -la "$records_dir")"
@@ -336,15 +430,17 @@ made_group=0
 DESTDIR=$scratch/stage cmake --install "$scratch/first" >"$scratch/stage.log" 2>&1 ||
   { cat "$scratch/stage.log"; fail "cmake --install into a staging folder"; }
 for program in "${programs[@]}"; do
-  [ "$(stat -c '%U:%G %a' "$scratch/stage/usr/bin/$program")" = "root:root 755" ] ||
-    fail "staged $program is $(stat -c '%U:%G %a' "$scratch/stage/usr/bin/$program")"
+  for path in "$scratch/stage/usr/bin/$program" "$scratch/stage$port_dir/$program"; do
+    [ "$(stat -c '%U:%G %a' "$path")" = "root:root 755" ] ||
+      fail "staged $path is $(stat -c '%U:%G %a' "$path")"
+  done
 done
 ! getent group "$group" >/dev/null || fail "a staged install created the group $group"
 made_group=1
 cmake --install "$scratch/first" --prefix "$scratch/live" >"$scratch/live.log" 2>&1 ||
   { cat "$scratch/live.log"; fail "cmake --install onto the system"; }
 for program in "${programs[@]}"; do
-  path=$scratch/live/bin/$program
+  path=$scratch/live/libexec/veltrix/$program
   [ "$(stat -c '%U:%G %a' "$path")" = "root:$group 750" ] ||
     fail "cmake-installed $program is $(stat -c '%U:%G %a' "$path"), not root:$group 750"
   if [ "$capabilities" -eq 1 ] && ! getcap "$path" | grep -q 'cap_sys_rawio=ep'; then

@@ -3,6 +3,10 @@
     package_user_runs.py as USER PROGRAM [ARG...]
         becomes USER (its groups from the group database, no capabilities
         left) and executes PROGRAM; 126 with the reason when it may not.
+    package_user_runs.py stale USER PROGRAM [ARG...]
+        the same with USER's own group only, as a session that began before
+        USER was added to a group (the group database lists USER, the
+        session does not carry the group).
     package_user_runs.py reach USER PROGRAM
         starts a real-port program as USER in an 80 x 25 pseudo-terminal and
         prints "screen" when its first screen shows, or "refused: LINE" when
@@ -25,11 +29,14 @@ from pty_terminal import PtyTerminal  # noqa: E402
 ADDRESS_PROMPT = "Adresa karty"
 
 
-def become(user, argv):
+def become(user, argv, groups_of_the_database=True):
     entry = pwd.getpwnam(user)
     # Dropping the ids from root clears every capability, so what the
     # program may do comes only from its file's mode and capabilities.
-    os.initgroups(user, entry.pw_gid)
+    if groups_of_the_database:
+        os.initgroups(user, entry.pw_gid)
+    else:
+        os.setgroups([])
     os.setgid(entry.pw_gid)
     os.setuid(entry.pw_uid)
     try:
@@ -88,8 +95,8 @@ def sim_session(user, program):
 
 def main(argv):
     command, user, program = argv[1], argv[2], argv[3]
-    if command == "as":
-        become(user, argv[3:])
+    if command in ("as", "stale"):
+        become(user, argv[3:], command == "as")
     if command == "reach":
         return reach(user, program)
     if command == "sim":

@@ -1,5 +1,7 @@
-"""The real-port programs as built, their own in and out instructions
-carried out on the simulated bench by tests/tools/port_tracer.cc: each typical run
+"""The real-port programs as built, started through their launchers as users
+start them (the tracer follows the launcher's exec into the program), their
+own in and out instructions carried out on the simulated bench by
+tests/tools/port_tracer.cc: each typical run
 shows the same screens, leaves the same port log and ends with the same
 status as the -sim program's, and the privilege drop is in place while it
 runs (as root: the user nobody, no capabilities, no new privileges).

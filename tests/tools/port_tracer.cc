@@ -135,7 +135,10 @@ int Trace() {
   sigaction(SIGHUP, &forward, nullptr);
   int status;
   if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return 1;  // stopped at exec
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  // An exec of the traced process (a launcher starting its program) is
+  // followed: it stops with an event of its own, not a SIGTRAP to deliver.
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+         PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
   bool in_call = false;  // between a system call's entry and its exit
   long answer = 1;
   int deliver = 0;
@@ -149,6 +152,7 @@ int Trace() {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return platform::exit_status::SignalStatus(WTERMSIG(status));
     const int signo = WSTOPSIG(status);
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) continue;
     if (signo == (SIGTRAP | 0x80)) {
       if (!in_call) {
         answer = AnswerAtEntry(pid);
