@@ -48,11 +48,14 @@ TEST(ShownText, CharactersThatReorderOrHideTextAreShownByTheirNumber) {
     std::string text, shown;
   };
   const Case cases[] = {
+      // NOLINTNEXTLINE(misc-misleading-bidirectional): the characters are the input under test
       {"VX\u202e1000", "VX\\u202E1000"},  // right-to-left override: reads "VX0001"
       {"\u061c", "\\u061C"},
       {"\u200b\u200c\u200d\u200e\u200f", "\\u200B\\u200C\\u200D\\u200E\\u200F"},
+      // NOLINTNEXTLINE(misc-misleading-bidirectional): the characters are the input under test
       {"\u202a\u202b\u202c\u202d\u202e", "\\u202A\\u202B\\u202C\\u202D\\u202E"},
       {"\u2060", "\\u2060"},
+      // NOLINTNEXTLINE(misc-misleading-bidirectional): the characters are the input under test
       {"\u2066\u2067\u2068\u2069", "\\u2066\\u2067\\u2068\\u2069"},
       {"\ufeffVX0001", "\\uFEFFVX0001"},
       {"\u061b\u061d\u200a\u2010\u2029\u202f\u2061\u2065\u206a\ufefe\uff00",
@@ -60,6 +63,7 @@ TEST(ShownText, CharactersThatReorderOrHideTextAreShownByTheirNumber) {
   };
   for (const Case& c : cases) EXPECT_EQ(ShownText(c.text), c.shown) << c.shown;
   // The limit counts the text's bytes, not the form shown.
+  // NOLINTNEXTLINE(misc-misleading-bidirectional): the characters are the input under test
   EXPECT_EQ(ShownText("ab\u202ecd", 5), "ab\\u202E...");
 }
 

@@ -28,7 +28,8 @@ TEST(Escaped, NothingFromOutsideReachesThePageAsMarkupOrControl) {
       {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // above U+10FFFF
       {"\xc2\x85", "\\xC2\\x85"},                    // C1 control NEL
       {"\xc2\xa0", "\xc2\xa0"},                      // no-break space is text
-      {"VX\u202e1000", "VX\\u202E1000"},             // a reordering character
+      // NOLINTNEXTLINE(misc-misleading-bidirectional): the characters are the input under test
+      {"VX\u202e1000", "VX\\u202E1000"},  // a reordering character
   };
   for (const auto& c : cases) EXPECT_EQ(Escaped(c.in), c.out) << c.in;
 }
