@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "check_report/check_numbers.h"
 #include "check_report/report_json.h"
 #include "platform/shown_text.h"
 #include "platform/utc_time.h"
@@ -180,7 +181,9 @@ TEST_P(StoreTest, AReportWithoutFiguresStoresThemAsNull) {
   EXPECT_FALSE(list[0].serial);
   EXPECT_FALSE(list[0].address);
   long long nulls = 0;
-  store->session() << "SELECT count(*) FROM check_items WHERE number = 4 AND offset_codes IS NULL",
+  store->session() << "SELECT count(*) FROM check_items WHERE number = " +
+                          std::to_string(check_report::kDacTransfer.number) +
+                          " AND offset_codes IS NULL",
       soci::into(nulls);
   EXPECT_EQ(nulls, 1);
   EXPECT_FALSE(FindCheck(*store, "s", *platform::ParseTime("2026-03-01T10:00:00Z"), "VX0001"));
@@ -247,8 +250,9 @@ TEST_P(StoreTest, AVersionOneStoreIsMigratedForwardWithItsChecks) {
                       " AND check_id = " +
                           std::to_string(id),
       soci::into(candidates), soci::into(offset);
-  store->session() << "SELECT noise_limit FROM check_items WHERE number = 4 AND check_id = " +
-                          std::to_string(id),
+  store->session() << "SELECT noise_limit FROM check_items WHERE number = " +
+                          std::to_string(check_report::kDacTransfer.number) +
+                          " AND check_id = " + std::to_string(id),
       soci::into(noise_limit);
   EXPECT_EQ(candidates, 2);
   EXPECT_EQ(offset, 0.5);
