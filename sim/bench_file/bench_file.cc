@@ -15,7 +15,6 @@
 #include "sim/bench_file/eeprom_image.h"
 #include "sim/bench_file/image_folder.h"
 #include "sim/bench_file/image_lock.h"
-#include "sim/model/seeded_random.h"
 #include "toml_file/guarded_read.h"
 #include "toml_file/toml_values.h"
 
@@ -397,10 +396,6 @@ BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
   }
 
   file.setup.cycle_ns = bus.cycle_ns;
-  // Each card its own stream of the bench's seed: runs repeat, cards differ.
-  for (size_t i = 0; i < cards.size(); ++i) {
-    cards[i].setup.seed = SeededRandom::Derive(bus.seed, i + 1);
-  }
 
   const fs::path dir = fs::path(path).parent_path();
   for (const CardEntry& card : cards) {
@@ -418,6 +413,7 @@ BenchFile LoadBenchFile(const std::string& path, ImageUse use) {
     }
     file.setup.cards.push_back(cards[i].setup);
   }
+  file.setup.SeedCards(bus.seed);
   return file;
 }
 

@@ -725,5 +725,18 @@ TEST_F(BenchFileTest, ShippedBenchesLoad) {
   }
 }
 
+// The built-in bench, what the -sim programs run without a bench file, and
+// sim/benches/default.toml, which shows it as a file, are one bench: every
+// setting of the bus, the card and the logs alike.
+TEST_F(BenchFileTest, BuiltInBenchIsDefaultToml) {
+  const BenchFile file = LoadBenchFile(
+      (std::filesystem::path(VELTRIX_SOURCE_DIR) / "sim/benches/default.toml").string());
+  const BenchFile built_in;  // as the -sim programs keep it without a file
+  EXPECT_TRUE(file.setup == BenchSetup::Default());
+  EXPECT_EQ(file.log_limit_bytes, built_in.log_limit_bytes);
+  EXPECT_TRUE(file.trace_signals == built_in.trace_signals);
+  EXPECT_TRUE(file.images[0].empty()) << "its memory lasts for the run only";
+}
+
 }  // namespace
 }  // namespace sim

@@ -1,5 +1,7 @@
 #include "sim/model/bench.h"
 
+#include "sim/model/seeded_random.h"
+
 namespace sim {
 namespace {
 
@@ -12,9 +14,14 @@ std::vector<std::unique_ptr<VeltrixCard>> MakeCards(const BenchSetup& setup, Isa
 
 }  // namespace
 
+void BenchSetup::SeedCards(uint64_t bench_seed) {
+  for (size_t i = 0; i < cards.size(); ++i) cards[i].seed = SeededRandom::Derive(bench_seed, i + 1);
+}
+
 BenchSetup BenchSetup::Default() {
   BenchSetup setup;
   setup.cards.push_back(CardSetup::Default());
+  setup.SeedCards(0);
   return setup;
 }
 

@@ -21,8 +21,15 @@ struct BenchSetup {
   uint64_t cycle_ns = 1000;
   std::vector<CardSetup> cards;
 
+  bool operator==(const BenchSetup&) const = default;
+
+  // Each card its own stream of the bench's seed: runs repeat, cards differ.
+  void SeedCards(uint64_t bench_seed);
+
   // One card at 0x200, 0 to 5 V, inputs 1 to 15 at fixed distinct voltages,
-  // the D/A output on input 16, the digital outputs looped back.
+  // the D/A output on input 16, the digital outputs looped back; seeded as a
+  // bench file of seed 0 seeds its cards. sim/benches/default.toml is the
+  // same bench as a file (a test holds the two equal).
   static BenchSetup Default();
 };
 

@@ -47,6 +47,8 @@ struct CardSetup {
   // Of the noise and the open inputs' wandering: the same seed, the same run.
   uint64_t seed = 0;
 
+  bool operator==(const CardSetup&) const = default;
+
   // At 0x200, serial "VX0001", unipolar, the inputs at DefaultInputVolts().
   static CardSetup Default();
   // Location 0 = address / 8, locations 1..6 the serial number (at most six
