@@ -60,6 +60,7 @@ TEST_P(NoiseCases, TheIntervalHoldsTheBenchsNoise) {
   sim::BenchSetup setup = sim::BenchSetup::Default();
   setup.cycle_ns = 0;
   setup.cards[0].noise_lsb = c.noise;
+  setup.cards[0].seed = 0;  // one noise stream, whatever the built-in bench's seed
   Expectations expect = test_support::ShippedExpectations();
   if (!c.rails) {
     for (const int input : {1, 11}) {
