@@ -2,12 +2,14 @@
 """aiotest-sim and aiosetup-sim over slow serial lines, emulated by a
 pseudo-terminal whose speed is set with stty and whose other end is read as
 a UART with a 16-byte transmit FIFO drains the driver's buffer onto such a
-line (ten bits a byte; class Line): the time from item
-4's stop key to the menu shown, from the menu key to item 4's first frame,
-and the bytes sent (item 4 a frame, aiosetup to its first full map), on
+line (ten bits a byte; class Line): the time from items 4's and 2's stop
+keys to the menu shown, from the menu key to the item's first frame, and the
+bytes sent (item 4 a frame, aiosetup to its first full map), on
 xterm-256color. "local" is the pseudo-terminal at its default speed, read as
-fast as it comes. A benchmark, not a test: it prints figures and fails only
-when a program does not react at all.
+fast as it comes. The far end answers cursor position requests once it has
+shown what came before them, as a terminal does (on a line of known speed
+the programs send none). A benchmark, not a test: it prints figures and
+fails only when a program does not react at all.
 
 Usage: /usr/bin/python3 benchmarks/slow_link.py BUILD_DIR [--rounds N] [--links local,115200,9600]
 (Debian's python3 with python3-pyte; BUILD_DIR holds aiotest/aiotest-sim and
@@ -55,6 +57,7 @@ class Line:
     def _show(self, data):
         self.t.output += data
         self.t.stream.feed(data)
+        self.t._answer()  # a position request shown is answered
 
     def pump(self, seconds):
         end = time.monotonic() + seconds
@@ -140,6 +143,17 @@ def aiotest_rounds(build, baud, rounds, figures, name):
             line.until(menu_waits, 60, "menu after the stop key")
             figures[f"{name}: item 4 stop key to the menu"].append(time.monotonic() - sent)
             line.pump(0.05)
+            # Item 2: its sixteen readings, rows 1 to 16, then its stop key.
+            sent = time.monotonic()
+            os.write(t.master, b"2")
+            line.until(lambda t: "Kan. 16" in t.row(16), 30, "item 2")
+            figures[f"{name}: menu key 2 to item 2's first frame"].append(time.monotonic() - sent)
+            line.pump(rng.uniform(0.3, 1.0))
+            sent = time.monotonic()
+            os.write(t.master, b"x")
+            line.until(lambda t: t.row(16) == "" and menu_waits(t), 60, "menu after item 2")
+            figures[f"{name}: item 2 stop key to the menu"].append(time.monotonic() - sent)
+            line.pump(0.05)
     finally:
         t.close()
 
@@ -170,7 +184,8 @@ def main():
         before = set(figures)
         keys = [f"{name}: menu key 4 to item 4's first frame", f"{name}: item 4 frames a second",
                 f"{name}: item 4 bytes a second", f"{name}: item 4 bytes a frame",
-                f"{name}: item 4 stop key to the menu", f"{name}: aiosetup start to the full map",
+                f"{name}: item 4 stop key to the menu", f"{name}: menu key 2 to item 2's first frame",
+                f"{name}: item 2 stop key to the menu", f"{name}: aiosetup start to the full map",
                 f"{name}: aiosetup bytes to the full map"]
         for key in keys:
             figures.setdefault(key, [])

@@ -131,6 +131,15 @@ Look ScreenWriter::ErasedLook() {
   return {U' ', 0, 0, true};
 }
 
+// Where erases paint the colours in force, an erase to the end of a row
+// leaves blanks in whatever colours are set: those of the blanks the row
+// ends in, when they have no attribute an erase would not paint.
+Look ScreenWriter::RowErasedLook(int row, const Look& erased) const {
+  const Look& tail = wanted_[row][kColumns - 1];
+  if (caps_.erase_in_colour && tail.ch == U' ' && tail.attr == 0) return tail;
+  return erased;
+}
+
 bool ScreenWriter::Skipped(int row, int col) const {
   return caps_.last_cell_scrolls && row == size_.rows - 1 && col == kColumns - 1;
 }
@@ -187,6 +196,7 @@ void ScreenWriter::Frame(platform::ScreenBuffer& screen, bool whole_screen) {
   // sends fewer bytes; and the same for the rest of the screen at once.
   const Look erased = ErasedLook();
   std::array<int, kRows> first{};
+  std::array<Look, kRows> row_erased{};
   std::array<bool, kRows> erase_row{};
   int by_rows = 0;  // what the rows cost, each its cheaper way
   int below_from = -1;
@@ -195,9 +205,10 @@ void ScreenWriter::Frame(platform::ScreenBuffer& screen, bool whole_screen) {
     if (first[r] == kColumns) continue;
     if (below_from < 0) below_from = r;
     const int cells = ToWrite(r, first[r], nullptr);
+    row_erased[r] = RowErasedLook(r, erased);
     const int erasing = caps_.erase_line.empty() ? cells + 1
                                                  : static_cast<int>(caps_.erase_line.size()) +
-                                                       ToWrite(r, first[r], &erased);
+                                                       ToWrite(r, first[r], &row_erased[r]);
     erase_row[r] = erasing < cells;
     by_rows += std::min(cells, erasing);
   }
@@ -217,7 +228,7 @@ void ScreenWriter::Frame(platform::ScreenBuffer& screen, bool whole_screen) {
     if (erase_below && r == below_from) {
       Erase(r, first[r], erased, caps_.erase_below, rows - 1);
     } else if (erase_row[r] && !(erase_below && r > below_from)) {
-      Erase(r, first[r], erased, caps_.erase_line, r);
+      Erase(r, first[r], row_erased[r], caps_.erase_line, r);
     }
     for (int x = first[r]; x < kColumns; ++x) {
       if (Skipped(r, x) || shown_[r][x] == wanted_[r][x]) continue;

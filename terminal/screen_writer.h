@@ -66,6 +66,7 @@ class ScreenWriter {
   void ClearAll(bool in_grey);
   void ScrollShown(int shift, int rows);
   Look ErasedLook();
+  Look RowErasedLook(int row, const Look& erased) const;
   bool Skipped(int row, int col) const;
   int FirstChange(int row) const;
   int ToWrite(int row, int col, const Look* erased) const;

@@ -188,10 +188,10 @@ void TerminalConsole::Close(bool to_last_row) {
 
 bool TerminalConsole::KeyAvailable() {
   if (signals::AnyPending()) HandleSignals();
-  if (!input_->keys().empty()) {
-    Present(true, platform::NowNs());
-    return true;
-  }
+  // A key waiting: the program answers it next, and the frame that shows
+  // the answer goes then (TakeKey), so the screen as it stands now, soon
+  // replaced, is not sent first.
+  if (!input_->keys().empty()) return true;
   if (idle_) return WaitIdle();
   ++polls_since_read_;
   if (--key_clock_.countdown > 0) return false;
@@ -228,9 +228,9 @@ bool TerminalConsole::PollInput(int64_t now_ns) {
   input_->Poll();
   CheckInputLost();
   SiftKeys();
-  const bool key = !input_->keys().empty();
-  Present(key, now_ns);
-  if (key || !spinning) return key;
+  if (!input_->keys().empty()) return true;  // its answer's frame goes next
+  Present(false, now_ns);
+  if (!spinning) return false;
   idle_ = true;
   idle_since_ns_ = now_ns;
   return WaitIdle();

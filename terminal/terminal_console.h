@@ -3,7 +3,8 @@
 // raw from standard input and decoded to PC key codes.
 //
 // The terminal is brought up to date when the program waits for a key or
-// sleeps, when a key poll finds a key, and otherwise at most kFrameNs apart,
+// sleeps, and otherwise at most kFrameNs apart (a key poll that finds a key
+// sends nothing: the frame that answers the key comes next),
 // so a loop that rewrites a number a million times a second neither floods
 // the terminal nor slows down. Once the program has taken a key, the frame
 // after it goes out without waiting for its slot: the answer to a key shows

@@ -1,5 +1,8 @@
 #include "terminal/terminfo.h"
 
+#include <string>
+#include <string_view>
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>  // tputs; defines many lower-case macros, so it comes last
@@ -21,11 +24,69 @@ void Emit(const char* capability, std::string* out) {
   tputs_sink = nullptr;
 }
 
-// Curses composes the attribute change from what it last sent.
+int DropChar(int c) {
+  return c;
+}
+
+// The colour pair and attributes last put in force.
+attr_t style_attr = 0;
+short style_pair = 0;
+
+// One SGR sequence (CSI params m) of a colour capability, or empty.
+std::string_view SgrParams(const std::string& sequence) {
+  if (sequence.size() < 4 || sequence.compare(0, 2, "\x1b[") != 0 || sequence.back() != 'm') {
+    return {};
+  }
+  const std::string_view params = std::string_view(sequence).substr(2, sequence.size() - 3);
+  for (const char c : params) {
+    if ((c < '0' || c > '9') && c != ';') return {};
+  }
+  return params;
+}
+
+// A change of colours alone, between two colour pairs: the foreground and
+// background that change, in one SGR sequence where the terminal's own
+// sequences are SGR ones. False where that does not apply.
+bool ColoursOnly(short from, short to, std::string* out) {
+  const char* setaf = Capability("setaf");
+  const char* setab = Capability("setab");
+  short from_fg = 0, from_bg = 0, to_fg = 0, to_bg = 0;
+  if (from == 0 || to == 0 || setaf == nullptr || setab == nullptr ||
+      pair_content(from, &from_fg, &from_bg) != OK || pair_content(to, &to_fg, &to_bg) != OK ||
+      from_fg < 0 || from_bg < 0 || to_fg < 0 || to_bg < 0) {
+    return false;
+  }
+  // Some terminals (and emulators) show a bright foreground as bold, which
+  // a plain foreground after it would keep: that change resets everything.
+  if (from_fg >= 8 && to_fg < 8) return false;
+  std::string fg, bg;
+  if (to_fg != from_fg) Fill(setaf, to_fg, 0, &fg);
+  if (to_bg != from_bg) Fill(setab, to_bg, 0, &bg);
+  const std::string_view fg_params = SgrParams(fg), bg_params = SgrParams(bg);
+  if (!fg.empty() && !bg.empty() && !fg_params.empty() && !bg_params.empty()) {
+    *out += "\x1b[";
+    *out += fg_params;
+    *out += ';';
+    *out += bg_params;
+    *out += 'm';
+  } else {
+    *out += fg;
+    *out += bg;
+  }
+  return true;
+}
+
+// Curses composes the attribute change from what it last sent; a change of
+// colours alone goes as the colours that change (curses would reset all
+// attributes first), and curses' record of what was sent follows it.
 void SetStyle(uint32_t attr, int16_t pair, std::string* out) {
+  const auto attributes = static_cast<attr_t>(attr);
+  const bool colours_only = attributes == style_attr && ColoursOnly(style_pair, pair, out);
   tputs_sink = out;
-  vid_puts(static_cast<attr_t>(attr), pair, nullptr, CollectChar);
+  vid_puts(attributes, pair, nullptr, colours_only ? DropChar : CollectChar);
   tputs_sink = nullptr;
+  style_attr = attributes;
+  style_pair = pair;
 }
 
 std::string Text(const char* name) {
