@@ -1,4 +1,5 @@
-// aiorecords show ID: the check's text report as aiocheck printed it.
+// aiorecords show ID: a line saying which check it is (id, time, station,
+// operator), then the check's text report as aiocheck printed it.
 #include <cerrno>
 #include <cstdlib>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include "aiorecords/subcommand_options.h"
 #include "platform/command_line.h"
 #include "platform/message.h"
+#include "platform/utc_time.h"
 #include "records/queries.h"
 
 namespace aiorecords {
@@ -37,8 +39,12 @@ int RunShow(CommandContext& context, int argc, char** argv) {
         << "no check " << *id << " in " << store->target().shown;
     return kExitNothing;
   }
-  // The text as aiocheck wrote it: its serial numbers and names are
-  // already escaped there; an imported report may lack the text.
+  // Which check, when and where, as the store holds them; then the text as
+  // aiocheck wrote it (its serial numbers and names are already escaped
+  // there; an imported report may lack the text).
+  *context.out << "check " << *id << "  " << platform::FormatLocal(report->started_us)
+               << "  station " << Shown(report->station) << "  operator "
+               << (report->operator_name.empty() ? "-" : Shown(report->operator_name)) << "\n";
   if (report->text.empty()) {
     *context.out << report->json << "\n";
   } else {

@@ -1,6 +1,7 @@
 #include "aiorecords/subcommand_options.h"
 
 #include <getopt.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -27,13 +28,17 @@ std::string ParseSubcommand(CommandContext& context, int argc, char** argv,
   optind = 0;  // a fresh scan: getopt_long ran over the program's own options before
   opterr = 0;
   for (;;) {
-    const int index_before = optind;
     // Options may follow the operands (report ID --html FILE); "--" ends them.
     const int got = getopt_long(argc, argv, ":", table.data(), nullptr);
     if (got == -1) break;
     if (got < 256) {
-      const std::string given = index_before < argc ? argv[index_before] : "";
-      return got == ':' ? "the option " + given + " needs a value"
+      // The option at fault: a short one by its letter; a long one is the
+      // word getopt_long has just stepped over (it moves the operands
+      // behind the options, so no index from before the call names it).
+      const std::string given = optopt > 0 && optopt < 256
+                                    ? std::string("-") + static_cast<char>(optopt)
+                                    : std::string(argv[optind - 1]);
+      return got == ':' ? "the option " + given + " of " + argv[0] + " needs a value"
                         : "unknown option " + given + " for " + argv[0];
     }
     const SubcommandOption& o = all[got - 256];
@@ -69,8 +74,14 @@ std::vector<SubcommandOption> FilterOptions(records::ListFilter& f) {
       {"until", true, time(f.until_us, true)},
       {"verdict", true,
        [&f](const std::string& v) {
-         if (v != "pass" && v != "fail") return std::string("not pass or fail");
-         f.verdict = v == "pass" ? "PASS" : "FAIL";
+         // In any case: pass, PASS and Pass alike.
+         if (strcasecmp(v.c_str(), "pass") == 0) {
+           f.verdict = "PASS";
+         } else if (strcasecmp(v.c_str(), "fail") == 0) {
+           f.verdict = "FAIL";
+         } else {
+           return std::string("not pass or fail");
+         }
          return std::string();
        }},
       {"limit", true,

@@ -211,10 +211,15 @@ std::optional<StoredReport> LoadReport(Store& store, int64_t id) {
     long long key = id;
     long long started_us = 0;
     soci::session& sql = store.session();
-    sql << "SELECT report_json, report_text, started_us FROM checks WHERE id = :id", soci::use(key),
-        soci::into(report.json), soci::into(report.text, i_text), soci::into(started_us);
+    soci::indicator i_operator = soci::i_null;
+    sql << "SELECT report_json, report_text, started_us, station, operator FROM checks"
+           " WHERE id = :id",
+        soci::use(key), soci::into(report.json), soci::into(report.text, i_text),
+        soci::into(started_us), soci::into(report.station),
+        soci::into(report.operator_name, i_operator);
     if (!sql.got_data()) return std::nullopt;
     if (i_text != soci::i_ok) report.text.clear();
+    if (i_operator != soci::i_ok) report.operator_name.clear();
     report.started_us = started_us;
     return report;
   });

@@ -37,6 +37,7 @@ std::vector<CheckSummary> ListChecks(Store& store, const ListFilter& filter);
 struct StoredReport {
   std::string json, text;
   int64_t started_us = 0;
+  std::string station, operator_name;
 };
 std::optional<StoredReport> LoadReport(Store& store, int64_t id);
 

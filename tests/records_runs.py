@@ -200,6 +200,9 @@ class RecordsRuns(unittest.TestCase):
             (["list"], 0),
             (["list", "--serial", "VX0001", "--limit", "2"], 0),
             (["list", "--verdict", "fail"], 0),
+            (["list", "--verdict", "FAIL"], 0),
+            (["list", "--help"], 2),
+            (["list", "--verdict", "pass", "--limit"], 2),
             (["list", "--since", day + "Z", "--until", day + "Z"], 0),
             (["list", "--station", "nowhere"], 1),
             (["list", "--since", "2026-02-30x"], 2),
@@ -232,9 +235,25 @@ class RecordsRuns(unittest.TestCase):
         self.assertIn(HOSTILE_SERIAL, listed[0])
         self.assertTrue(listed[1].endswith("FAIL  3"), listed[1])
         self.assertEqual(by_command["list --verdict fail"].count("\n"), 1)
+        self.assertEqual(by_command["list --verdict FAIL"], by_command["list --verdict fail"])
+        # Aligned columns: the address and the verdict start where they do in
+        # every line, whatever the station's, operator's or serial's length.
+        for column in ("  0x200  ",):
+            self.assertEqual(len({line.index(column) for line in listed}), 1, listed)
+        errors = {" ".join(args): err for args, _, err in answers["sqlite"]}
+        self.assertEqual(errors["list --help"],
+                         "aiorecords: unknown option --help for list (see aiorecords -h)\n")
+        self.assertEqual(errors["list --verdict pass --limit"],
+                         "aiorecords: the option --limit of list needs a value"
+                         " (see aiorecords -h)\n")
         self.assertEqual(by_command["list --serial VX0001 --limit 2"].count("\n"), 2)
         with open(reports()[0]) as file:
-            self.assertEqual(by_command["show 1"], json.load(file)["text_report"])
+            first = json.load(file)
+        started = datetime.datetime.fromisoformat(first["started"][:19])
+        self.assertEqual(by_command["show 1"],
+                         started.strftime("check 1  %Y-%m-%d %H:%M:%S UTC  station ") +
+                         f"{first['station']}  operator {first['operator']}\n" +
+                         first["text_report"])
         history = by_command["history VX0001"].splitlines()
         plot = self.stores.path("history.svg")
         self.assertEqual(self.aiorecords(targets["sqlite"], "history", "VX0001", "--plot",
@@ -561,8 +580,11 @@ class RecordsRuns(unittest.TestCase):
             for field in ("started", "ended", "station", "operator", "version"):
                 self.assertTrue(report[field], field)
             self.assertTrue(report["started"].endswith("Z"))
-            shown = self.aiorecords(target, "show", "1")
-            self.assertEqual(shown.stdout + result.stdout.splitlines()[-1] + "\n", result.stdout)
+            shown = self.aiorecords(target, "show", "1").stdout.split("\n", 1)
+            # Which check, when and where; then the text as aiocheck printed it.
+            self.assertRegex(shown[0], r"^check 1  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC  station \S+"
+                                       r"  operator \S+$")
+            self.assertEqual(shown[1] + result.stdout.splitlines()[-1] + "\n", result.stdout)
         # aiocheck-sim records only where --records names a target: a
         # station's variable, which names the workshop's store, is not one.
         store = self.stores.sqlite()
