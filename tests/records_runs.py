@@ -341,7 +341,9 @@ class RecordsRuns(unittest.TestCase):
                     self.assertIsInstance(given.pop("record_id"), int)
                     self.assertEqual(given, original, paths[n])
                     shown = self.aiorecords(target, "show", str(n + 1))
-                    self.assertEqual(shown.stdout, original["text_report"], shown.stderr)
+                    # After show's line naming the check, the text as it was.
+                    self.assertEqual(shown.stdout.split("\n", 1)[1], original["text_report"],
+                                     shown.stderr)
                     page = self.aiorecords(target, "report", str(n + 1))
                     self.assertEqual(page.returncode, 0, page.stderr)
                     self.assertIn(">" + original["verdict"] + "<", page.stdout)
