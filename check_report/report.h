@@ -2,12 +2,14 @@
 // takes it back: the store, import and export, the service report pages and
 // the transfer picture. The JSON form (report_json.h) is made from the
 // member lists below, so a member is added in one place: its field in the
-// struct (whose default is what a report without it reads as), and its key
-// in the struct's Members list, which both writing and reading follow.
+// struct (whose default is what a report without it reads as), and one line
+// in the struct's Members list with its key and, for a member new since the
+// first form, the form it came in; writing and reading both follow the list.
 //
-// A member that a report may lack reads as its default: "" for a text,
-// false for a flag, none for a number or an object, empty for a list. A
-// report of the first form has no "format" and reads as kFirstFormat.
+// A member that a report may lack reads as its default: "" for a text, the
+// field's default for a flag, none for a number or an object, empty for a
+// list. A report of the first form has no "format" and reads as
+// kFirstFormat.
 #pragma once
 
 #include <array>
