@@ -46,14 +46,12 @@ bool LinkIsTrusted(const struct stat& link, const struct stat& folder) {
 
 OutputFolder::OutputFolder(const std::string& path) {
   const size_t slash = path.rfind('/');
-  std::string folder;
-  if (slash == std::string::npos) {
-    folder = ".";
-    name_ = path;
-  } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name_ = path.substr(slash + 1);
-  }
+  // Built whole, not assigned a literal: GCC 12 under the sanitizers warns
+  // wrongly (-Wrestrict) about assigning "." to a string.
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? std::string("/")
+                                                        : path.substr(0, slash);
+  name_ = slash == std::string::npos ? path : path.substr(slash + 1);
   Walk(folder);
   if (fd_ < 0) return;
   // Read access lets the folder be synced and its leftovers listed; a
