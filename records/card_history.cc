@@ -20,7 +20,8 @@ CardHistory LoadCardHistory(Store& store, const std::string& serial,
   history.drift = FindDrift(rows);
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     if (this_id && it->id == *this_id) continue;
-    if (history.earlier.size() == kEarlierChecksShown) break;
+    ++history.earlier_count;
+    if (history.earlier.size() == kEarlierChecksShown) continue;
     using trend_figures::At, trend_figures::Figure;
     history.earlier.push_back({it->id, it->started_us, it->verdict, At(it->value, Figure::kOffset),
                                At(it->value, Figure::kGain), At(it->value, Figure::kInl)});

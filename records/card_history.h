@@ -13,7 +13,8 @@
 
 namespace records {
 
-inline constexpr size_t kEarlierChecksShown = 10;
+// A printed report has room for five.
+inline constexpr size_t kEarlierChecksShown = 5;
 
 struct EarlierCheck {
   int64_t id = 0;
@@ -24,6 +25,7 @@ struct EarlierCheck {
 
 struct CardHistory {
   std::vector<EarlierCheck> earlier;  // newest first, at most kEarlierChecksShown
+  size_t earlier_count = 0;           // every earlier check, those left out too
   std::vector<Drift> drift;           // over the card's checks up to this one
 };
 

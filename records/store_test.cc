@@ -321,11 +321,17 @@ TEST_P(StoreTest, ACardsEarlierChecksAndItsDrift) {
   // Up to the third pass: two checks since the FAIL, too few to judge.
   const CardHistory third = LoadCardHistory(*store, "VX0001", ids[2]);
   EXPECT_EQ(third.earlier.size(), 2u);
+  EXPECT_EQ(third.earlier_count, 2u);
   EXPECT_TRUE(third.drift.empty());
-  // Ten at most.
+  // Five at most, the newest; the rest counted.
   for (int i = 0; i < 12; ++i)
-    Write(*store, {.started = "2026-02-" + std::to_string(10 + i) + "T00:00:00Z"});
-  EXPECT_EQ(LoadCardHistory(*store, "VX0001", std::nullopt).earlier.size(), 10u);
+    ids.push_back(Write(*store, {.started = "2026-02-" + std::to_string(10 + i) + "T00:00:00Z"}));
+  const CardHistory many = LoadCardHistory(*store, "VX0001", std::nullopt);
+  ASSERT_EQ(many.earlier.size(), 5u);
+  EXPECT_EQ(many.earlier[0].id, ids.back());
+  EXPECT_EQ(many.earlier_count, 17u);
+  // Up to a check, that check is neither shown nor counted.
+  EXPECT_EQ(LoadCardHistory(*store, "VX0001", ids.back()).earlier_count, 16u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest,

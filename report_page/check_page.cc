@@ -1,5 +1,6 @@
 #include "report_page/check_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ std::optional<double> Number(std::optional<int64_t> value) {
 // The report's text, or what the run knew, or "not recorded"; escaped.
 std::string Fact(const std::string& text, const std::string& fallback) {
   const std::string& value = text.empty() ? fallback : text;
-  return value.empty() ? S(Word::kNotRecorded) : Escaped(value);
+  return value.empty() ? S(Word::kNotRecorded) : EscapedShort(value, kNameBytes);
 }
 
 void Term(std::string& out, Word word, const std::string& escaped_value) {
@@ -42,7 +43,7 @@ std::string FailedChecks(const cr::Report& report) {
   for (const cr::CheckRow& row : report.checks) {
     if (row.status != cr::kFail) continue;
     if (!failed.empty()) failed += ", ";
-    failed += Figure(Number(row.number), "%.0f") + " " + Escaped(row.name);
+    failed += Figure(Number(row.number), "%.0f") + " " + EscapedShort(row.name, kNameBytes);
   }
   return failed;
 }
@@ -55,7 +56,7 @@ std::string Omissions(const cr::Report& report) {
   std::string text;
   for (const cr::Omission& omission : report.not_complete) {
     if (!text.empty()) text += "; ";
-    text += Escaped(omission.text);
+    text += EscapedShort(omission.text, kEvidenceBytes);
   }
   return text;
 }
@@ -83,9 +84,9 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
   const cr::Memory memory = report.memory.value_or(cr::Memory());
   out += "<section>\n<h2>" + S(Word::kCard) + "</h2>\n<dl class=\"facts\">\n";
   const std::string serial = memory.serial.value_or("");
-  Term(
-      out, Word::kSerial,
-      CardAnswered(report) ? "<span id=\"serial\">" + Escaped(serial) + "</span>" : S(Word::kNone));
+  Term(out, Word::kSerial,
+       CardAnswered(report) ? "<span id=\"serial\">" + EscapedShort(serial, kNameBytes) + "</span>"
+                            : S(Word::kNone));
   Term(out, Word::kStation, Fact(report.station, fallback.station));
   const auto address = report.address;
   Term(out, Word::kAddressChecked,
@@ -105,11 +106,11 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
   Term(out, Word::kRange,
        range == "unipolar"  ? S(Word::kUnipolar)
        : range == "bipolar" ? S(Word::kBipolar)
-                            : Escaped(range));
-  std::string program = Escaped(report.program);
+                            : EscapedShort(range, kNameBytes));
+  std::string program = EscapedShort(report.program, kNameBytes);
   std::string version = report.version;
   if (version.empty()) version = fallback.version;
-  if (!version.empty()) program += " " + Escaped(version);
+  if (!version.empty()) program += " " + EscapedShort(version, kNameBytes);
   Term(out, Word::kProgram, program);
   if (const auto id = Number(report.record_id)) {
     Term(out, Word::kRecord, Figure(id, "%.0f"));
@@ -124,10 +125,11 @@ void Checks(std::string& out, const cr::Report& report) {
          "</th><th>" + S(Word::kStatus) + "</th><th>" + S(Word::kEvidence) +
          "</th></tr></thead>\n<tbody>\n";
   for (const cr::CheckRow& row : report.checks) {
-    const std::string status = Escaped(row.status);
+    const std::string status = EscapedShort(row.status, kNameBytes);
     Append(out, {"<tr><td class=\"num\">", Figure(Number(row.number), "%.0f"),
-                 "</td><td class=\"name\">", Escaped(row.name), "</td><td class=\"", status, "\">",
-                 status, "</td><td class=\"evidence\">", Escaped(row.evidence), "</td></tr>\n"});
+                 "</td><td class=\"name\">", EscapedShort(row.name, kNameBytes),
+                 "</td><td class=\"", status, "\">", status, "</td><td class=\"evidence\">",
+                 EscapedShort(row.evidence, kEvidenceBytes), "</td></tr>\n"});
   }
   out += "</tbody></table></div>\n</section>\n";
 }
@@ -245,10 +247,14 @@ void Inputs(std::string& out, const cr::Report& report) {
   if (!inputs.judged) {
     out += "<p class=\"note\">" + S(Word::kNoExpectation) + "</p>\n";
   }
-  InputTable(out, inputs, 0, kInputCount);
+  // Two tables of eight side by side: a sheet has the width, not the height.
+  out += "<div class=\"halves\">\n";
+  InputTable(out, inputs, 0, kInputCount / 2);
+  InputTable(out, inputs, kInputCount / 2, kInputCount);
+  out += "</div>\n";
 }
 
-// The sweep's picture beside the figures and the inputs, so a healthy
+// The sweep's picture beside the figures, the inputs below, so a healthy
 // card's report fits one printed page.
 void Transfer(std::string& out, const cr::Report& report) {
   out += "<section>\n<h2>" + S(Word::kMeasurements) + "</h2>\n<div class=\"pair\">\n";
@@ -259,8 +265,9 @@ void Transfer(std::string& out, const cr::Report& report) {
   }
   out += "<div>\n";
   Figures(out, report);
+  out += "</div>\n</div>\n";
   Inputs(out, report);
-  out += "</div>\n</div>\n</section>\n";
+  out += "</section>\n";
 }
 
 void Earlier(std::string& out, const CardRecords& records) {
@@ -285,6 +292,12 @@ void Earlier(std::string& out, const CardRecords& records) {
                    "</td><td class=\"num\">", Figure(e.inl_codes, "%+.2f"), "</td></tr>\n"});
     }
     out += "</tbody></table></div>\n";
+    const size_t shown = std::min(records.earlier.size(), kEarlierChecksShown);
+    if (records.earlier_count > shown) {
+      Append(out, {"<p class=\"note\" id=\"more-earlier\">", Say(Word::kMoreEarlierChecks), " ",
+                   std::to_string(records.earlier_count - shown), "; ",
+                   Say(Word::kAllOnHistoryPage), "</p>\n"});
+    }
   }
   out += DriftNotes(records.drift);
   out += "</section>\n";

@@ -29,7 +29,8 @@ struct DriftFlag {
 
 struct CardRecords {
   bool available = false;             // false: no store was at hand
-  std::vector<EarlierCheck> earlier;  // newest first, at most ten shown
+  std::vector<EarlierCheck> earlier;  // newest first, at most kEarlierChecksShown shown
+  size_t earlier_count = 0;           // every earlier check on record, shown or not
   std::vector<DriftFlag> drift;
 };
 
@@ -43,7 +44,8 @@ struct RunFacts {
   std::optional<int64_t> stored_started_us;
 };
 
-inline constexpr size_t kEarlierChecksShown = 10;
+// A printed report has room for five; the rest are counted.
+inline constexpr size_t kEarlierChecksShown = 5;
 
 // The drift flags as both pages show them, one note each (or that none
 // drifts).

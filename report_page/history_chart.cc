@@ -13,12 +13,13 @@ namespace {
 
 using trend_figures::FigureSpec;
 
-// Two columns of panels, sized for the page's print: the picture fills the
-// sheet's width (about 186 mm), its labels about 9 pt.
-constexpr int kColumns = 2;
-constexpr double kWidth = 960, kFont = 16, kHeading = 30;
-constexpr double kPanelWidth = kWidth / kColumns, kPanelHeight = 190;
-constexpr double kLeft = 64, kRight = 14, kTitle = 26, kDates = 34;
+// Three columns of panels, two rows, sized for the page's print: across the
+// sheet's width (186 mm) the labels print at about 9 pt and the picture is
+// under 60 mm high.
+constexpr int kColumns = 3;
+constexpr double kWidth = 960, kFont = 16, kHeading = 26;
+constexpr double kPanelWidth = kWidth / kColumns, kPanelHeight = 142;
+constexpr double kLeft = 58, kRight = 12, kTitle = 24, kDates = 32;
 // A date label's room: "2027-01-05" at the label size, and a gap.
 constexpr double kDateWidth = 0.62 * kFont * 10 + 12;
 

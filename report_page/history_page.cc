@@ -16,6 +16,15 @@ std::string Shown(const trend_figures::FigureSpec& f, std::optional<double> valu
   return value ? trend_figures::Shown(f, *value) : "";
 }
 
+// A check's time: the day, and the time of day with its zone kept on one
+// line, so a narrow column (a sheet, a phone) breaks it into two lines.
+std::string When(const std::string& when) {
+  const size_t space = when.find(' ');
+  if (space == std::string::npos) return Escaped(when);
+  return Escaped(when.substr(0, space)) + " <span class=\"time\">" +
+         Escaped(when.substr(space + 1)) + "</span>";
+}
+
 }  // namespace
 
 std::string HistoryPage(const std::string& serial, const std::vector<HistoryCheck>& checks,
@@ -32,8 +41,8 @@ std::string HistoryPage(const std::string& serial, const std::vector<HistoryChec
           ")</th></tr></thead>\n<tbody>\n";
   for (const HistoryCheck& h : checks) {
     const std::string verdict = Escaped(h.verdict);
-    Append(body, {"<tr><td class=\"num\">", std::to_string(h.id), "</td><td>", Escaped(h.when),
-                  "</td><td class=\"", verdict, "\">", verdict, "</td>"});
+    Append(body, {"<tr><td class=\"num\">", std::to_string(h.id), "</td><td class=\"when\">",
+                  When(h.when), "</td><td class=\"", verdict, "\">", verdict, "</td>"});
     for (const trend_figures::FigureSpec& f : trend_figures::Figures()) {
       Append(body, {"<td class=\"num\">", Shown(f, trend_figures::At(h.value, f.figure)), "</td>"});
     }

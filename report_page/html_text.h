@@ -16,4 +16,14 @@ namespace report_page {
 
 std::string Escaped(std::string_view text);
 
+// Escaped, and cut after about max_bytes with an ellipsis where longer (at
+// a character's start), so an imported megabyte of a name keeps a page to
+// its sheets; the store keeps the text whole.
+std::string EscapedShort(std::string_view text, size_t max_bytes);
+
+// The lengths the pages cut at: a name (station, operator, check, program,
+// serial) and a check's evidence.
+inline constexpr size_t kNameBytes = 40;
+inline constexpr size_t kEvidenceBytes = 1000;
+
 }  // namespace report_page

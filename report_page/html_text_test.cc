@@ -34,5 +34,29 @@ TEST(Escaped, NothingFromOutsideReachesThePageAsMarkupOrControl) {
   for (const auto& c : cases) EXPECT_EQ(Escaped(c.in), c.out) << c.in;
 }
 
+// A long name is cut at the start of a character, never inside one, and
+// marked with an ellipsis; what fits stays as it is.
+TEST(HtmlText, ShortenedTextIsCutAtACharacter) {
+  const std::string ellipsis = "\u2026";
+  const struct {
+    std::string in;
+    size_t max;
+    std::string out;
+  } cases[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc" + ellipsis},
+      {"a\xc3\xa9"
+       "b",
+       2, "a" + ellipsis},                     // not half of the e-acute
+      {"ab\xe2\x82\xac", 3, "ab" + ellipsis},  // nor of the euro sign
+      {"\xf0\x9f\x98\x80"
+       "x",
+       3, ellipsis},                                             // nor of a four-byte one
+      {"<b>&", 3, "&lt;b&gt;" + ellipsis},                       // escaped after the cut
+      {"\x80\x80\x80\x80\x80\x80", 5, "\\x80\\x80" + ellipsis},  // no character at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapedShort(c.in, c.max), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace report_page

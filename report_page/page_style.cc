@@ -1,9 +1,11 @@
 #include "report_page/page_style.h"
 
-namespace report_page {
+#include "report_page/page_words.h"
 
-std::string_view PageStyle() {
-  return R"css(
+namespace report_page {
+namespace {
+
+constexpr std::string_view kSheet = R"css(
 :root { color-scheme: light; }
 body { font-family: "DejaVu Sans", sans-serif; font-size: 15px; line-height: 1.35;
        color: #111; background: #fff; margin: 0; }
@@ -27,13 +29,18 @@ th, td { border: 1px solid #bbb; padding: 0.15rem 0.35rem; text-align: left; ver
 th { background: #eee; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.evidence { overflow-wrap: anywhere; }
-td.name { white-space: nowrap; }
+td.when .time { white-space: nowrap; }
+/* A check's name on one line as far as it goes; a long imported one breaks. */
+td.name { min-width: 9em; overflow-wrap: anywhere; }
 table + table, .wide + .wide, .wide + .note, .note + .wide { margin-top: 0.4rem; }
 td.PASS, td.within { color: #1a7f37; font-weight: bold; }
 td.FAIL, td.over { color: #b42318; font-weight: bold; }
 td.SKIP, td.LIST { color: #555; font-weight: bold; }
 .pair { display: grid; grid-template-columns: 1fr 1fr; gap: 1rem; align-items: start; }
 .pair > * { min-width: 0; }
+.halves { display: grid; grid-template-columns: 1fr 1fr; gap: 0.6rem; align-items: start;
+          margin-top: 0.4rem; }
+.halves > * { min-width: 0; }
 figure { margin: 0.25rem 0; }
 figure svg { width: 100%; height: auto; display: block; }
 figcaption { font-size: 0.85em; color: #333; }
@@ -45,28 +52,50 @@ figcaption { font-size: 0.85em; color: #333; }
 @media (max-width: 40rem) {
   main { padding: 0.5rem; }
   .facts { grid-template-columns: max-content 1fr; }
-  .pair { grid-template-columns: 1fr; }
+  .pair, .halves { grid-template-columns: 1fr; }
   .verdict .word { font-size: 2.25rem; }
 }
-@page { size: A4; margin: 11mm 12mm; }
+@page { size: A4; margin: 10mm 12mm 13mm; }
+/* Read on paper: no text under 10 pt; the pictures sized so their labels
+   print at 8 pt or more and no higher than 60 mm. */
 @media print {
-  body { font-size: 7.6pt; line-height: 1.15; }
+  body { font-size: 10pt; line-height: 1.15; }
   main { max-width: none; padding: 0; }
-  h1 { font-size: 10.5pt; margin-bottom: 1mm; }
-  h2 { font-size: 8.6pt; margin: 2.2mm 0 1mm; break-after: avoid; }
-  .verdict { padding: 1mm 4mm; margin-bottom: 1.5mm; border-width: 2px; }
+  h1 { font-size: 12pt; margin-bottom: 1mm; }
+  h2 { font-size: 11pt; margin: 1.5mm 0 0.6mm; break-after: avoid; }
+  .verdict { padding: 0.5mm 4mm; margin-bottom: 1mm; border-width: 2px; gap: 5mm; }
   .verdict .word { font-size: 20pt; }
+  .facts { gap: 0 3mm; }
   .wide { overflow: visible; }
-  th, td { padding: 0 1.2mm; }
+  th, td { padding: 0 0.8mm; line-height: 1.05; }
   tr, figure, .sign, .chart, .verdict, .facts { break-inside: avoid; }
   thead { display: table-header-group; }
-  .pair { grid-template-columns: 52% 1fr; gap: 4mm; }
-  figure svg { max-height: 74mm; width: auto; max-width: 100%; }
-  .chart svg { max-height: 48mm; width: auto; max-width: 100%; }
-  .sign { margin-top: 2mm; }
+  .pair { grid-template-columns: 86mm 1fr; gap: 3mm; }
+  .halves { gap: 3mm; margin-top: 1mm; }
+  figure svg { width: 86mm; max-width: 100%; height: auto; max-height: 60mm; }
+  /* The panels' titles say what the caption says; the sheet needs the room. */
+  figcaption { display: none; }
+  .chart svg { width: 100%; height: auto; max-height: 60mm; }
+  .note { margin: 0.5mm 0; }
+  .sign { margin-top: 1mm; gap: 10mm; }
   .sign p { margin-top: 7mm; }
 }
 )css";
+
+}  // namespace
+
+std::string PageStyle() {
+  // Each sheet numbered in its bottom margin ("page 2 of 3"): a page margin
+  // box, which Chromium prints; a browser without them prints no number.
+  std::string sheet(kSheet);
+  sheet += "@page { @bottom-right { content: \"";
+  sheet += Say(Word::kPageNumber);
+  sheet += " \" counter(page) \" ";
+  sheet += Say(Word::kPageOf);
+  sheet +=
+      " \" counter(pages); font-family: \"DejaVu Sans\", sans-serif; font-size: 10pt;"
+      " color: #333; } }\n";
+  return sheet;
 }
 
 }  // namespace report_page

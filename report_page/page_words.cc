@@ -69,6 +69,8 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kEarlierChecks, "Earlier checks of this card"},
     {W::kNoRecords, "No records are available: this check was not looked up in a store."},
     {W::kNoEarlierChecks, "No earlier check of this card is on record."},
+    {W::kMoreEarlierChecks, "Earlier checks not shown:"},
+    {W::kAllOnHistoryPage, "the card's history page shows every check."},
     {W::kDate, "Date"},
     {W::kVerdict, "Verdict"},
     {W::kDrifting, "Drifting:"},
@@ -80,6 +82,8 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kCheckId, "Check"},
     {W::kPass, "PASS"},
     {W::kFail, "FAIL"},
+    {W::kPageNumber, "page"},
+    {W::kPageOf, "of"},
 };
 
 constexpr bool InOrder() {

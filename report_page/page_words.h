@@ -68,6 +68,8 @@ enum class Word {
   kEarlierChecks,
   kNoRecords,
   kNoEarlierChecks,
+  kMoreEarlierChecks,  // before their count
+  kAllOnHistoryPage,
   kDate,
   kVerdict,
   kDrifting,
@@ -79,6 +81,8 @@ enum class Word {
   kCheckId,
   kPass,
   kFail,
+  kPageNumber,  // "page" 2 "of" 3, in the sheet's margin
+  kPageOf,
   kWordCount  // not a word: the table's size
 };
 

@@ -22,6 +22,7 @@ report_page::CardRecords CardRecordsOf(const records::CardHistory& history) {
     page.earlier.push_back({platform::FormatLocal(e.started_us), e.verdict, e.offset_codes,
                             e.gain_percent, e.inl_codes});
   }
+  page.earlier_count = history.earlier_count;
   page.drift = DriftFlagsOf(history.drift);
   return page;
 }

@@ -13,8 +13,10 @@ kept as a screenshot in the build tree.
 Usage: report_pages.py AIOCHECK_SIM AIORECORDS ARTEFACT_DIR [unittest arguments]
 """
 
+import html
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,6 +35,11 @@ HOSTILE_SERIAL = "<b>&\"'"
 TOOLS = ("pdfinfo", "pdftotext", "tidy")
 MISSING = [tool for tool in TOOLS if not shutil.which(tool)]
 CHROMIUM = find_chromium()
+# DejaVu Sans's word box in pdftotext -bbox is about 1.16 times the font
+# size: text on paper at 10 pt or more, a picture's labels at 8 pt or more.
+BODY_BOX_PT = 11.55
+LABEL_BOX_PT = 9.25
+SVG_WORDS = """Array.from(document.querySelectorAll('svg text')).map((t) => t.textContent)"""
 
 # What the page holds of itself, read in the browser after loading.
 PAGE_FACTS = """(() => {
@@ -52,6 +59,19 @@ PAGE_FACTS = """(() => {
           earlier_text: text('#earlier'),
           body: document.body.innerText};
 })()"""
+
+
+def printed_words(pdf):
+    """Each word of a PDF: (page number from 1, height in pt, text)."""
+    xml = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True,
+                         check=True).stdout
+    words = []
+    for number, page in enumerate(xml.split("<page ")[1:], start=1):
+        for y_min, y_max, text in re.findall(
+                r'<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)'
+                r'</word>', page):
+            words.append((number, float(y_max) - float(y_min), html.unescape(text)))
+    return words
 
 
 def relaxed_expectations(directory, inputs=None):
@@ -113,6 +133,16 @@ class ReportPages(unittest.TestCase):
         self.assertIn("(A4)", info)
         pages = int(info.split("Pages:")[1].split()[0])
         self.assertLessEqual(pages, pages_at_most, page)
+        # Legible on paper: the pictures' labels at 8 pt or more, every other
+        # word at 10 pt or more; each sheet numbered "page i of n".
+        labels = {word for text in browser.evaluate(SVG_WORDS) for word in text.split()}
+        words = printed_words(pdf)
+        small = sorted({(text, round(height, 2)) for _, height, text in words
+                        if height < (LABEL_BOX_PT if text in labels else BODY_BOX_PT)})
+        self.assertEqual(small, [], page)
+        for sheet in range(1, pages + 1):
+            on_sheet = " ".join(text for number, _, text in words if number == sheet)
+            self.assertIn(f"page {sheet} of {pages}", on_sheet)
         printed = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
                                  check=True).stdout
         for text in (verdict, serial):
@@ -235,9 +265,12 @@ class ReportPages(unittest.TestCase):
             self.assertEqual(run.stdout, file.read())
 
         facts = self.check_page(pages["ten"], "PASS", "VX0001", 1)
-        self.assertEqual(facts["earlier_rows"], 10)
+        # Five earlier checks on paper, the other six counted.
+        self.assertEqual(facts["earlier_rows"], 5)
         self.assertIn("2026-11-03", facts["earlier_text"])  # the newest earlier check first
-        self.assertNotIn("2026-01-03", facts["earlier_text"])  # the eleventh back is left out
+        self.assertIn("2026-07-03", facts["earlier_text"])
+        self.assertNotIn("2026-06-03", facts["earlier_text"])  # the sixth back is left out
+        self.assertIn("Earlier checks not shown: 6;", facts["earlier_text"])
         self.assertIn("Drifting: offset", facts["earlier_text"])
         self.assertIn("bench <i>7</i>\\x07", facts["body"])
         self.assertIn("tech\u00e9", facts["body"])
@@ -251,7 +284,8 @@ class ReportPages(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("recorded as check 14", run.stdout)
         facts = self.check_page(pages["recorded"], "PASS", "VX0001", 1)
-        self.assertEqual(facts["earlier_rows"], 10)
+        self.assertEqual(facts["earlier_rows"], 5)
+        self.assertIn("Earlier checks not shown: 7;", facts["earlier_text"])
         self.assertIn("2026-12-03", facts["earlier_text"])
         facts = self.check_page(pages["none"], "PASS", "VX0999", 1)
         self.assertIn("No earlier check of this card is on record", facts["earlier_text"])
@@ -264,6 +298,97 @@ class ReportPages(unittest.TestCase):
                          1)
         self.assertEqual(self.browser.evaluate("document.querySelectorAll('.chart circle').length"),
                          12 * 6)
+
+    def stored(self, reports, *args):
+        """The reports imported into a store of their own; the page that
+        aiorecords ARGS --html then writes."""
+        name = f"store-{len(os.listdir(self.dir))}"
+        store = "sqlite:" + self.path(name + ".sqlite")
+        files = []
+        for i, r in enumerate(reports):
+            files.append(self.path(f"{name}-{i}.json"))
+            with open(files[-1], "w") as file:
+                json.dump(r, file)
+        run = subprocess.run([RECORDS, "--records", store, "import", *files],
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        page = self.path(name + ".html")
+        run = subprocess.run([RECORDS, "--records", store, *args, "--html", page],
+                             capture_output=True, text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return store, page
+
+    def base_report(self):
+        path = self.path("base-report.json")
+        if not os.path.exists(path):
+            run = subprocess.run([SIM, "--json", path], capture_output=True, text=True,
+                                 timeout=60, stdin=subprocess.DEVNULL)
+            self.assertEqual(run.returncode, 0, run.stderr)
+        with open(path) as file:
+            return json.load(file)
+
+    def test_a_long_history_prints_on_numbered_sheets(self):
+        # 84 checks of a card whose serial is markup: every sheet numbered,
+        # the table's heading on each, each check's day and time of day (two
+        # lines of its row) on one sheet.
+        report = self.base_report()
+        report["memory"]["serial"] = HOSTILE_SERIAL
+        reports = []
+        for i in range(84):
+            report["started"] = (f"2026-{1 + i // 28:02d}-{1 + i % 28:02d}"
+                                 f"T{8 + i // 60:02d}:{i % 60:02d}:00.000Z")
+            reports.append(json.loads(json.dumps(report)))
+        _, page = self.stored(reports, "history", HOSTILE_SERIAL)
+        self.check_page(page, None, HOSTILE_SERIAL, 10)
+        self.assertEqual(self.browser.evaluate("document.querySelectorAll('b').length"), 0)
+        words = printed_words(page + ".pdf")
+        sheets = max(number for number, _, _ in words)
+        self.assertGreaterEqual(sheets, 3)
+        for sheet in range(1, sheets):  # the last may hold the pictures alone
+            on_sheet = [text for number, _, text in words if number == sheet]
+            self.assertIn("Verdict", on_sheet, f"sheet {sheet}")
+        texts = [text for _, _, text in words]
+        for i in range(84):
+            day = f"2026-{1 + i // 28:02d}-{1 + i % 28:02d}"
+            time_at = texts.index(f"{8 + i // 60:02d}:{i % 60:02d}:00")
+            # The row's day is the last one printed before its time (the
+            # pictures' dates come after the table).
+            day_at = time_at - texts[time_at::-1].index(day)
+            self.assertEqual(words[day_at][0], words[time_at][0], day)
+
+    def test_no_table_row_is_cut_by_a_page_break(self):
+        # A failing check whose evidence runs over many lines a row: the
+        # page break falls between rows, each row whole on one sheet.
+        report = self.base_report()
+        report["verdict"] = "FAIL"
+        report["checks"][1]["status"] = "FAIL"
+        for n, check in enumerate(report["checks"]):
+            check["evidence"] = f"row{n}start " + "lorem ipsum dolor " * 50 + f"row{n}end"
+        _, page = self.stored([report], "report", "1")
+        self.check_page(page, "FAIL", "VX0001", 2)
+        words = printed_words(page + ".pdf")
+        self.assertEqual(max(number for number, _, _ in words), 2)
+        sheet_of = {text: number for number, _, text in words}
+        for n in range(len(report["checks"])):
+            self.assertEqual(sheet_of[f"row{n}start"], sheet_of[f"row{n}end"], n)
+
+    def test_a_megabyte_of_a_name_is_cut_on_the_page_and_kept_whole_in_the_store(self):
+        # Names of a megabyte each (two-byte characters in one), imported:
+        # the page shows their start and an ellipsis and stays one sheet.
+        report = self.base_report()
+        long_name = "station " + "x" * (1 << 20)
+        report.update(station=long_name, operator="\u00e9" * (1 << 19),
+                      program="p" * (1 << 20), version="v" * (1 << 20))
+        report["checks"][0]["name"] = "n" * (1 << 20)
+        store, page = self.stored([report], "report", "1")
+        self.assertLess(os.path.getsize(page), 200_000)
+        facts = self.check_page(page, "PASS", "VX0001", 1)
+        self.assertIn("station xxxx", facts["body"])
+        self.assertIn("\u00e9\u00e9\u2026", facts["body"])  # cut at a character, not inside one
+        self.assertNotIn("\\x", facts["body"])
+        exported = subprocess.run([RECORDS, "--records", store, "export", "--json"],
+                                  capture_output=True, text=True, timeout=60).stdout
+        self.assertEqual(json.loads(exported)[0]["station"], long_name)
 
 
 if __name__ == "__main__":

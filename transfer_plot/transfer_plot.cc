@@ -8,11 +8,11 @@
 namespace transfer_plot {
 namespace {
 
-// Sized for the check page's print: a picture about 95 mm wide, its labels
-// about 9 pt, its height under 60 mm.
-constexpr svg_chart::Size kSize = {600, 380};
-constexpr double kFont = 19;
-constexpr double kLeft = 70, kRight = 14, kTop = 30, kPanelHeight = 112, kGap = 72;
+// Sized for the check page's print: a picture 86 mm wide, its labels just
+// over 8 pt, its height 49 mm.
+constexpr svg_chart::Size kSize = {600, 340};
+constexpr double kFont = 20;
+constexpr double kLeft = 70, kRight = 14, kTop = 30, kPanelHeight = 96, kGap = 72;
 constexpr double kTopCode = kCodes - 1;
 
 svg_chart::Box Area(int panel) {
