@@ -23,7 +23,7 @@ std::string EscapedShort(std::string_view text, size_t max_bytes);
 
 // The lengths the pages cut at: a name (station, operator, check, program,
 // serial) and a check's evidence.
-inline constexpr size_t kNameBytes = 40;
-inline constexpr size_t kEvidenceBytes = 1000;
+inline constexpr size_t kNameBytes = 32;
+inline constexpr size_t kEvidenceBytes = 4000;
 
 }  // namespace report_page

@@ -67,12 +67,16 @@ figcaption { font-size: 0.85em; color: #333; }
   .verdict .word { font-size: 20pt; }
   .facts { gap: 0 3mm; }
   .wide { overflow: visible; }
-  th, td { padding: 0 0.8mm; line-height: 1.05; }
+  th, td { padding: 0 0.6mm; line-height: 1.05; }
   tr, figure, .sign, .chart, .verdict, .facts { break-inside: avoid; }
   thead { display: table-header-group; }
-  .pair { grid-template-columns: 86mm 1fr; gap: 3mm; }
-  .halves { gap: 3mm; margin-top: 1mm; }
-  figure svg { width: 86mm; max-width: 100%; height: auto; max-height: 60mm; }
+  .pair { grid-template-columns: 85mm 1fr; gap: 2.5mm; }
+  /* A figure with its uncertainty may take two lines beside the picture. */
+  #figures td.num { white-space: normal; }
+  /* Side by side where both fit the sheet, else one above the other. */
+  .halves { display: flex; flex-wrap: wrap; gap: 0 2mm; margin-top: 1mm; }
+  .halves > * { flex: 1 1 0; min-width: min-content; }
+  figure svg { width: 85mm; max-width: 100%; height: auto; max-height: 60mm; }
   /* The panels' titles say what the caption says; the sheet needs the room. */
   figcaption { display: none; }
   .chart svg { width: 100%; height: auto; max-height: 60mm; }

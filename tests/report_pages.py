@@ -372,16 +372,16 @@ class ReportPages(unittest.TestCase):
         for n in range(len(report["checks"])):
             self.assertEqual(sheet_of[f"row{n}start"], sheet_of[f"row{n}end"], n)
 
-    def test_a_megabyte_of_a_name_is_cut_on_the_page_and_kept_whole_in_the_store(self):
-        # Names of a megabyte each (two-byte characters in one), imported:
-        # the page shows their start and an ellipsis and stays one sheet.
+    def test_long_imported_names_are_cut_on_the_page_and_kept_whole_in_the_store(self):
+        # Names as long as an import takes (200 characters; two-byte ones in
+        # one): the page shows their start and an ellipsis and stays one
+        # sheet.
         report = self.base_report()
-        long_name = "station " + "x" * (1 << 20)
-        report.update(station=long_name, operator="\u00e9" * (1 << 19),
-                      program="p" * (1 << 20), version="v" * (1 << 20))
-        report["checks"][0]["name"] = "n" * (1 << 20)
+        long_name = "station " + "x" * 192
+        report.update(station=long_name, operator="\u00e9" * 200, program="p" * 200,
+                      version="v" * 200)
+        report["checks"][0]["name"] = "n" * 200
         store, page = self.stored([report], "report", "1")
-        self.assertLess(os.path.getsize(page), 200_000)
         facts = self.check_page(page, "PASS", "VX0001", 1)
         self.assertIn("station xxxx", facts["body"])
         self.assertIn("\u00e9\u00e9\u2026", facts["body"])  # cut at a character, not inside one

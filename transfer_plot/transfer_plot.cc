@@ -8,7 +8,7 @@
 namespace transfer_plot {
 namespace {
 
-// Sized for the check page's print: a picture 86 mm wide, its labels just
+// Sized for the check page's print: a picture 85 mm wide, its labels just
 // over 8 pt, its height 49 mm.
 constexpr svg_chart::Size kSize = {600, 340};
 constexpr double kFont = 20;
