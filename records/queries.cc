@@ -361,6 +361,9 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
     // time; a plain query would bring the whole result into memory first.
     soci::statement declare(sql);
     std::string where = Where(filter, values, declare);
+    // soci::use binds these by reference: they must outlive the if, until the
+    // statement has run.
+    // cppcheck-suppress variableScope
     long long start_us = 0, start_us_again = 0, start_id = 0;
     if (start) {
       start_us = start_us_again = start->first;
