@@ -154,7 +154,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # waveform viewer.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sigrok-cli, gtkwave")
 # The postinst creates the group (adduser) and sets the capability (setcap).
-set(veltrix_script_depends "adduser, libcap2-bin")
+# The PostgreSQL client is loaded only when a PostgreSQL store is named
+# (records/postgres_client.h), so dpkg-shlibdeps cannot see it: named here.
+set(veltrix_script_depends "adduser, libcap2-bin, libsoci-postgresql4.0, libpq5")
 # dpkg-shlibdeps (dpkg-dev) derives the library dependencies, libncursesw6
 # among them, from the installed programs.
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)

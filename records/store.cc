@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "records/postgres_client.h"
 #include "records/schema.h"
 
 namespace records {
@@ -205,7 +205,7 @@ std::unique_ptr<Store> Store::Open(const Target& target, Access access) {
     } else {
       PointAtOperatorsPasswordFile();
       DefaultConnectTimeout();
-      sql = std::make_unique<soci::session>(*soci::factory_postgresql(), SociConnectString(target));
+      sql = std::make_unique<soci::session>(postgres_client::Factory(), SociConnectString(target));
       if (!StatementTimeoutGiven(target)) {
         *sql << "SET statement_timeout = " + std::to_string(kWaitSeconds * 1000);
       }

@@ -1,12 +1,13 @@
 #include "records/target.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "records/postgres_client.h"
+#include "records/store.h"
 
 namespace records {
 namespace {
@@ -194,16 +195,21 @@ std::string ParseFailure(const char* message, NameSource source) {
 
 struct ParsedOptions {
   PQconninfoOption* options = nullptr;
-  ~ParsedOptions() { PQconninfoFree(options); }
+  ~ParsedOptions() { postgres_client::ConninfoFree(options); }
 };
 
 std::string ParsePostgres(std::string_view text, NameSource source, Target& target) {
   const std::string name(text);
   char* error = nullptr;
-  ParsedOptions parsed{PQconninfoParse(name.c_str(), &error)};
+  ParsedOptions parsed;
+  try {
+    parsed.options = postgres_client::ConninfoParse(name.c_str(), &error);
+  } catch (const StoreError& failure) {
+    return failure.what();  // no PostgreSQL client on this system
+  }
   if (parsed.options == nullptr) {
     std::string reason = ParseFailure(error != nullptr ? error : "out of memory", source);
-    PQfreemem(error);
+    postgres_client::FreeMemory(error);
     return reason;
   }
   for (const PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
@@ -219,8 +225,9 @@ std::string ParsePostgres(std::string_view text, NameSource source, Target& targ
 
 // The options libpq reads from a name, freed with the object.
 struct ParsedName {
-  explicit ParsedName(const std::string& name) : options(PQconninfoParse(name.c_str(), nullptr)) {}
-  ~ParsedName() { PQconninfoFree(options); }
+  explicit ParsedName(const std::string& name)
+      : options(postgres_client::ConninfoParse(name.c_str(), nullptr)) {}
+  ~ParsedName() { postgres_client::ConninfoFree(options); }
   ParsedName(const ParsedName&) = delete;
   ParsedName& operator=(const ParsedName&) = delete;
   template <typename Visit>

@@ -15,6 +15,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import random
 import resource
 import shutil
@@ -171,6 +172,24 @@ class RecordsRuns(unittest.TestCase):
         commands = run(RECORDS, "--help").stdout
         for command in ("list", "show", "history", "export", "report", "import"):
             self.assertIn(f"\n  {command} ", commands)
+
+    def test_the_postgresql_client_is_loaded_only_for_a_postgresql_store(self):
+        # The dynamic loader names every library it loads (LD_DEBUG=files).
+        def loaded(*args):
+            result = run(RECORDS, *args, env=environment(LD_DEBUG="files"))
+            names = set(re.findall(r"file=(\S+)", result.stderr))
+            return result.returncode, names
+        sqlite_store = self.stores.sqlite()
+        self.assertEqual(check(target=sqlite_store).returncode, 0)
+        status, names = loaded("--records", sqlite_store, "history", "VX0001")
+        self.assertEqual(status, 0)
+        self.assertTrue(any(name.startswith("libsqlite3") for name in names), names)
+        self.assertFalse([name for name in names if "libpq" in name or "postgresql" in name])
+        # A server that is not there: the client is loaded, the store refused.
+        status, names = loaded("--records", "postgresql://nobody@/none?host=" + self.stores.dir,
+                               "list")
+        self.assertEqual(status, 4)
+        self.assertTrue(any(name.startswith("libpq") for name in names), names)
 
     def test_every_command_answers_the_same_on_both_engines(self):
         targets = {"sqlite": self.stores.sqlite(), "postgresql": self.stores.postgresql()}
