@@ -53,12 +53,14 @@ void BM_SimulatedCardVirtualClock(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatedCardVirtualClock);
 
-// A card with every fault, three signal inputs and noise: its track-and-hold
-// works out the selected input once a conversion.
+// A card with each of the eight kinds of fault, three signal inputs and
+// noise: its track-and-hold works out the selected input once a conversion.
 sim::BenchSetup FaultySetup() {
   sim::BenchSetup setup = sim::BenchSetup::Default();
   sim::CardSetup& card = setup.cards[0];
   card.faults.digital_output_stuck = {{3, 1}};
+  card.faults.digital_input_stuck = {{6, 0}};
+  card.faults.digital_shorted = {{1, 2}};
   card.faults.dac_bit_stuck = {{5, 0}};
   card.faults.input_open = {5};
   card.faults.inputs_shorted = {{1, 2}};
