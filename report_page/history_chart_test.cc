@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
+#include <vector>
 
 #include "report_page/history_page.h"
 
@@ -29,22 +30,35 @@ std::string OffsetPanel(const std::string& svg) {
   return svg.substr(begin, end - begin);
 }
 
+// Read by hand rather than with std::regex, whose code GCC 12 warns about
+// (-Wmaybe-uninitialized) in the sanitizers' optimised build.
 std::vector<double> DotXs(const std::string& part) {
   std::vector<double> xs;
-  const std::regex dot("<circle cx=\"([0-9.]+)\"");
-  for (auto it = std::sregex_iterator(part.begin(), part.end(), dot); it != std::sregex_iterator();
-       ++it) {
-    xs.push_back(std::stod((*it)[1]));
+  const std::string dot = "<circle cx=\"";
+  for (size_t at = part.find(dot); at != std::string::npos; at = part.find(dot, at + 1)) {
+    const size_t begin = at + dot.size();
+    const size_t end = part.find_first_not_of("0123456789.", begin);
+    if (end != begin && end != std::string::npos && part[end] == '"') {
+      xs.push_back(std::stod(part.substr(begin, end - begin)));
+    }
   }
   return xs;
 }
 
+// The texts of the form >YYYY-MM-DD</text>.
 std::vector<std::string> Dates(const std::string& part) {
   std::vector<std::string> dates;
-  const std::regex date(">([0-9]{4}-[0-9]{2}-[0-9]{2})</text>");
-  for (auto it = std::sregex_iterator(part.begin(), part.end(), date); it != std::sregex_iterator();
-       ++it) {
-    dates.push_back((*it)[1]);
+  const std::string close = "</text>";
+  const std::string form = ">0000-00-00";
+  for (size_t at = part.find(close); at != std::string::npos; at = part.find(close, at + 1)) {
+    if (at < form.size()) continue;
+    const std::string text = part.substr(at - form.size(), form.size());
+    bool matches = true;
+    for (size_t i = 0; i < form.size(); ++i) {
+      const bool digit = text[i] >= '0' && text[i] <= '9';
+      matches = matches && (form[i] == '0' ? digit : text[i] == form[i]);
+    }
+    if (matches) dates.push_back(text.substr(1));
   }
   return dates;
 }
