@@ -26,6 +26,24 @@ EXAMPLE = os.path.join(TOP, "aiocheck", "examples", "default-bench.toml")
 EPERM = 1
 
 
+# On a host so busy that no block of conversions ran undisturbed, a run does
+# not judge the conversion time and its verdict says so last among what it
+# did not cover. These tests are not about the host: that note is dropped
+# before a verdict is compared.
+BUSY_HOST = "check 6 not judged (the host never let a block run undisturbed)"
+
+
+def verdict(output):
+    """The verdict that ends a run's text report (str or bytes), its wrapped
+    lines joined, without the busy host's note."""
+    if isinstance(output, bytes):
+        output = output.decode()
+    lines = output.splitlines()
+    start = max(i for i, line in enumerate(lines) if line.startswith("verdict: "))
+    text = " ".join(line.strip() for line in lines[start:])
+    return text.replace("; not complete: " + BUSY_HOST, "").replace("; " + BUSY_HOST, "")
+
+
 def run(program, *args, env=None):
     return subprocess.run([program, *args], capture_output=True, text=True, timeout=30,
                           stdin=subprocess.DEVNULL, env=env)
@@ -98,8 +116,7 @@ class AiocheckRuns(unittest.TestCase):
         result = run(SIM, "--expect", self.relaxed_example(), "--json", self.path("r.json"),
                      "--plot", self.path("p.svg"), "--port-log", self.path("log"))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        lines = result.stdout.splitlines()
-        self.assertEqual(lines[-1], "verdict: PASS")
+        self.assertEqual(verdict(result.stdout), "verdict: PASS")
         self.assertEqual(result.stderr, "")  # no progress bar without a terminal
         with open(self.path("r.json")) as file:
             report = json.load(file)
@@ -134,7 +151,7 @@ class AiocheckRuns(unittest.TestCase):
         self.assertIn("FAIL  ", rows["3"])
         self.assertIn("bit 2 shorted to bit 5", rows["3"])
         self.assertIn("D/A output bit 6 stuck at 0", rows["4"])
-        self.assertEqual(result.stdout.splitlines()[-1], "verdict: FAIL (checks 3, 4)")
+        self.assertEqual(verdict(result.stdout), "verdict: FAIL (checks 3, 4)")
         with open(self.path("r.json")) as file:
             report = json.load(file)
         self.assertEqual(report["verdict"], "FAIL")
@@ -314,7 +331,7 @@ class AiocheckRuns(unittest.TestCase):
                     self.assertEqual(ElementTree.fromstring(result.stdout).tag,
                                      "{http://www.w3.org/2000/svg}svg")
                 # The text report goes to standard error instead.
-                self.assertEqual(result.stderr.splitlines()[-1], "verdict: PASS")
+                self.assertEqual(verdict(result.stderr), "verdict: PASS")
         # Standard output on a full device: the check stands, the file is lost.
         for bench, status in (("", 2), (self.faulty_bench(), 1)):
             with self.subTest(bench=bench), open("/dev/full", "w") as full:
@@ -377,9 +394,9 @@ class AiocheckRuns(unittest.TestCase):
         self.assertNotIn(b"<?xml", result.stdout)
         # Without --expect the inputs are listed, not judged: the PASS says
         # so, and so does the page's banner.
-        self.assertEqual(result.stderr.splitlines()[-1],
-                         b"verdict: PASS; not complete: check 5 not judged against voltages"
-                         b" (no --expect)")
+        self.assertEqual(verdict(result.stderr),
+                         "verdict: PASS; not complete: check 5 not judged against voltages"
+                         " (no --expect)")
         self.assertIn(b"Every check that ran passed.", result.stdout)
         self.assertNotIn(b"Every check passed.", result.stdout)
         self.assertIn(b"Not complete: check 5 not judged against voltages (no --expect)",
@@ -392,9 +409,8 @@ class AiocheckRuns(unittest.TestCase):
                              "--json", self.path("r.json"), *extra)
                 self.assertEqual(result.returncode, status, result.stdout + result.stderr)
                 lines = result.stdout.splitlines()
-                verdict = lines.index(next(l for l in lines if l.startswith("verdict: ")))
                 self.assertEqual(
-                    " ".join(l.strip() for l in lines[verdict:]),
+                    verdict(result.stdout),
                     "verdict: PASS; not complete: check 3 not run (--no-digital-loopback);"
                     " check 4 not run (--dac-input 0); check 5 not judged against voltages"
                     " (no --expect)")
@@ -403,7 +419,8 @@ class AiocheckRuns(unittest.TestCase):
                     report = json.load(file)
                 self.assertEqual(report["verdict"], "PASS")
                 self.assertFalse(report["complete"])
-                self.assertEqual([o["check"] for o in report["not_complete"]], [3, 4, 5])
+                self.assertEqual([o["check"] for o in report["not_complete"]
+                                  if o["text"] != BUSY_HOST[len("check 6 "):]], [3, 4, 5])
 
     def test_signal_while_an_output_is_blocked(self):
         # Standard output is a pipe nobody reads: the plot (far more than a
