@@ -134,6 +134,18 @@ void Checks(std::string& out, const cr::Report& report) {
   out += "</tbody></table></div>\n</section>\n";
 }
 
+// A status cell: within, over or under its limit, or a fault; its class
+// names which for the style sheet (red but for within).
+std::string JudgedCell(Word word) {
+  const char* kind = word == Word::kWithin  ? "within"
+                     : word == Word::kUnder ? "under"
+                     : word == Word::kFault ? "fault"
+                                            : "over";
+  std::string cell;
+  Append(cell, {"<td class=\"", kind, "\">", Say(word), "</td>"});
+  return cell;
+}
+
 // A figure against its limit, compared as shown (to the decimals shown), so
 // a value that only touches its limit is within it.
 // uncertainty: the value's expanded uncertainty, shown after it as
@@ -147,9 +159,9 @@ void FigureRow(std::string& out, Word name, std::optional<double> value,
   if (limit) {
     const double shown = std::abs(std::stod(Figure(value, format)));
     const double shown_limit = std::stod(Figure(limit, format));
-    const bool within = shown <= shown_limit;
-    judged = std::string("<td class=\"") + (within ? "within" : "over") + "\">" +
-             S(within ? Word::kWithin : Word::kOver) + "</td>";
+    judged = JudgedCell(shown <= shown_limit ? Word::kWithin
+                        : *value < 0         ? Word::kUnder
+                                             : Word::kOver);
     // A signed figure's limit holds on both sides of zero.
     const bool signed_figure = std::string_view(format).starts_with("%+");
     const std::string magnitude = signed_figure ? "%" + std::string(format + 2) : format;
@@ -226,13 +238,14 @@ void InputTable(std::string& out, const cr::Inputs& inputs, size_t from, size_t 
     } else if (expected && volts) {
       deviation = Figure(*volts - *expected, "%+.4f");
       if (r.uncertainty_volts) deviation += " \u00B1 " + Figure(r.uncertainty_volts, "%.4f");
-      const bool within = !faulty && tolerance && std::abs(*volts - *expected) <= *tolerance;
-      status.clear();
-      Append(status, {"<td class=\"", within ? "within" : "over", "\">",
-                      Say(within ? Word::kWithin : Word::kOver), "</td>"});
+      // Where the reading lies; a named fault (a short, a moving input)
+      // whose reading happens to lie within says so instead.
+      const bool within = tolerance && std::abs(*volts - *expected) <= *tolerance;
+      status = JudgedCell(within               ? (faulty ? Word::kFault : Word::kWithin)
+                          : *volts < *expected ? Word::kUnder
+                                               : Word::kOver);
     } else if (faulty) {
-      status.clear();
-      Append(status, {"<td class=\"over\">", Say(Word::kOver), "</td>"});
+      status = JudgedCell(Word::kFault);
     }
     Append(out, {"<tr><td class=\"num\">", Figure(Number(input), "%.0f"), "</td><td class=\"num\">",
                  Figure(expected, "%.3f"), "</td><td class=\"num\">", Figure(volts, "%.3f"),
@@ -326,7 +339,7 @@ std::string DriftNotes(const std::vector<DriftFlag>& drift) {
                  " ",
                  unit,
                  " (",
-                 Say(Word::kCheckId),
+                 Say(Word::kCheckInText),
                  " ",
                  std::to_string(d.oldest_id),
                  " &#8594; ",
@@ -336,7 +349,7 @@ std::string DriftNotes(const std::vector<DriftFlag>& drift) {
                  " ",
                  unit,
                  "; ",
-                 Say(Word::kLimit),
+                 Say(Word::kLimitInText),
                  " ",
                  Figure(d.limit, "%.3f"),
                  ")</p>\n"});

@@ -48,5 +48,65 @@ TEST(CheckPage, CardThatNeverAnsweredHasNoSerialAndNoFigures) {
   EXPECT_NE(page.find("No records are available"), std::string::npos);
 }
 
+// The status words say where a reading lies: "under" below its limit or
+// its expected voltage, "over" above, "within" otherwise; a named fault
+// whose reading lies within says "fault".
+TEST(CheckPage, StatusWordsSayWhereTheReadingLies) {
+  check_report::Report report;
+  report.verdict = "FAIL";
+  report.memory.emplace();
+  report.transfer.emplace();
+  report.transfer->follows = true;
+  report.transfer->offset_codes = -6.0;  // limit 4: under
+  report.transfer->gain_percent = 0.75;  // limit 0.5: over
+  report.transfer->inl_codes = -0.5;     // limit 2: within
+  report.limits.offset_codes = 4;
+  report.limits.gain_percent = 0.5;
+  report.limits.inl_codes = 2;
+  report.inputs.emplace();
+  report.inputs->tolerance = 0.01;
+  report.inputs->judged = true;
+  const double readings[][2] = {{1.0, 0.95}, {2.0, 2.05}, {3.0, 3.001}, {4.0, 4.002}};
+  int64_t input = 1;
+  for (const auto& r : readings) {
+    check_report::InputReading reading;
+    reading.input = input++;
+    reading.expected = r[0];
+    reading.volts = r[1];
+    report.inputs->readings.push_back(reading);
+  }
+  check_report::InputFault moving;
+  moving.kind = "moving";
+  moving.input = 4;
+  report.inputs->faults.push_back(moving);
+  const std::string page = CheckPage(report, {}, {});
+  const auto row_status = [&page](const std::string& start) {
+    const size_t row = page.find(start);
+    if (row == std::string::npos) return std::string("no row ") + start;
+    const size_t end = page.find("</tr>", row);
+    const size_t cell = page.rfind("<td class=\"", end);
+    return page.substr(cell, end - cell);
+  };
+  EXPECT_EQ(row_status("<tr><td>Offset"), "<td class=\"under\">under</td>");
+  EXPECT_EQ(row_status("<tr><td>Gain"), "<td class=\"over\">over</td>");
+  EXPECT_EQ(row_status("<tr><td>INL"), "<td class=\"within\">within</td>");
+  const std::string cells[] = {"<td class=\"under\">under</td>", "<td class=\"over\">over</td>",
+                               "<td class=\"within\">within</td>",
+                               "<td class=\"fault\">fault</td>"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(row_status("<tr><td class=\"num\">" + std::to_string(i + 1) +
+                         "</td><td class=\"num\">" + std::to_string(i + 1) + ".000"),
+              cells[i])
+        << "input " << i + 1;
+  }
+}
+
+// Inside a sentence the page's words are in lower case.
+TEST(CheckPage, DriftNotesAreInSentenceCase) {
+  const std::string notes = DriftNotes({{"offset", "codes", 1, 12, 0.25, 3.0, 2.75, 4.0}});
+  EXPECT_NE(notes.find("(check 1 &#8594; 12, +2.750 codes; limit 4.000)"), std::string::npos)
+      << notes;
+}
+
 }  // namespace
 }  // namespace report_page

@@ -34,7 +34,7 @@ td.when .time { white-space: nowrap; }
 td.name { min-width: 9em; overflow-wrap: anywhere; }
 table + table, .wide + .wide, .wide + .note, .note + .wide { margin-top: 0.4rem; }
 td.PASS, td.within { color: #1a7f37; font-weight: bold; }
-td.FAIL, td.over { color: #b42318; font-weight: bold; }
+td.FAIL, td.over, td.under, td.fault { color: #b42318; font-weight: bold; }
 td.SKIP, td.LIST { color: #555; font-weight: bold; }
 .pair { display: grid; grid-template-columns: 1fr 1fr; gap: 1rem; align-items: start; }
 .pair > * { min-width: 0; }
@@ -53,6 +53,17 @@ figcaption { font-size: 0.85em; color: #333; }
   main { padding: 0.5rem; }
   .facts { grid-template-columns: max-content 1fr; }
   .pair, .halves { grid-template-columns: 1fr; }
+  /* Every column in sight: figures wrap at their spaces, headings anywhere. */
+  td.num { white-space: normal; }
+  th { overflow-wrap: anywhere; }
+  th, td { padding: 0.1rem 0.2rem; }
+  /* A table too wide for the screen: each row a block of labelled cells. */
+  table.stack thead { display: none; }
+  table.stack tr { display: block; border: 1px solid #bbb; margin-bottom: 0.4rem; }
+  table.stack td { display: flex; justify-content: space-between; gap: 1rem; border: 0;
+                   border-bottom: 1px solid #eee; text-align: right; }
+  table.stack td::before { content: attr(data-label); font-weight: bold; color: #111;
+                           text-align: left; }
   .verdict .word { font-size: 2.25rem; }
 }
 @page { size: A4; margin: 10mm 12mm 13mm; }

@@ -44,6 +44,7 @@ enum class Word {
   kFigure,
   kValue,
   kLimit,
+  kLimitInText,  // inside a sentence
   kOffset,
   kGain,
   kInl,
@@ -55,6 +56,8 @@ enum class Word {
   kDeviation,
   kWithin,
   kOver,
+  kUnder,
+  kFault,
   kCodes,
   kPercent,
   kMicroseconds,
@@ -79,6 +82,7 @@ enum class Word {
   kHistoryChecks,
   kHistoryCharts,
   kCheckId,
+  kCheckInText,  // inside a sentence
   kPass,
   kFail,
   kPageNumber,  // "page" 2 "of" 3, in the sheet's margin

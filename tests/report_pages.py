@@ -150,10 +150,14 @@ class ReportPages(unittest.TestCase):
                 self.assertIn(text, printed)
         tidy = subprocess.run(["tidy", "-errors", "-quiet", page], capture_output=True, text=True)
         self.assertNotIn("Error:", tidy.stdout + tidy.stderr)
-        # A phone: the page fits its width; wide tables scroll in their box.
+        # A phone: the page fits its width and so does every table, each
+        # column in sight without scrolling sideways (wrapped or stacked).
         browser.load(page, width=PHONE_WIDTH, height=800)
         self.assertLessEqual(browser.evaluate("document.documentElement.scrollWidth"),
                              PHONE_WIDTH)
+        self.assertEqual(browser.evaluate(
+            "Array.from(document.querySelectorAll('table')).filter("
+            "(t) => t.parentElement.scrollWidth > t.parentElement.clientWidth).length"), 0, page)
         return facts
 
     def test_checked_cards(self):
