@@ -21,7 +21,9 @@ items 1 to 4 (to the first frame that shows the item), a frame of each item
 (the mean over the frames of 1.5 s), each item's stop key to the menu (item
 3 stops by itself: its window's end to the menu), Ctrl+L on the menu. The
 terminal answers position requests at once, so every frame ends with its
-request and the output is cut into frames there. Each terminal type runs on
+request and the output is cut into frames there; a stop key is typed while
+the program waits for an answer, which is kept back until it has read the
+key, so the frames after it are the key's alone. Each terminal type runs on
 a screen that erases the way the type says (bce or its own colours). A
 benchmark: it prints figures and fails only when a program does not react.
 
@@ -186,6 +188,7 @@ class Frames:
         self.t = t
         self.pending = b""
         self.frames = []  # (bytes, cells after, cursor after)
+        self.hold = False  # answers kept back until release()
 
     def pump(self, seconds):
         end = time.monotonic() + seconds
@@ -203,7 +206,8 @@ class Frames:
                 cut = self.pending.index(REQUEST) + len(REQUEST)
                 frame, self.pending = self.pending[:cut], self.pending[cut:]
                 self.t.stream.feed(frame)
-                self.t._answer()
+                if not self.hold:
+                    self.t._answer()
                 c = self.t.screen.cursor
                 self.frames.append((len(frame), cells(self.t), (c.y, c.x)))
 
@@ -223,9 +227,36 @@ class Frames:
                 return
         raise SystemExit("the program never came to rest")
 
+    def key_in_a_frame_gap(self, key):
+        """Types key while the program waits for the answer to its last
+        frame's request, so the frames after it are the key's alone: the
+        answer is kept back until the program has read the key."""
+        self.hold = True
+        count = len(self.frames)
+        self.until(lambda t: len(self.frames) > count)
+        start = self.state()
+        read = read_bytes(self.t.pid)
+        os.write(self.t.master, key)
+        self.until(lambda t: read_bytes(t.pid) > read)
+        # A port loop reads the terminal for the answer, and so the key,
+        # before the loop looks at its keys: a moment for the loop to see it.
+        self.pump(0.05)
+        self.hold = False
+        self.t._answer()
+        return start
+
     def state(self):
         c = self.t.screen.cursor
         return len(self.frames), cells(self.t), (c.y, c.x)
+
+
+def read_bytes(pid):
+    """What the process has read so far (rchar)."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    return 0
 
 
 class Bench:
@@ -316,9 +347,7 @@ def aiotest(build, bench):
             if item != "3":
                 bench.frames_of(f"item {item} frames", f)
             if stop:
-                f.pump(0.05)
-                start = f.state()
-                os.write(t.master, stop)
+                start = f.key_in_a_frame_gap(stop)
                 if stopped:
                     f.until(stopped)
                     f.rest()

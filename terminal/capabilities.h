@@ -20,6 +20,7 @@ struct Capabilities {
   std::string lines_up;        // ind: at the bottom row, everything up one row
   std::string lines_down;      // ri: at the top row, everything down one row
   std::string bell_sound;      // bel
+  std::string move_left;       // cub1: one column left
   // Strings with parameters, in terminfo's notation (%p1%d ...); the writer
   // fills them in. Empty where the terminal has none.
   std::string move_to;         // cup: row, column from 0
@@ -29,13 +30,17 @@ struct Capabilities {
   // bce: an erase paints the background colour in force; without it an
   // erase leaves the terminal's default background.
   bool erase_in_colour = false;
+  // Attributes that do not show on a blank (bold: a brighter foreground),
+  // so a blank that has them is what an erase with them in force leaves.
+  uint32_t blank_attributes = 0;
   // am without xenl: writing the bottom right cell scrolls the screen.
   bool last_cell_scrolls = false;
 
   // Appends the bytes that put the attributes and colour pair attr, pair in
   // force, composed from what was sent before (the terminal library keeps
   // that record). The writer calls it only on a change and after an
-  // attribute reset, which it also reports with attr 0, pair 0.
+  // attribute reset, which it reports with attr 0, pair 0 and out null: the
+  // record follows, nothing is appended.
   void (*set_style)(uint32_t attr, int16_t pair, std::string* out) = nullptr;
 };
 

@@ -6,6 +6,12 @@
 #include "terminal/terminfo.h"
 
 namespace terminal {
+namespace {
+
+// A step left costs no more than this in all, or a column move is sent.
+constexpr size_t kFewBytes = 3;
+
+}  // namespace
 
 ScreenWriter::ScreenWriter(const Capabilities& capabilities, Palette& palette)
     : caps_(capabilities), palette_(palette) {
@@ -28,7 +34,7 @@ void ScreenWriter::SetStyle(uint32_t attr, int16_t pair) {
 void ScreenWriter::ResetStyle() {
   Append(caps_.attributes_off);
   Append(caps_.colours_off);
-  caps_.set_style(0, 0, &out_);
+  caps_.set_style(0, 0, nullptr);
   style_attr_ = 0;
   style_pair_ = 0;
 }
@@ -38,9 +44,16 @@ void ScreenWriter::Move(int row, int col) {
 }
 
 // The cheapest way there of a few: nothing, writing again the few cells in
-// between when they show in the colours in force, a column move, a move.
+// between when they show in the colours in force, a step or two left, a
+// column move, a move.
 void ScreenWriter::MoveTo(int row, int col) {
   if (row == cursor_row_ && col == cursor_col_) return;
+  if (row == cursor_row_ && col < cursor_col_ && !caps_.move_left.empty() &&
+      static_cast<size_t>(cursor_col_ - col) * caps_.move_left.size() <= kFewBytes) {
+    for (int x = col; x < cursor_col_; ++x) Append(caps_.move_left);
+    cursor_col_ = col;
+    return;
+  }
   if (row == cursor_row_ && row < kRows && col > cursor_col_ && col - cursor_col_ <= 4) {
     bool same = true;
     for (int x = cursor_col_; x < col; ++x) {
@@ -133,10 +146,12 @@ Look ScreenWriter::ErasedLook() {
 
 // Where erases paint the colours in force, an erase to the end of a row
 // leaves blanks in whatever colours are set: those of the blanks the row
-// ends in, when they have no attribute an erase would not paint.
+// ends in, when they have no attribute that would show on a blank.
 Look ScreenWriter::RowErasedLook(int row, const Look& erased) const {
   const Look& tail = wanted_[row][kColumns - 1];
-  if (caps_.erase_in_colour && tail.ch == U' ' && tail.attr == 0) return tail;
+  if (caps_.erase_in_colour && tail.ch == U' ' && (tail.attr & ~caps_.blank_attributes) == 0) {
+    return tail;
+  }
   return erased;
 }
 
@@ -155,13 +170,30 @@ int ScreenWriter::FirstChange(int row) const {
 
 // The cells from col on that must be written: those that differ from what
 // the terminal shows, or (after an erase) from what the erase leaves.
-int ScreenWriter::ToWrite(int row, int col, const Look* erased) const {
+int ScreenWriter::ToWrite(int row, int col, const Look* erased, int end) const {
   int n = 0;
-  for (int x = col; x < kColumns; ++x) {
+  for (int x = col; x < end; ++x) {
     const Look& now = erased != nullptr ? *erased : shown_[row][x];
     n += !Skipped(row, x) && now != wanted_[row][x];
   }
   return n;
+}
+
+// The first column of the blanks in look that the row ends in (kColumns:
+// it ends in another cell).
+int ScreenWriter::TailStart(int row, const Look& look) const {
+  int x = kColumns;
+  while (x > 0 && wanted_[row][x - 1] == look) --x;
+  return x;
+}
+
+// The row, drawn or not, is blanks in look all along.
+bool ScreenWriter::BlankRow(int row, bool drawn, const Look& look) const {
+  const auto& cells = drawn ? wanted_[row] : shown_[row];
+  for (const Look& cell : cells) {
+    if (cell != look) return false;
+  }
+  return true;
 }
 
 void ScreenWriter::Erase(int row, int col, const Look& erased, const std::string& how,
@@ -192,52 +224,116 @@ void ScreenWriter::Frame(platform::ScreenBuffer& screen, bool whole_screen) {
     for (int x = 0; x < kColumns; ++x) wanted_[r][x] = palette_.For(screen.At(x + 1, r + top_));
   }
   // A row's changed cells from its first change on, or the terminal's own
-  // erase from there and the cells it does not leave right, whichever
-  // sends fewer bytes; and the same for the rest of the screen at once.
+  // erase to the end of the row and the cells it does not leave right,
+  // whichever sends fewer bytes: an erase from the first change, or one
+  // where the row's trailing blanks begin, the cells before them written.
+  // The same for the rest of the screen at once, from the first changed row
+  // or from the trailing blanks of a row below which every row is blank.
   const Look erased = ErasedLook();
+  const int erase_line = static_cast<int>(caps_.erase_line.size());
   std::array<int, kRows> first{};
+  std::array<int, kRows> cost{};
   std::array<Look, kRows> row_erased{};
-  std::array<bool, kRows> erase_row{};
-  int by_rows = 0;  // what the rows cost, each its cheaper way
+  std::array<int, kRows> erase_at{};  // the column erased from; kColumns: none
+  int by_rows = 0;                    // what the rows cost, each its cheaper way
   int below_from = -1;
   for (int r = 0; r < rows; ++r) {
     first[r] = drawn[r] ? FirstChange(r) : kColumns;
+    erase_at[r] = kColumns;
+    cost[r] = 0;
     if (first[r] == kColumns) continue;
     if (below_from < 0) below_from = r;
-    const int cells = ToWrite(r, first[r], nullptr);
+    cost[r] = ToWrite(r, first[r], nullptr);
     row_erased[r] = RowErasedLook(r, erased);
-    const int erasing = caps_.erase_line.empty() ? cells + 1
-                                                 : static_cast<int>(caps_.erase_line.size()) +
-                                                       ToWrite(r, first[r], &row_erased[r]);
-    erase_row[r] = erasing < cells;
-    by_rows += std::min(cells, erasing);
+    if (caps_.erase_line.empty()) {
+      by_rows += cost[r];
+      continue;
+    }
+    const int from_first = erase_line + ToWrite(r, first[r], &row_erased[r]);
+    if (from_first < cost[r]) {
+      cost[r] = from_first;
+      erase_at[r] = first[r];
+    }
+    const int tail = TailStart(r, row_erased[r]);
+    if (tail > first[r] && tail < kColumns) {
+      const int from_tail = ToWrite(r, first[r], nullptr, tail) + erase_line;
+      // On a tie with an erase from the first change, the one that leaves
+      // the cells before it in their own colours sets colours once less.
+      const bool better = from_tail < cost[r] || (from_tail == cost[r] && erase_at[r] == first[r]);
+      if (better && ToWrite(r, tail, nullptr) > 0) {
+        cost[r] = from_tail;
+        erase_at[r] = tail;
+      }
+    }
+    by_rows += cost[r];
   }
   // Below the screen the terminal's own colours stay.
-  bool erase_below =
-      below_from >= 0 && !caps_.erase_below.empty() && (size_.rows <= kRows || erased.pair == 0);
+  const bool may_erase_below = !caps_.erase_below.empty() && below_from >= 0;
+  bool erase_below = may_erase_below && (size_.rows <= kRows || erased.pair == 0);
   if (erase_below) {
-    int cost = static_cast<int>(caps_.erase_below.size());
+    int below = static_cast<int>(caps_.erase_below.size());
     for (int r = below_from; r < rows && erase_below; ++r) {
       erase_below = drawn[r] || r == below_from;
-      cost += ToWrite(r, r == below_from ? first[r] : 0, &erased);
+      below += ToWrite(r, r == below_from ? first[r] : 0, &erased);
     }
-    erase_below = erase_below && cost < by_rows;
+    erase_below = erase_below && below < by_rows;
+  }
+  // The other way: the row whose trailing blanks the erase starts at, with
+  // nothing but such blanks below it; the rows above it go their own way.
+  int tail_row = -1;
+  int tail_col = kColumns;
+  if (may_erase_below && !erase_below) {
+    int saved = 0;
+    int rows_cost = 0;
+    for (int r = rows - 1; r >= below_from; --r) {
+      rows_cost += cost[r];
+      if (first[r] == kColumns) {
+        continue;
+      }
+      const Look& look = row_erased[r];
+      if (size_.rows > kRows && look.pair != 0) break;
+      const int tail = TailStart(r, look);
+      bool blank_below = tail < kColumns;
+      for (int b = r + 1; b < rows && blank_below; ++b) blank_below = BlankRow(b, drawn[b], look);
+      if (!blank_below) continue;
+      const int erasing = ToWrite(r, first[r], nullptr, std::max(tail, first[r])) +
+                          static_cast<int>(caps_.erase_below.size());
+      if (rows_cost - erasing > saved) {
+        saved = rows_cost - erasing;
+        tail_row = r;
+        tail_col = std::max(tail, first[r]);
+      }
+    }
   }
   for (int r = 0; r < rows; ++r) {
     if (first[r] == kColumns) continue;
     if (erase_below && r == below_from) {
       Erase(r, first[r], erased, caps_.erase_below, rows - 1);
-    } else if (erase_row[r] && !(erase_below && r > below_from)) {
+    } else if (erase_below && r > below_from) {
+      // erased with the rest of the screen
+    } else if (r == tail_row) {
+      WriteCells(r, first[r], tail_col);
+      Erase(r, tail_col, row_erased[r], caps_.erase_below, rows - 1);
+      break;  // every row below is the blanks just erased
+    } else if (erase_at[r] == first[r]) {
       Erase(r, first[r], row_erased[r], caps_.erase_line, r);
+    } else if (erase_at[r] < kColumns) {
+      WriteCells(r, first[r], erase_at[r]);
+      Erase(r, erase_at[r], row_erased[r], caps_.erase_line, r);
     }
-    for (int x = first[r]; x < kColumns; ++x) {
-      if (Skipped(r, x) || shown_[r][x] == wanted_[r][x]) continue;
-      MoveTo(r, x);
-      Put(r, x, wanted_[r][x]);
-    }
+    WriteCells(r, first[r], kColumns);
   }
   screen.ClearDirty();
   MoveTo(screen.cursor_y() - top_, std::min(screen.cursor_x(), kColumns) - 1);
+}
+
+// The cells from col to end that the terminal does not show as wanted.
+void ScreenWriter::WriteCells(int row, int col, int end) {
+  for (int x = col; x < end; ++x) {
+    if (Skipped(row, x) || shown_[row][x] == wanted_[row][x]) continue;
+    MoveTo(row, x);
+    Put(row, x, wanted_[row][x]);
+  }
 }
 
 void ScreenWriter::Notice(const char* const* lines, int count) {

@@ -69,7 +69,10 @@ class ScreenWriter {
   Look RowErasedLook(int row, const Look& erased) const;
   bool Skipped(int row, int col) const;
   int FirstChange(int row) const;
-  int ToWrite(int row, int col, const Look* erased) const;
+  int ToWrite(int row, int col, const Look* erased, int end = kColumns) const;
+  int TailStart(int row, const Look& look) const;
+  bool BlankRow(int row, bool drawn, const Look& look) const;
+  void WriteCells(int row, int col, int end);
   void Erase(int row, int col, const Look& erased, const std::string& how, int last_row);
 
   const Capabilities& caps_;

@@ -28,7 +28,7 @@ Capabilities Named(bool erase_in_colour) {
   caps.set_region = "<csr %p1%d,%p2%d>";
   caps.erase_in_colour = erase_in_colour;
   caps.set_style = [](uint32_t attr, int16_t pair, std::string* out) {
-    *out += "<S" + std::to_string(attr) + "," + std::to_string(pair) + ">";
+    if (out != nullptr) *out += "<S" + std::to_string(attr) + "," + std::to_string(pair) + ">";
   };
   return caps;
 }
@@ -168,7 +168,7 @@ TEST_F(ScreenWriterTest, AWholeFrameErasesInGreyWhereTheTerminalPaintsErases) {
   screen_.MoveCursor(3, 2);
   screen_.Put("Hi");
   EXPECT_EQ(Frame(true),
-            "<sgr0><op><S0,0><csr 0,24><S0,57><clear>"  // grey on black is pair 57
+            "<sgr0><op><csr 0,24><S0,57><clear>"  // grey on black is pair 57
             "<cup 1,2>Hi");
 }
 
@@ -207,6 +207,27 @@ TEST_F(ScreenWriterTest, OnlyTheChangedCellsGoOutWithTheCheapestMove) {
   }
 }
 
+TEST_F(ScreenWriterTest, AStepOrTwoLeftGoesAsTheTerminalsStepLeft) {
+  caps_.move_left = "\b";
+  screen_.MoveCursor(1, 1);
+  screen_.Put("abcdefghij");
+  Frame(true);
+  struct Step {
+    int write_at, cursor_at;
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {5, 4, "<hpa 4>E\b\b"},     // two steps back to the cursor
+      {9, 4, "<hpa 8>I<hpa 3>"},  // six steps: a column move
+  };
+  for (const Step& step : steps) {
+    screen_.MoveCursor(step.write_at, 1);
+    screen_.Put(std::string(1, static_cast<char>('A' + step.write_at - 1)));
+    screen_.MoveCursor(step.cursor_at, 1);
+    EXPECT_EQ(Frame(), step.bytes);
+  }
+}
+
 TEST_F(ScreenWriterTest, AColourChangeOnlyWhereTheOneInForceIsWrong) {
   Frame(true);
   screen_.MoveCursor(1, 3);
@@ -240,7 +261,7 @@ TEST_F(ScreenWriterTest, ATerminalOfTwentyFourRowsFollowsTheCursor) {
   screen_.MoveCursor(1, 25);
   screen_.Put("z");
   // The rows move up one; the screen's row 25 comes in on the last row.
-  EXPECT_EQ(Frame(), "<cup 23,0><ind><el>z");
+  EXPECT_EQ(Frame(), "<cup 23,0><ind>z<el>");
   EXPECT_EQ(writer_.top(), 2);
 }
 
@@ -258,7 +279,7 @@ TEST_F(ScreenWriterTest, TheNoticeIsCutAtTheTerminalsWidth) {
   const char* lines[] = {"Terminal too small", "Needs", "third", "fourth"};
   writer_.Notice(lines, 4);
   EXPECT_EQ(writer_.bytes(),
-            "<sgr0><op><S0,0><csr 0,2><clear><cup 0,0>Terminal t<cup 1,0>Needs<cup 2,0>third");
+            "<sgr0><op><csr 0,2><clear><cup 0,0>Terminal t<cup 1,0>Needs<cup 2,0>third");
 }
 
 class ScreenWriterWithoutColourEraseTest : public ScreenWriterTest {
@@ -270,7 +291,7 @@ TEST_F(ScreenWriterWithoutColourEraseTest, AWholeFrameSendsTheGreyBlanks) {
   // An erase leaves the terminal's own colours, not grey on black: every
   // cell goes out.
   const std::string bytes = Frame(true);
-  std::string expected = "<sgr0><op><S0,0><csr 0,24><clear><S0,57>" + std::string(80, ' ');
+  std::string expected = "<sgr0><op><csr 0,24><clear><S0,57>" + std::string(80, ' ');
   for (int row = 1; row < 25; ++row) {
     expected += "<cup " + std::to_string(row) + ",0>" + std::string(80, ' ');
   }
@@ -387,6 +408,58 @@ TEST(ScreenWriterEraseTest, ACleanedScreenGoesOutAsAnEraseAndItsText) {
   writer.Frame(screen, false);
   // Everything from the first changed row erased at once, then the text.
   EXPECT_EQ(writer.bytes(), "<cup 1,0><ed><cup 4,11>menu");
+}
+
+// A terminal whose erases paint the colours in force ends a row in the
+// terminal's own erase wherever the row's trailing blanks begin, in their
+// colours (any blank look without an attribute), after the cells before
+// them; the rest of the screen goes in one erase from the row whose blanks
+// begin it when nothing but such blanks follow.
+TEST(ScreenWriterEraseTest, TrailingBlanksGoAsAnEraseInTheirColours) {
+  struct Case {
+    const char* what;
+    void (*change)(platform::ScreenBuffer&);
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"a row's start rewritten, its rest blanks in green",
+       [](platform::ScreenBuffer& s) {
+         s.MoveCursor(1, 3);
+         s.Put("xyz");
+         s.SetForeground(2);
+         s.ClearToEol();
+       },
+       "<cup 2,0>xyz<S0,17><el>"},
+      {"a change above, every row from the twelfth on cleared",
+       [](platform::ScreenBuffer& s) {
+         s.MoveCursor(1, 2);
+         s.Put("X");
+         for (int y = 12; y < 20; ++y) {
+           s.MoveCursor(1, y);
+           s.ClearToEol();
+         }
+       },
+       "<cup 1,0>X<cup 11,0><ed>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Capabilities caps = Named(true);
+    Palette palette = Ascii();
+    ScreenWriter writer(caps, palette);
+    Model terminal(25, true);
+    platform::ScreenBuffer screen;
+    Transition(screen, 1);  // rows 2 to 19 full of numbers
+    writer.Frame(screen, true);
+    terminal.Feed(writer.bytes());
+    writer.ClearBytes();
+    c.change(screen);
+    screen.SetForeground(7);
+    screen.MoveCursor(1, 1);
+    writer.Frame(screen, false);
+    terminal.Feed(writer.bytes());
+    EXPECT_EQ(writer.bytes(), std::string(c.bytes) + "<cup 0,0>");
+    EXPECT_EQ(terminal.Wrong(palette, screen), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
