@@ -103,7 +103,7 @@ void RunOnPseudoTerminal(int (*program)(), sim::Bench& bench, platform::Ports* p
   setenv("TERM", "xterm-256color", 1);
   bench_support::PseudoTerminal terminal;
   platform::InstallPorts(ports ? ports : &bench.ports());
-  platform::RunOnTerminal(program);
+  terminal::RunOnTerminal(program);
   platform::InstallPorts(nullptr);
 }
 

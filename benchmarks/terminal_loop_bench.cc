@@ -58,7 +58,7 @@ void BM_IoLinesOnTerminal(benchmark::State& state) {
   uint64_t sent = 0;
   {
     bench_support::PseudoTerminal terminal;
-    platform::TerminalConsole console;
+    terminal::TerminalConsole console;
     if (!console.Open("terminal_loop_bench")) {
       state.SkipWithError("the terminal console did not open");
       return;
