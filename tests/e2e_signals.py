@@ -497,12 +497,15 @@ class Signals(unittest.TestCase):
         then the program ends with the signal's status before its next port
         access; the card's memory holds what the operation wrote."""
         erase_key = os.environ.get("VELTRIX_ERASE_KEY", "173")
-        for name, keys, started, image in [
+        for name, entry, started, image in [
             # The new label is drawn as the write's cycle wait begins.
-            ("write", "12\r", lambda t: t.text(69, 3, 4) == "330H", b"\x66VX0001"),
-            # The erase draws nothing before its wait: the program has read
-            # the entry's Enter, and the erase's 72 writes take microseconds.
-            ("erase", erase_key + "\r", lambda t: t.keys_unread() == 0, b"\xff" * 64),
+            ("write", "12", lambda t: t.text(69, 3, 4) == "330H", b"\x66VX0001"),
+            # The erase draws nothing before its wait: the first frame after
+            # the Enter, the cursor on the next row's column 1, comes as the
+            # wait begins (the erase's 72 writes take microseconds). Bytes
+            # read are not yet keys taken: a program that has read the Enter
+            # may still be echoing the digits before it.
+            ("erase", erase_key, lambda t: t.cursor() == (1, 5), b"\xff" * 64),
         ]:
             with self.subTest(operation=name):
                 bench = os.path.join(self.dir, "card.toml")
@@ -511,7 +514,13 @@ class Signals(unittest.TestCase):
                 t = self.start_aiosetup(bench, log="ports.log")
                 t.send("0\r", pause=0)
                 e2e.until(t, lambda t: t.row(20).endswith("360H   15"), what="the address list")
-                t.send(keys, pause=0)
+                # The entry shown and the terminal's answers taken in first,
+                # so that after the Enter the program owes no frame and the
+                # one that starts the wait goes out at once.
+                t.send(entry, pause=0)
+                e2e.until(t, lambda t: t.text(70, 4, len(entry)) == entry and t.keys_unread() == 0,
+                          what="the entry")
+                t.send("\r", pause=0)
                 e2e.until(t, started, what=f"the {name}")
                 t.send(b"\x03", pause=0)
                 status = t.wait_exit(timeout=3)
