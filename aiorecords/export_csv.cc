@@ -1,5 +1,6 @@
 #include "aiorecords/export_csv.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "check_report/check_numbers.h"
@@ -9,11 +10,13 @@ namespace {
 
 constexpr int kInputs = 16;
 
+// As printf's %.10g writes it (to_chars is that, without the locale and
+// the format's parsing, for a million rows of sixteen readings).
 std::string Number(const std::optional<double>& value) {
   if (!value) return "";
   char text[40];
-  std::snprintf(text, sizeof text, "%.10g", *value);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, *value, std::chars_format::general, 10);
+  return std::string(text, end.ptr);
 }
 
 std::string Integer(const std::optional<int64_t>& value) {
@@ -107,14 +110,19 @@ void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
                                 Number(f.conversion_us),
                                 HexAddress(c.address),
                                 CsvText(FaultNames(row.faults))};
-  bool first = true;
+  // The row put together first and written at once.
+  std::string line;
+  line.reserve(512);
   for (const std::string& field : fields) {
-    if (!first) out << ',';
-    out << CsvField(field);
-    first = false;
+    if (!line.empty()) line += ',';
+    line += CsvField(field);
   }
-  for (const std::optional<double>& v : volts) out << ',' << Number(v);
-  out << "\r\n";
+  for (const std::optional<double>& v : volts) {
+    line += ',';
+    line += Number(v);
+  }
+  line += "\r\n";
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 }  // namespace aiorecords

@@ -409,6 +409,9 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
     }
     sql << "BEGIN READ ONLY";
     try {
+      // The whole result is read: the plan that is fastest for all rows,
+      // not the one a cursor gets by default (fast for its first tenth).
+      sql << "SET LOCAL cursor_tuple_fraction = 1.0";
       declare.alloc();
       declare.prepare("DECLARE export_rows NO SCROLL CURSOR FOR " + select);
       declare.define_and_bind();
