@@ -15,6 +15,8 @@ namespace {
 struct FilterValues {
   std::string serial, station, verdict;
   long long since = 0, until = 0, limit = 0;
+  // Where an export of the newest N starts: its oldest check.
+  long long start_us = 0, start_again = 0, start_id = 0;
 };
 
 // " WHERE ..." for the filter, binding its values to st.
@@ -361,18 +363,14 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
     // time; a plain query would bring the whole result into memory first.
     soci::statement declare(sql);
     std::string where = Where(filter, values, declare);
-    // soci::use binds these by reference: they must outlive the if, until the
-    // statement has run.
-    // cppcheck-suppress variableScope
-    long long start_us = 0, start_us_again = 0, start_id = 0;
     if (start) {
-      start_us = start_us_again = start->first;
-      start_id = start->second;
+      values.start_us = values.start_again = start->first;
+      values.start_id = start->second;
       where += where.empty() ? " WHERE " : " AND ";
       where += "(c.started_us > :start_us OR (c.started_us = :start_again AND c.id >= :start_id))";
-      declare.exchange(soci::use(start_us));
-      declare.exchange(soci::use(start_us_again));
-      declare.exchange(soci::use(start_id));
+      declare.exchange(soci::use(values.start_us));
+      declare.exchange(soci::use(values.start_again));
+      declare.exchange(soci::use(values.start_id));
     }
     const std::string select = std::string("SELECT ") + kSummaryColumns + ", " +
                                FigureColumnList() + (content.reports ? ", c.report_json" : "") +
