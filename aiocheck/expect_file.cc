@@ -68,6 +68,15 @@ class Reader {
         limits.conversion_time_percent = Number(value, key, 0, 1000);
       } else if (name == "bus_cycle_us") {
         limits.bus_cycle_us = Number(value, key, 0.001, 1000);
+      } else if (name == "decision") {
+        const std::optional<std::string> rule = value.value<std::string>();
+        if (rule == "simple") {
+          limits.decision = DecisionRule::kSimple;
+        } else if (rule == "guarded") {
+          limits.decision = DecisionRule::kGuarded;
+        } else {
+          Fail(value, key, "not \"simple\" or \"guarded\"");
+        }
       } else {
         Fail(value, key, "unknown key");
       }

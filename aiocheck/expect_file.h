@@ -13,6 +13,7 @@
 //   noise_codes = 1.5              # the converter's noise, one standard deviation
 //   conversion_time_percent = 20   # against 39 bus cycles
 //   bus_cycle_us = 1.0             # the bus cycle the nominal assumes
+//   decision = "simple"            # or "guarded" (DecisionRule)
 //
 // Every key may be left out; without inputs the readings are listed, not
 // judged.
@@ -26,6 +27,11 @@
 
 namespace aiocheck {
 
+// How a figure measured near its limit is decided: by its value (simple
+// acceptance), or failed wherever its uncertainty interval reaches over the
+// limit (guarded acceptance).
+enum class DecisionRule { kSimple, kGuarded };
+
 struct Limits {
   double offset_codes = 4.0;
   double gain_percent = 0.5;
@@ -34,6 +40,7 @@ struct Limits {
   double noise_codes = 1.5;
   double conversion_time_percent = 20.0;
   double bus_cycle_us = 1.0;
+  DecisionRule decision = DecisionRule::kSimple;
 };
 
 struct Expectations {

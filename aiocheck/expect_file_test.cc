@@ -26,7 +26,7 @@ TEST(ExpectFile, SetsEveryKeyAndKeepsTheDefaultsOfTheRest) {
                                               "tolerance = 0.02\n"
                                               "conversions_per_code = 4\n"
                                               "[limits]\ninl_codes = 3\nbus_cycle_us = 0.5\n"
-                                              "noise_codes = 0.8\n"));
+                                              "noise_codes = 0.8\ndecision = \"guarded\"\n"));
   ASSERT_TRUE(e.inputs);
   EXPECT_EQ((*e.inputs)[0], 0.0);
   EXPECT_EQ((*e.inputs)[11], -2.5);
@@ -36,6 +36,7 @@ TEST(ExpectFile, SetsEveryKeyAndKeepsTheDefaultsOfTheRest) {
   EXPECT_EQ(e.limits.inl_codes, 3);
   EXPECT_EQ(e.limits.bus_cycle_us, 0.5);
   EXPECT_EQ(e.limits.noise_codes, 0.8);
+  EXPECT_EQ(e.limits.decision, DecisionRule::kGuarded);
   EXPECT_EQ(e.limits.offset_codes, Limits{}.offset_codes);
   EXPECT_EQ(e.limits.dnl_codes, Limits{}.dnl_codes);
 }
@@ -45,6 +46,7 @@ TEST(ExpectFile, AnEmptyFileJudgesNoInput) {
   const Expectations e = LoadExpectFile(Write(dir, "# nothing\n"));
   EXPECT_FALSE(e.inputs);
   EXPECT_EQ(e.tolerance, 0.010);
+  EXPECT_EQ(e.limits.decision, DecisionRule::kSimple);
 }
 
 struct Refused {
@@ -81,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"conversions_per_code = 2.5\n", "not a whole number"},
                       Refused{"[limits]\ngain = 1\n", ":2: limits.gain: unknown key"},
                       Refused{"limits = 3\n", "limits: not a table"},
+                      Refused{"[limits]\ndecision = \"strict\"\n",
+                              ":2: limits.decision: not \"simple\" or \"guarded\""},
+                      Refused{"[limits]\ndecision = 1\n", "limits.decision: not \"simple\""},
                       Refused{"colour = \"red\"\n", "colour: unknown key"},
                       Refused{"inputs = [\n", "not TOML"}));
 

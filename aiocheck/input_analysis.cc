@@ -31,6 +31,8 @@ constexpr double kUnseenFlips = 3;
 // standard deviations of the noise, and one code.
 constexpr double kReachSigmas = 3.5;
 constexpr int kStrayReads = 2;
+// A deviation is shown to a tenth of a millivolt at least.
+constexpr int kVoltsDecimals = 4;
 // The most noise the rounding can hide where the reads show none, codes.
 constexpr double kHiddenNoise = 0.1;
 
@@ -371,11 +373,14 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
       }
     }
     for (int i = 0; i < kInputs; ++i) {
-      if (i + 1 == dac_input || moving[i] || shorted[i]) continue;
-      if (Within(result.volts[i], expected[i], expect.tolerance)) continue;
+      if (i + 1 == dac_input) continue;
+      result.verdicts[i] = DecideFigure(result.deviation_volts[i], u_volts, expect.tolerance,
+                                        expect.limits.decision, kVoltsDecimals);
+      if (moving[i] || shorted[i] || result.verdicts[i].within) continue;
       InputFault fault{InputFault::Kind::kOutOfTolerance, i + 1};
       fault.volts = result.volts[i];
       fault.expected = expected[i];
+      fault.decimals = result.verdicts[i].decimals;
       result.faults.push_back(fault);
     }
   }

@@ -11,6 +11,7 @@
 
 #include "aiocheck/converter_model.h"
 #include "aiocheck/expect_file.h"
+#include "aiocheck/figure_decision.h"
 #include "aiocheck/measurements.h"
 
 namespace aiocheck {
@@ -25,6 +26,7 @@ struct InputFault {
   double other_expected = 0;  // kShorted
   double wander_volts = 0;    // kMoving: largest difference between reads
   double uncertainty = 0;     // of volts, expanded (k = 2)
+  int decimals = 4;           // of the deviation shown, the ones that decide
 };
 
 // A converter that check 4 found faulty, through which the inputs are
@@ -53,6 +55,9 @@ struct InputResult {
   // the reading's expanded uncertainty (k = 2), in volts.
   std::array<double, kInputs> deviation_volts{};
   std::array<double, kInputs> uncertainty_volts{};
+  // Each deviation against the tolerance (judged inputs, read through a
+  // sound converter).
+  std::array<FigureVerdict, kInputs> verdicts{};
   // The standard deviation of one conversion, from reads taken in a row.
   double noise_codes = 0;
   bool judged = false;  // expected voltages were given

@@ -200,6 +200,10 @@ cr::Report ReportOf(const CheckResults& r, const std::string& program, const Run
   report.complete = r.Complete();
   report.not_complete = NotComplete(r);
   report.coverage_factor = kCoverageFactor;
+  report.decision = r.expect.limits.decision == DecisionRule::kGuarded ? "guarded" : "simple";
+  for (const MarginalFigure& f : r.marginal) {
+    report.marginal.push_back({f.check, f.name, f.value, f.uncertainty, f.limit});
+  }
   report.checks = Rows(r);
   if (r.measurements.card_answers) {
     report.memory = Memory(r);

@@ -131,6 +131,30 @@ std::string DescribeFaults(const Explanation& e) {
   return text;
 }
 
+// A judged figure as the report shows it: to the decimals that decide
+// (FigureVerdict), its expanded uncertainty to the same decimals, and its
+// limit, "marginal" beside it where the figure is.
+struct FigureText {
+  double value, uncertainty, limit;
+  FigureVerdict verdict;
+  bool sign;                 // shown with its sign
+  const char* limit_format;  // where the value needs no more decimals
+  std::string Value() const {
+    return Format(sign ? "%+.*f +/- %.*f" : "%.*f +/- %.*f", verdict.decimals, value,
+                  verdict.decimals, uncertainty);
+  }
+  std::string Limit() const {
+    return verdict.decimals > Decimals(limit_format) ? Format("%.*f", verdict.decimals, limit)
+                                                     : Format(limit_format, limit);
+  }
+  // "(limit 1.5)", "(limit 1.5, marginal)".
+  std::string Limits() const {
+    return "(limit " + Limit() + (verdict.marginal ? ", marginal)" : ")");
+  }
+  // The decimals a "%.Nf" or "%.Ng" format shows at most.
+  static int Decimals(const char* format) { return format[2] - '0'; }
+};
+
 // The held bits that explain the sweep; two or more read alike here.
 std::string DescribeBits(const TransferResult& t) {
   std::string text;
@@ -160,21 +184,28 @@ void JudgeTransfer(CheckResults& r, const NoiseEstimate& noise,
   const TransferResult& t = *r.transfer;
   const Limits& l = r.expect.limits;
   std::string evidence = Format("input %d: ", r.options.dac_input);
+  const FigureText noise_text{
+      t.noise_codes, t.noise_uncertainty, t.noise_limit, t.noise_verdict, false, "%.2g"};
   if (!t.noise_within) {
-    evidence += Format("the converter's noise of %.2f +/- %.2f codes is over its limit of %.2g; ",
-                       t.noise_codes, t.noise_uncertainty, t.noise_limit);
+    evidence += "the converter's noise of " + noise_text.Value() + " codes is over its limit of " +
+                noise_text.Limit() + "; ";
   }
   if (!t.follows) {
     evidence += "does not follow the D/A output";
   } else {
-    evidence += Format(
-        "noise %.2f +/- %.2f codes (limit %.2g), offset %+.1f +/- %.1f codes (limit %.1f), gain "
-        "%+.2f +/- %.2f %% (limit %.2f), INL %+.2f +/- %.2f codes at %d (limit %.2f), DNL %+.2f "
-        "+/- %.2f codes at %d (limit %.2f), %d missing codes",
-        t.noise_codes, t.noise_uncertainty, t.noise_limit, t.offset_codes, t.offset_uncertainty,
-        l.offset_codes, t.gain_percent, t.gain_uncertainty, l.gain_percent, t.inl_codes,
-        t.inl_uncertainty, t.inl_at, l.inl_codes + t.inl_allowance, t.dnl_codes, t.dnl_uncertainty,
-        t.dnl_at, l.dnl_codes + t.dnl_allowance, t.missing_codes);
+    const FigureText offset{
+        t.offset_codes, t.offset_uncertainty, l.offset_codes, t.offset_verdict, true, "%.1f"};
+    const FigureText gain{t.gain_percent, t.gain_uncertainty, l.gain_percent, t.gain_verdict, true,
+                          "%.2f"};
+    const FigureText inl{
+        t.inl_codes, t.inl_uncertainty, l.inl_codes + t.inl_allowance, t.inl_verdict, true, "%.2f"};
+    const FigureText dnl{
+        t.dnl_codes, t.dnl_uncertainty, l.dnl_codes + t.dnl_allowance, t.dnl_verdict, true, "%.2f"};
+    evidence += "noise " + noise_text.Value() + " codes " + noise_text.Limits() + ", offset " +
+                offset.Value() + " codes " + offset.Limits() + ", gain " + gain.Value() + " % " +
+                gain.Limits() + ", INL " + inl.Value() + Format(" codes at %d ", t.inl_at) +
+                inl.Limits() + ", DNL " + dnl.Value() + Format(" codes at %d ", t.dnl_at) +
+                dnl.Limits() + Format(", %d missing codes", t.missing_codes);
     if (t.first_missing >= 0) evidence += Format(" (first %d)", t.first_missing);
     evidence += Format(", %d non-monotonic steps", t.non_monotonic);
     if (t.first_non_monotonic >= 0) {
@@ -196,8 +227,8 @@ void JudgeTransfer(CheckResults& r, const NoiseEstimate& noise,
 std::string DescribeInput(const InputFault& f) {
   switch (f.kind) {
     case InputFault::Kind::kOutOfTolerance:
-      return Format("input %d reads %.3f V, expected %.3f V (%+.4f +/- %.4f V)", f.input, f.volts,
-                    f.expected, f.volts - f.expected, f.uncertainty);
+      return Format("input %d reads %.3f V, expected %.3f V (%+.*f +/- %.*f V)", f.input, f.volts,
+                    f.expected, f.decimals, f.volts - f.expected, f.decimals, f.uncertainty);
     case InputFault::Kind::kShorted:
       return Format("inputs %d and %d shorted (both %.3f V, expected %.3f V and %.3f V)", f.input,
                     f.other, f.volts, f.expected, f.other_expected);
@@ -236,7 +267,8 @@ void JudgeInputs(CheckResults& r, bool converter_unexplained) {
     if (in.through_converter) {
       evidence += " as the converter of check 4 reads them";
     } else if (const int i = LargestDeviation(r); i >= 0) {
-      evidence += Format(", the most %+.4f +/- %.4f V at input %d", in.deviation_volts[i],
+      const int d = in.verdicts[i].decimals;
+      evidence += Format(", the most %+.*f +/- %.*f V at input %d", d, in.deviation_volts[i], d,
                          in.uncertainty_volts[i], i + 1);
     }
   } else {
@@ -258,12 +290,13 @@ void JudgeInputs(CheckResults& r, bool converter_unexplained) {
 
 void JudgeTiming(CheckResults& r) {
   TimingResult& t = r.timing = AnalyseTiming(r.measurements, r.expect.limits);
+  const int d = t.verdict.decimals;
   std::string evidence = Format(
-      "%.1f +/- %.1f us a conversion (the fastest of %d blocks of %d), nominal %.1f us (%d "
-      "cycles), %+.1f %% (limit %.0f %%)",
-      t.microseconds, t.uncertainty_microseconds, t.blocks, kBlockConversions,
-      t.nominal_microseconds, card::kConversionAccesses, t.deviation_percent,
-      r.expect.limits.conversion_time_percent);
+      "%.*f +/- %.*f us a conversion (the fastest of %d blocks of %d), nominal %.1f us (%d "
+      "cycles), %+.*f %% (limit %.*f %%%s)",
+      d, t.microseconds, d, t.uncertainty_microseconds, t.blocks, kBlockConversions,
+      t.nominal_microseconds, card::kConversionAccesses, d, t.deviation_percent, d > 1 ? d : 0,
+      r.expect.limits.conversion_time_percent, t.verdict.marginal ? ", marginal" : "");
   if (t.warning) {
     evidence +=
         "; warning: the host never let a block run undisturbed, so the time is not "
@@ -303,6 +336,43 @@ void JudgeAgainWithoutMovedInputs(CheckResults& r) {
   r.rows.pop_back();
   r.inputs.noise_codes = noise.reading;
   JudgeTransfer(r, noise, OtherReadings(r));
+}
+
+// The judged figures the decision rule decided, in the order of the checks.
+void NoteMarginal(CheckResults& r) {
+  const auto note = [&](int check, std::string name, double value, double uncertainty, double limit,
+                        const FigureVerdict& v) {
+    if (v.marginal) r.marginal.push_back({check, std::move(name), value, uncertainty, limit});
+  };
+  if (r.transfer) {
+    const TransferResult& t = *r.transfer;
+    const Limits& l = r.expect.limits;
+    note(cr::kDacTransfer.number, "noise", t.noise_codes, t.noise_uncertainty, t.noise_limit,
+         t.noise_verdict);
+    if (t.follows) {
+      note(cr::kDacTransfer.number, "offset", t.offset_codes, t.offset_uncertainty, l.offset_codes,
+           t.offset_verdict);
+      note(cr::kDacTransfer.number, "gain", t.gain_percent, t.gain_uncertainty, l.gain_percent,
+           t.gain_verdict);
+      note(cr::kDacTransfer.number, "INL", t.inl_codes, t.inl_uncertainty,
+           l.inl_codes + t.inl_allowance, t.inl_verdict);
+      note(cr::kDacTransfer.number, "DNL", t.dnl_codes, t.dnl_uncertainty,
+           l.dnl_codes + t.dnl_allowance, t.dnl_verdict);
+    }
+  }
+  if (r.inputs.judged && !r.inputs.through_converter) {
+    for (int i = 0; i < kInputs; ++i) {
+      if (i + 1 == r.options.dac_input) continue;
+      note(cr::kInputReadings.number, "input " + std::to_string(i + 1), r.inputs.deviation_volts[i],
+           r.inputs.uncertainty_volts[i], r.expect.tolerance, r.inputs.verdicts[i]);
+    }
+  }
+  const TimingResult& t = r.timing;
+  if (t.blocks > 0 && !t.warning) {
+    note(cr::kConversionTime.number, "conversion time", t.deviation_percent,
+         t.uncertainty_microseconds / t.nominal_microseconds * 100,
+         r.expect.limits.conversion_time_percent, t.verdict);
+  }
 }
 
 void Omit(CheckResults& r, const cr::CheckKind& check, const std::string& what) {
@@ -374,6 +444,7 @@ CheckResults JudgeCard(const CheckOptions& options, const Expectations& expect,
     JudgeInputs(r, unexplained);
     JudgeTiming(r);
     NoteOmissions(r, unexplained);
+    NoteMarginal(r);
   } else {
     for (const cr::CheckKind& check : cr::kChecks) {
       if (check.number != cr::kCardAnswers.number) {

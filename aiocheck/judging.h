@@ -36,6 +36,17 @@ struct Omission {
   std::string text;
 };
 
+// A judged figure so near its limit that its uncertainty leaves the verdict
+// in doubt: the decision rule decided it. name as the report says it
+// ("noise", "offset", "input 5").
+struct MarginalFigure {
+  int check;
+  std::string name;
+  double value;
+  double uncertainty;  // expanded (k = 2)
+  double limit;
+};
+
 struct MemoryResult {
   uint8_t stored_code = 0;
   uint16_t stored_address = 0;
@@ -56,6 +67,7 @@ struct CheckResults {
   TimingResult timing;
   std::vector<CheckRow> rows;
   std::vector<Omission> omissions;
+  std::vector<MarginalFigure> marginal;
   bool passed = false;
   // Every check ran and was judged in full.
   bool Complete() const { return omissions.empty(); }

@@ -537,8 +537,14 @@ TEST(Judging, TheJsonCarriesTheFiguresTheTextShows) {
   };
   shows(format("noise %.2f +/- %.2f codes", t.noise_codes.value(),
                t.noise_uncertainty_codes.value()));
-  shows(format("offset %+.1f +/- %.1f codes", t.offset_codes.value(),
-               t.offset_uncertainty_codes.value()));
+  // Shown to the decimals that decide: at least one.
+  double offset = 0, offset_u = 0;
+  const size_t offset_at = joined.find("offset ");
+  ASSERT_NE(offset_at, std::string::npos) << joined;
+  ASSERT_EQ(std::sscanf(joined.c_str() + offset_at, "offset %lf +/- %lf codes", &offset, &offset_u),
+            2);
+  EXPECT_NEAR(offset, t.offset_codes.value(), 0.05);
+  EXPECT_NEAR(offset_u, t.offset_uncertainty_codes.value(), 0.05);
   shows(
       format("gain %+.2f +/- %.2f %%", t.gain_percent.value(), t.gain_uncertainty_percent.value()));
   shows(format("INL %+.2f +/- %.2f codes at %d", t.inl_codes.value(),

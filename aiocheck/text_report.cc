@@ -63,6 +63,14 @@ void WriteReport(std::ostream& out, const CheckResults& r) {
       verdict += (i == 0 ? " " : "; ") + r.omissions[i].text;
     }
   }
+  if (!r.marginal.empty()) {
+    verdict += "; " + std::to_string(r.marginal.size()) +
+               (r.marginal.size() == 1 ? " figure marginal (" : " figures marginal (");
+    for (size_t i = 0; i < r.marginal.size(); ++i) {
+      verdict += (i == 0 ? "" : ", ") + r.marginal[i].name;
+    }
+    verdict += ")";
+  }
   WriteWrapped(out, "", verdict);
 }
 

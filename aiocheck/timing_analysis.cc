@@ -34,7 +34,10 @@ TimingResult AnalyseTiming(const Measurements& m, const Limits& limits) {
   t.uncertainty_microseconds =
       kCoverageFactor * std::hypot(spread_ns, kClockResolutionNs) / kBlockConversions / 1000;
   t.deviation_percent = (t.microseconds / t.nominal_microseconds - 1) * 100;
-  const bool within = WithinLimit(t.deviation_percent, limits.conversion_time_percent);
+  t.verdict =
+      DecideFigure(t.deviation_percent, t.uncertainty_microseconds / t.nominal_microseconds * 100,
+                   limits.conversion_time_percent, limits.decision, 1);
+  const bool within = t.verdict.within;
   const bool too_slow = !within && t.deviation_percent > 0;
   t.warning = too_slow && !t.undisturbed;
   t.passed = within || t.warning;

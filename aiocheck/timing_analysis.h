@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "aiocheck/expect_file.h"
+#include "aiocheck/figure_decision.h"
 #include "aiocheck/measurements.h"
 
 namespace aiocheck {
@@ -36,6 +37,7 @@ struct TimingResult {
   double uncertainty_microseconds = 0;
   double nominal_microseconds = 0;
   double deviation_percent = 0;
+  FigureVerdict verdict;  // the deviation against its limit
   bool passed = false;
   // Too slow, but no block is known to have run undisturbed: not failed.
   bool warning = false;

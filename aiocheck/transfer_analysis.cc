@@ -78,10 +78,12 @@ void Uncertainties(const Measurements& m, const SweepFit& fit, double reading_no
   t.gain_uncertainty = kCoverageFactor * 100 * scatter / std::sqrt(sxx);
   const double nominal = reading_noise / std::sqrt(m.conversions_per_code);
   const double extreme = std::sqrt(2 * std::log(n));
-  t.inl_uncertainty = kCoverageFactor * MeanSpread(m, reading_noise, t.inl_at) + extreme * nominal;
+  t.inl_own_uncertainty = kCoverageFactor * MeanSpread(m, reading_noise, t.inl_at);
+  t.inl_uncertainty = t.inl_own_uncertainty + extreme * nominal;
   const double step = std::hypot(MeanSpread(m, reading_noise, t.dnl_at),
                                  MeanSpread(m, reading_noise, t.dnl_at + 1));
-  t.dnl_uncertainty = kCoverageFactor * step + extreme * std::sqrt(2.0) * nominal;
+  t.dnl_own_uncertainty = kCoverageFactor * step;
+  t.dnl_uncertainty = t.dnl_own_uncertainty + extreme * std::sqrt(2.0) * nominal;
 }
 
 // The figures of the sweep; doubtful, if given, collects the D/A codes that
@@ -197,10 +199,21 @@ TransferResult AnalyseTransfer(const Measurements& m, const Limits& limits,
   // The noise is judged as the level's.
   t.noise_codes = noise.codes;
   t.noise_uncertainty = noise.uncertainty;
-  t.noise_within = WithinLimit(noise.codes, limits.noise_codes);
-  t.passed = t.passed && t.noise_within;
+  const DecisionRule rule = limits.decision;
+  t.noise_verdict = DecideFigure(t.noise_codes, t.noise_uncertainty, limits.noise_codes, rule, 2);
+  t.noise_within = t.noise_verdict.within;
   if (!t.follows) return t;
   Uncertainties(m, fit, noise_codes, noise.codes, t);
+  t.offset_verdict =
+      DecideFigure(t.offset_codes, t.offset_uncertainty, limits.offset_codes, rule, 1);
+  t.gain_verdict = DecideFigure(t.gain_percent, t.gain_uncertainty, limits.gain_percent, rule, 2);
+  t.inl_verdict =
+      DecideFigure(t.inl_codes, t.inl_own_uncertainty, limits.inl_codes + t.inl_allowance, rule, 2);
+  t.dnl_verdict =
+      DecideFigure(t.dnl_codes, t.dnl_own_uncertainty, limits.dnl_codes + t.dnl_allowance, rule, 2);
+  t.passed = t.noise_within && !t.clipped_low && !t.clipped_high && t.offset_verdict.within &&
+             t.gain_verdict.within && t.inl_verdict.within && t.dnl_verdict.within && fit.sound &&
+             t.non_monotonic == 0;
   t.candidates =
       ExplainSweep(m, fit, noise_codes, limits.offset_codes, other_readings, other_expected);
   if (!t.candidates.empty()) {

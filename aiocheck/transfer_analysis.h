@@ -19,6 +19,7 @@
 #include "aiocheck/converter_model.h"
 #include "aiocheck/expect_file.h"
 #include "aiocheck/fault_explanation.h"
+#include "aiocheck/figure_decision.h"
 #include "aiocheck/input_analysis.h"
 #include "aiocheck/measurements.h"
 
@@ -70,6 +71,12 @@ struct TransferResult {
   double gain_uncertainty = 0;
   double inl_uncertainty = 0;
   double dnl_uncertainty = 0;
+  // The INL's and DNL's without what noise adds to a maximum over the codes,
+  // which the limits' margins already allow for: what they are decided by.
+  double inl_own_uncertainty = 0;
+  double dnl_own_uncertainty = 0;
+  // Each of them against its limit under the decision rule.
+  FigureVerdict noise_verdict, offset_verdict, gain_verdict, inl_verdict, dnl_verdict;
   bool passed = false;
   // The held bits that explain the sweep, best first; more than one where
   // this plug cannot tell them apart. explanation and its offset are the

@@ -70,6 +70,24 @@ void Members(const auto& v, Of<Omission> auto& s) {
   v("text", s.text);
 }
 
+// A judged figure so near its limit that its uncertainty leaves its
+// verdict in doubt, decided by the decision rule: figure as the report names
+// it ("noise", "offset", "gain", "INL", "DNL", "input 5", "conversion
+// time"), its value, expanded uncertainty and limit in the figure's unit.
+struct MarginalFigure {
+  std::optional<int64_t> check;
+  std::string figure;
+  std::optional<double> value, uncertainty, limit;
+  bool operator==(const MarginalFigure&) const = default;
+};
+void Members(auto& v, Of<MarginalFigure> auto& s) {
+  v("check", s.check);
+  v("figure", s.figure);
+  v("value", s.value);
+  v("uncertainty", s.uncertainty);
+  v("limit", s.limit);
+}
+
 struct Memory {
   std::optional<int64_t> stored_code, stored_address;
   std::optional<std::string> serial;  // printable, other bytes as \xNN
@@ -317,6 +335,10 @@ struct Report {
   // The coverage factor of every *_uncertainty_* figure; none in reports
   // written before they carried uncertainties.
   std::optional<double> coverage_factor;
+  // "simple" (the value decides) or "guarded" (an interval that reaches
+  // over the limit fails); none in reports written before.
+  std::optional<std::string> decision;
+  std::vector<MarginalFigure> marginal;
   std::vector<CheckRow> checks;
   // Only where the card answered (memory), and where each part was measured.
   std::optional<Memory> memory;
@@ -345,6 +367,8 @@ void Members(const auto& v, Of<Report> auto& s) {
   v("complete", s.complete, kSecondFormat);
   v("not_complete", s.not_complete, kSecondFormat);
   v("coverage_factor", s.coverage_factor, kSecondFormat);
+  v("decision", s.decision, kSecondFormat);
+  v("marginal", s.marginal, kSecondFormat);
   v("checks", s.checks);
   v("memory", s.memory);
   v("digital", s.digital);

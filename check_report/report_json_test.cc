@@ -50,9 +50,10 @@ TEST(ReportJson, ThisFormAddsItsMembersAndKeepsTheRest) {
   EXPECT_NE(text.find("\n  \"format\": 2,\n"), std::string::npos);
   EXPECT_NE(text.find("\n  \"complete\": true,\n"), std::string::npos);
   EXPECT_NE(text.find("\n  \"not_complete\": [],\n"), std::string::npos);
+  EXPECT_NE(text.find("\n  \"marginal\": [],\n"), std::string::npos);
   std::string without = text;
-  for (const char* line :
-       {"  \"format\": 2,\n", "  \"complete\": true,\n", "  \"not_complete\": [],\n"}) {
+  for (const char* line : {"  \"format\": 2,\n", "  \"complete\": true,\n",
+                           "  \"not_complete\": [],\n", "  \"marginal\": [],\n"}) {
     without.erase(without.find(line), std::string(line).size());
   }
   EXPECT_EQ(without, first);

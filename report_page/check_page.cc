@@ -77,6 +77,13 @@ void Verdict(std::string& out, const cr::Report& report) {
   if (!report.complete) {
     out += "\n<p id=\"not-complete\">" + S(Word::kNotComplete) + " " + Omissions(report) + "</p>";
   }
+  if (!report.marginal.empty()) {
+    std::string names;
+    for (const cr::MarginalFigure& f : report.marginal) {
+      names += (names.empty() ? "" : ", ") + Escaped(f.figure);
+    }
+    out += "\n<p id=\"marginal\">" + S(Word::kMarginalFigures) + " " + names + "</p>";
+  }
   out += "</div>\n</section>\n";
 }
 
@@ -146,35 +153,36 @@ std::string JudgedCell(Word word) {
   return cell;
 }
 
-// A figure against its limit, compared as shown (to the decimals shown), so
-// a value that only touches its limit is within it.
-// uncertainty: the value's expanded uncertainty, shown after it as
-// "+/-" (none in reports written before they carried one).
+// A figure against its limit, shown to the decimals that show it on the
+// side of its limit it lies (a size of 4.03 against 4 is "4.03", never
+// "4.0"), its uncertainty to the same decimals ("+/-" where the report
+// carries one) and "marginal" where the report found it so.
 void FigureRow(std::string& out, Word name, std::optional<double> value,
                std::optional<double> limit, const char* format, const std::string& unit,
-               std::optional<double> uncertainty = std::nullopt) {
+               std::optional<double> uncertainty = std::nullopt, bool marginal = false) {
   if (!value) return;
+  const bool signed_figure = std::string_view(format).starts_with("%+");
+  int decimals = std::string_view(format).back() == 'f' ? format[signed_figure ? 3 : 2] - '0' : 0;
+  const auto with = [&](const char* sign) {
+    return std::string(sign) + "." + std::to_string(decimals) + "f";
+  };
   std::string judged = "<td></td>";
   std::string limit_text;
   if (limit) {
-    const double shown = std::abs(std::stod(Figure(value, format)));
-    const double shown_limit = std::stod(Figure(limit, format));
-    judged = JudgedCell(shown <= shown_limit ? Word::kWithin
-                        : *value < 0         ? Word::kUnder
-                                             : Word::kOver);
+    constexpr double kResidue = 1e-6;  // as the check compares
+    const bool within = std::abs(*value) <= *limit + kResidue;
+    constexpr int kMostDecimals = 6;
+    while (decimals < kMostDecimals && (std::abs(std::stod(Figure(value, with("%").c_str()))) <=
+                                        std::stod(Figure(limit, with("%").c_str()))) != within) {
+      ++decimals;
+    }
+    judged = JudgedCell(within ? Word::kWithin : *value < 0 ? Word::kUnder : Word::kOver);
+    if (marginal) judged.insert(judged.size() - 5, ", " + S(Word::kMarginal));
     // A signed figure's limit holds on both sides of zero.
-    const bool signed_figure = std::string_view(format).starts_with("%+");
-    const std::string magnitude = signed_figure ? "%" + std::string(format + 2) : format;
-    limit_text = (signed_figure ? "\u00B1" : "") + Figure(limit, magnitude.c_str());
-    limit_text += " " + unit;
+    limit_text = (signed_figure ? "\u00B1" : "") + Figure(limit, with("%").c_str()) + " " + unit;
   }
-  std::string value_text = Figure(value, format);
-  if (uncertainty) {
-    // The uncertainty to the value's decimals, without its sign.
-    const std::string_view decimals =
-        std::string_view(format).substr(std::string_view(format).starts_with("%+") ? 2 : 1);
-    value_text += " \u00B1 " + Figure(uncertainty, ("%" + std::string(decimals)).c_str());
-  }
+  std::string value_text = Figure(value, with(signed_figure ? "%+" : "%").c_str());
+  if (uncertainty) value_text += " \u00B1 " + Figure(uncertainty, with("%").c_str());
   out += "<tr><td>" + S(name) + "</td><td class=\"num\">" + value_text + " " + unit +
          "</td><td class=\"num\">" + limit_text + "</td>" + judged + "</tr>\n";
 }
@@ -182,6 +190,11 @@ void FigureRow(std::string& out, Word name, std::optional<double> value,
 std::optional<double> Sum(std::optional<double> a, std::optional<double> b) {
   if (!a) return std::nullopt;
   return *a + b.value_or(0);
+}
+
+bool Marginal(const cr::Report& report, std::string_view figure) {
+  return std::any_of(report.marginal.begin(), report.marginal.end(),
+                     [&](const cr::MarginalFigure& f) { return f.figure == figure; });
 }
 
 void Figures(std::string& out, const cr::Report& report) {
@@ -194,23 +207,23 @@ void Figures(std::string& out, const cr::Report& report) {
   const std::string codes = S(Word::kCodes), percent = S(Word::kPercent);
   if (t.follows) {
     FigureRow(out, Word::kOffset, t.offset_codes, l.offset_codes, "%+.1f", codes,
-              t.offset_uncertainty_codes);
+              t.offset_uncertainty_codes, Marginal(report, "offset"));
     FigureRow(out, Word::kGain, t.gain_percent, l.gain_percent, "%+.2f", percent,
-              t.gain_uncertainty_percent);
+              t.gain_uncertainty_percent, Marginal(report, "gain"));
     FigureRow(out, Word::kInl, t.inl_codes, Sum(l.inl_codes, t.inl_allowance), "%+.2f", codes,
-              t.inl_uncertainty_codes);
+              t.inl_uncertainty_codes, Marginal(report, "INL"));
     FigureRow(out, Word::kDnl, t.dnl_codes, Sum(l.dnl_codes, t.dnl_allowance), "%+.2f", codes,
-              t.dnl_uncertainty_codes);
+              t.dnl_uncertainty_codes, Marginal(report, "DNL"));
     FigureRow(out, Word::kMissingCodes, Number(t.missing_codes),
               Number(t.missing_allowed).value_or(0), "%.0f", "");
     FigureRow(out, Word::kNonMonotonic, Number(t.non_monotonic), 0.0, "%.0f", "");
     FigureRow(out, Word::kNoise, t.noise_codes, t.noise_limit_codes, "%.2f", codes,
-              t.noise_uncertainty_codes);
+              t.noise_uncertainty_codes, Marginal(report, "noise"));
   }
   FigureRow(out, Word::kConversionTime, c.microseconds, std::nullopt, "%.1f",
             S(Word::kMicroseconds), c.uncertainty_microseconds);
-  FigureRow(out, Word::kDeviation, c.deviation_percent, l.conversion_time_percent, "%+.1f",
-            percent);
+  FigureRow(out, Word::kDeviation, c.deviation_percent, l.conversion_time_percent, "%+.1f", percent,
+            std::nullopt, Marginal(report, "conversion time"));
   out += "</tbody></table></div>\n";
 }
 

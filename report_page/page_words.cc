@@ -57,6 +57,8 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kOver, "over"},
     {W::kUnder, "under"},
     {W::kFault, "fault"},
+    {W::kMarginal, "marginal"},
+    {W::kMarginalFigures, "Marginal, decided by the decision rule:"},
     {W::kCodes, "codes"},
     {W::kPercent, "%"},
     {W::kMicroseconds, "\u00b5s"},

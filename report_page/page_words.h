@@ -58,6 +58,8 @@ enum class Word {
   kOver,
   kUnder,
   kFault,
+  kMarginal,         // a figure its uncertainty leaves in doubt
+  kMarginalFigures,  // followed by their names
   kCodes,
   kPercent,
   kMicroseconds,
