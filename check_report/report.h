@@ -80,6 +80,8 @@ struct MarginalFigure {
   std::optional<double> value, uncertainty, limit;
   bool operator==(const MarginalFigure&) const = default;
 };
+// The visitor is a reader's too, which fills s: it stays non-const.
+// cppcheck-suppress constParameter
 void Members(auto& v, Of<MarginalFigure> auto& s) {
   v("check", s.check);
   v("figure", s.figure);
