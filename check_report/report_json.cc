@@ -1,6 +1,7 @@
 #include "check_report/report_json.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -70,12 +71,15 @@ json ToJson(double number, int /*format*/) {
 }
 
 // To a hundredth of a code, finer than the picture shows; whole codes (one
-// conversion a code) without a fraction.
+// conversion a code) without a fraction. A code so large that a hundred of
+// it is no number (only a report from elsewhere holds one) stays as it is.
 json ToJson(const PlotCodes& plot, int /*format*/) {
   json codes = json::array();
   for (const double code : plot.codes) {
     const double rounded = std::round(code * 100) / 100;
-    if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e6) {
+    if (!std::isfinite(rounded)) {
+      codes.push_back(code);
+    } else if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e6) {
       codes.push_back(static_cast<int>(rounded));
     } else {
       codes.push_back(rounded);
@@ -129,12 +133,23 @@ bool FromJson(const json& in, bool& flag) {
 }
 
 bool FromJson(const json& in, int& number) {
-  if (!in.is_number_integer()) return false;
-  number = in.get<int>();
+  int64_t wide = 0;
+  if (!FromJson(in, wide) || wide < std::numeric_limits<int>::min() ||
+      wide > std::numeric_limits<int>::max()) {
+    return false;
+  }
+  number = static_cast<int>(wide);
   return true;
 }
 
+// A whole number beyond int64_t (an unsigned one from elsewhere) is none.
 bool FromJson(const json& in, int64_t& number) {
+  if (in.is_number_unsigned()) {
+    const auto value = in.get<uint64_t>();
+    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+    number = static_cast<int64_t>(value);
+    return true;
+  }
   if (!in.is_number_integer()) return false;
   number = in.get<int64_t>();
   return true;
@@ -254,7 +269,8 @@ Report ParseReport(std::string_view json_text) {
   }
   if (!object.is_object()) throw NotAReport("not a JSON object");
   if (const auto format = object.find("format"); format != object.end()) {
-    if (!format->is_number_integer() || format->get<int64_t>() < kFirstFormat) {
+    int form = 0;
+    if (!FromJson(*format, form) || form < kFirstFormat) {
       throw NotAReport("a format (\"format\") that is no whole number from 1 up");
     }
   }

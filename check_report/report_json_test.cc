@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -148,10 +149,11 @@ TEST(ReportJson, PictureCodesToAHundredthOnOneLine) {
   Report r;
   r.transfer.emplace();
   r.transfer->sweep.codes = {0, 1.004, 1.006, 2047.5, -3};
-  r.transfer->dnl.codes = {0.123456};
+  r.transfer->dnl.codes = {0.123456, 1e307};
   const std::string text = ReportJson(r);
   EXPECT_NE(text.find("\"sweep\": [0,1,1.01,2047.5,-3]"), std::string::npos) << text;
-  EXPECT_NE(text.find("\"dnl\": [0.12]"), std::string::npos) << text;
+  // A hundred of the last is no number: it is written as it is.
+  EXPECT_NE(text.find("\"dnl\": [0.12,1e+307]"), std::string::npos) << text;
 }
 
 // A text that is no UTF-8 (a host name) does not stop the report.
@@ -165,10 +167,13 @@ TEST(ReportJson, TextThatIsNoUtf8IsWrittenReplaced) {
 // as its default, and a list keeps its other elements in their places.
 TEST(ReadReport, WhatIsMissingOrOfAnotherTypeReadsAsItsDefault) {
   const Report odd = ReadReport(R"({"address": "0x200", "station": 7, "digital_loopback": 1,
+      "dac_input": 18446744073709551615, "record_id": -9223372036854775808,
       "complete": "no", "memory": [], "transfer": {"follows": true, "first_code": 1.5,
       "sweep": [1, "x", 3]}, "checks": [17, {"number": 4, "name": "D/A transfer"}]})");
   EXPECT_EQ(odd.format, kFirstFormat);
   EXPECT_EQ(odd.address, std::nullopt);
+  EXPECT_EQ(odd.dac_input, std::nullopt);  // beyond a 64-bit signed number
+  EXPECT_EQ(odd.record_id, std::numeric_limits<int64_t>::min());
   EXPECT_EQ(odd.station, "");
   EXPECT_FALSE(odd.digital_loopback);
   EXPECT_TRUE(odd.complete);
@@ -216,6 +221,10 @@ TEST(ParseReport, RefusesWhatIsNoReportAndSaysWhy) {
            rest + "}",
        "format"},
       {R"({"format": 1.5, "started": "2027-01-05T10:00:00Z", "station": "s", "verdict": "PASS", )" +
+           rest + "}",
+       "format"},
+      {R"({"format": 3000000000, "started": "2027-01-05T10:00:00Z", "station": "s", )"
+       R"("verdict": "PASS", )" +
            rest + "}",
        "format"},
   };
