@@ -18,6 +18,9 @@ namespace cr = check_report;
 
 constexpr size_t kInputCount = 16;
 
+// The program that checks a card of the simulated bench.
+constexpr std::string_view kSimulatedProgram = "aiocheck-sim";
+
 std::string S(Word word) {
   return std::string(Say(word));
 }
@@ -329,6 +332,22 @@ void Earlier(std::string& out, const CardRecords& records) {
   out += "</section>\n";
 }
 
+// A check of a simulated card: the bench program made it, which no real
+// card's check does.
+bool Simulated(const cr::Report& report) {
+  return report.program == kSimulatedProgram;
+}
+
+// Every printed sheet of a training record says so at its top.
+std::string TrainingSheets() {
+  std::string style = "@page { @top-center { content: \"";
+  style += Say(Word::kTrainingRecord);
+  style +=
+      "\"; font-family: \"DejaVu Sans\", sans-serif; font-size: 10pt; font-weight: bold;"
+      " color: #8a4b00; } }\n";
+  return style;
+}
+
 void Signature(std::string& out) {
   out += "<section class=\"sign\">\n<p>" + S(Word::kSignature) + "</p>\n<p>" +
          S(Word::kSignatureDate) + "</p>\n</section>\n";
@@ -373,6 +392,10 @@ std::string DriftNotes(const std::vector<DriftFlag>& drift) {
 std::string CheckPage(const cr::Report& report, const CardRecords& records,
                       const RunFacts& fallback) {
   std::string body;
+  const bool training = Simulated(report);
+  if (training) {
+    Append(body, {"<p class=\"training\" id=\"training\">", Say(Word::kTrainingRecord), "</p>\n"});
+  }
   Verdict(body, report);
   Identity(body, report, fallback);
   Checks(body, report);
@@ -380,11 +403,12 @@ std::string CheckPage(const cr::Report& report, const CardRecords& records,
     Transfer(body, report);
   }
   Earlier(body, records);
-  Signature(body);
+  // A training record is signed by nobody: it certifies no card.
+  if (!training) Signature(body);
   std::string title = S(Word::kCheckTitle);
   if (CardAnswered(report)) title += " " + report.memory->serial.value_or("");
   title += " " + report.verdict;
-  return Document(title, body);
+  return Document(title, body, training ? TrainingSheets() : std::string());
 }
 
 }  // namespace report_page

@@ -108,5 +108,23 @@ TEST(CheckPage, DriftNotesAreInSentenceCase) {
       << notes;
 }
 
+// A check of a simulated card is a training record: its page says so at
+// its top and on every printed sheet, and has no place for a signature; a
+// real card's check has the signature and no such words.
+TEST(CheckPage, ASimulatedCardsPageIsATrainingRecord) {
+  const std::string words = "Simulated card: training record, not a service record";
+  for (const bool simulated : {true, false}) {
+    check_report::Report report;
+    report.program = simulated ? "aiocheck-sim" : "aiocheck";
+    report.verdict = "PASS";
+    const std::string page = CheckPage(report, {}, {});
+    EXPECT_EQ(
+        page.find("<p class=\"training\" id=\"training\">" + words + "</p>") != std::string::npos,
+        simulated);
+    EXPECT_EQ(page.find("@top-center { content: \"" + words) != std::string::npos, simulated);
+    EXPECT_EQ(page.find("class=\"sign\"") == std::string::npos, simulated);
+  }
+}
+
 }  // namespace
 }  // namespace report_page

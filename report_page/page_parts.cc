@@ -9,7 +9,7 @@
 
 namespace report_page {
 
-std::string Document(std::string_view title, std::string_view body) {
+std::string Document(std::string_view title, std::string_view body, std::string_view extra_style) {
   std::string page = "<!DOCTYPE html>\n<html lang=\"";
   page += Say(Word::kLanguage);
   page +=
@@ -18,6 +18,7 @@ std::string Document(std::string_view title, std::string_view body) {
   page += Escaped(title);
   page += "</title>\n<style>";
   page += PageStyle();
+  page += extra_style;
   page += "</style>\n</head>\n<body>\n<main>\n";
   page += body;
   page += "</main>\n</body>\n</html>\n";

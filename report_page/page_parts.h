@@ -11,7 +11,9 @@ namespace report_page {
 
 // The whole page: doctype, UTF-8, the viewport for a phone, the style
 // sheet, title (escaped here) and body (markup, already escaped).
-std::string Document(std::string_view title, std::string_view body);
+// extra_style: rules of this page alone, after the sheet's own.
+std::string Document(std::string_view title, std::string_view body,
+                     std::string_view extra_style = {});
 
 // Appends the parts to out, one after the other: rows are built in place,
 // without a temporary string for each concatenation.

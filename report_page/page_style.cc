@@ -12,6 +12,8 @@ body { font-family: "DejaVu Sans", sans-serif; font-size: 15px; line-height: 1.3
 main { max-width: 60rem; margin: 0 auto; padding: 1rem; }
 h1 { font-size: 1.25rem; margin: 0 0 0.5rem; }
 h2 { font-size: 1.05rem; margin: 1rem 0 0.35rem; border-bottom: 1px solid #999; }
+.training { margin: 0 0 0.5rem; padding: 0.3rem 0.8rem; border: 3px dashed #8a4b00;
+            color: #8a4b00; background: #fff4e0; font-weight: bold; text-align: center; }
 .verdict { border: 3px solid; border-radius: 6px; padding: 0.5rem 1rem; margin-bottom: 0.75rem;
            display: flex; align-items: center; gap: 1.25rem; flex-wrap: wrap; }
 .verdict .word { font-size: 2.75rem; font-weight: bold; letter-spacing: 0.1em; margin: 0; }
@@ -71,6 +73,7 @@ figcaption { font-size: 0.85em; color: #333; }
    print at 8 pt or more and no higher than 60 mm. */
 @media print {
   body { font-size: 10pt; line-height: 1.15; }
+  .training { margin: 0 0 1mm; padding: 0.5mm 2mm; border-width: 2px; }
   main { max-width: none; padding: 0; }
   h1 { font-size: 12pt; margin-bottom: 1mm; }
   h2 { font-size: 11pt; margin: 1.5mm 0 0.6mm; break-after: avoid; }

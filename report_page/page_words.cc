@@ -12,6 +12,7 @@ using W = Word;
 constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kLanguage, "en"},
     {W::kCheckTitle, "VELTRIX card service report"},
+    {W::kTrainingRecord, "Simulated card: training record, not a service record"},
     {W::kHistoryTitle, "VELTRIX card history"},
     {W::kVerdictPass, "PASS"},
     {W::kVerdictFail, "FAIL"},

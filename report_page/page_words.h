@@ -13,6 +13,7 @@ namespace report_page {
 enum class Word {
   kLanguage,  // the page's lang attribute
   kCheckTitle,
+  kTrainingRecord,  // a simulated card's page, across its top
   kHistoryTitle,
   kVerdictPass,
   kVerdictFail,

@@ -32,6 +32,7 @@ BENCHES = os.path.join(TOP, "sim", "benches")
 EXAMPLE = os.path.join(TOP, "aiocheck", "examples", "default-bench.toml")
 PHONE_WIDTH = 390
 HOSTILE_SERIAL = "<b>&\"'"
+TRAINING = "Simulated card: training record, not a service record"
 TOOLS = ("pdfinfo", "pdftotext", "tidy")
 MISSING = [tool for tool in TOOLS if not shutil.which(tool)]
 CHROMIUM = find_chromium()
@@ -217,6 +218,14 @@ class ReportPages(unittest.TestCase):
                 facts = self.check_page(page, verdict, serial, 2 if failing else 1, rows)
                 if words is not None:
                     self.assertIn(words, facts["body"])
+                # A simulated card's check: a training record, on screen and
+                # at the top of every printed sheet, with no signature.
+                self.assertTrue(facts["body"].startswith(TRAINING))
+                self.assertNotIn("Signature", facts["body"])
+                printed = printed_words(page + ".pdf")
+                for sheet in range(1, max(number for number, _, _ in printed) + 1):
+                    self.assertIn(TRAINING, " ".join(
+                        text for number, _, text in printed if number == sheet))
                 self.assertIn("No records are available", facts["earlier_text"])
                 self.assertEqual(facts["bold"], 0)
                 if name == "no-answer":
@@ -375,6 +384,9 @@ class ReportPages(unittest.TestCase):
         sheet_of = {text: number for number, _, text in words}
         for n in range(len(report["checks"])):
             self.assertEqual(sheet_of[f"row{n}start"], sheet_of[f"row{n}end"], n)
+        # The simulated bench's check: the second sheet says so at its top too.
+        self.assertTrue(" ".join(text for number, _, text in words if number == 2).startswith(
+            TRAINING))
 
     def test_long_imported_names_are_cut_on_the_page_and_kept_whole_in_the_store(self):
         # Names as long as an import takes (200 characters; two-byte ones in
@@ -388,6 +400,9 @@ class ReportPages(unittest.TestCase):
         store, page = self.stored([report], "report", "1")
         facts = self.check_page(page, "PASS", "VX0001", 1)
         self.assertIn("station xxxx", facts["body"])
+        # Not the simulated bench's program: a service record, to be signed.
+        self.assertIn("Signature", facts["body"])
+        self.assertNotIn(TRAINING, facts["body"])
         self.assertIn("\u00e9\u00e9\u2026", facts["body"])  # cut at a character, not inside one
         self.assertNotIn("\\x", facts["body"])
         exported = subprocess.run([RECORDS, "--records", store, "export", "--json"],
