@@ -5,8 +5,11 @@
 // read vary from check to check (a card's own offset and INL with a slow
 // drift, 5 % FAIL). Then, with --time-writes N, times N more checks the
 // way aiocheck records one: open the store, write the check in a
-// transaction of its own, close.
+// transaction of its own, close. With --fail-template, the FAIL checks
+// (5 %) are made from that report of a failing card, so their stored
+// report, items and faults are a failing check's.
 //   records_fill TARGET TEMPLATE.json CHECKS CARDS YEARS [--time-writes N]
+//                [--fail-template FAILING.json]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -68,11 +71,14 @@ Template Load(const std::string& path) {
 }
 
 struct Generator {
-  const Template& t;
+  const Template& pass;
+  const Template* fail;  // null: FAIL checks are the passing template marked FAIL
   int64_t cards;
   std::mt19937_64 rng{20};
 
   records::CheckRecord Make(int64_t started_us) {
+    const bool fail = rng() % 20 == 0;
+    const Template& t = fail && this->fail != nullptr ? *this->fail : pass;
     records::CheckRecord r = t.record;
     const int64_t card = static_cast<int64_t>(rng() % static_cast<uint64_t>(cards));
     char serial[16];
@@ -83,16 +89,17 @@ struct Generator {
     r.serial = serial;
     r.station = "bench-" + std::to_string(rng() % 20);
     r.operator_name = "tech" + std::to_string(rng() % 50);
-    const bool fail = rng() % 20 == 0;
-    r.verdict = fail ? "FAIL" : "PASS";
-    r.failing = fail ? std::to_string(check_report::kDacTransfer.number) : "";
+    if (&t == &pass) {
+      r.verdict = fail ? "FAIL" : "PASS";
+      r.failing = fail ? std::to_string(check_report::kDacTransfer.number) : "";
+    }
     // A card's own offset and INL, drifting slowly with the years.
     std::mt19937_64 card_rng(static_cast<uint64_t>(card));
     std::normal_distribution<double> spread(0.0, 1.0);
     const double years = static_cast<double>(started_us) / 3.15e13;
     for (records::CheckItem& item : r.items) {
       if (item.number == check_report::kDacTransfer.number) {
-        item.status = r.verdict;
+        if (&t == &pass) item.status = r.verdict;
         item.offset_codes = spread(card_rng) + 0.02 * years + 0.05 * spread(rng);
         item.gain_percent = 0.05 * spread(card_rng) + 0.01 * spread(rng);
         item.inl_codes = std::abs(0.3 * spread(card_rng)) + 0.02 * std::abs(spread(rng));
@@ -114,8 +121,24 @@ double Milliseconds(Clock::duration d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6 && argc != 8) {
-    std::cerr << "usage: records_fill TARGET TEMPLATE.json CHECKS CARDS YEARS [--time-writes N]\n";
+  int64_t time_writes = 0;
+  const char* fail_path = nullptr;
+  bool usage = argc < 6;
+  for (int i = 6; i < argc && !usage; i += 2) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) {
+      usage = true;
+    } else if (option == "--time-writes") {
+      time_writes = std::atoll(argv[i + 1]);
+    } else if (option == "--fail-template") {
+      fail_path = argv[i + 1];
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::cerr << "usage: records_fill TARGET TEMPLATE.json CHECKS CARDS YEARS [--time-writes N]"
+                 " [--fail-template FAILING.json]\n";
     return 2;
   }
   records::Target target;
@@ -125,17 +148,22 @@ int main(int argc, char** argv) {
     std::cerr << refusal << "\n";
     return 2;
   }
-  Template t;
+  Template t, failing;
+  const char* loading = argv[2];
   try {
-    t = Load(argv[2]);
+    t = Load(loading);
+    if (fail_path != nullptr) {
+      loading = fail_path;
+      failing = Load(loading);
+      if (failing.record.verdict != "FAIL") throw std::runtime_error("not a FAIL report");
+    }
   } catch (const std::exception& error) {
-    std::cerr << argv[2] << ": " << error.what() << "\n";
+    std::cerr << loading << ": " << error.what() << "\n";
     return 2;
   }
   const int64_t checks = std::atoll(argv[3]);
-  Generator gen{t, std::atoll(argv[4])};
+  Generator gen{t, fail_path != nullptr ? &failing : nullptr, std::atoll(argv[4])};
   const double years = std::atof(argv[5]);
-  const int64_t time_writes = argc == 8 ? std::atoll(argv[7]) : 0;
   const int64_t span_us = static_cast<int64_t>(years * 365.25 * 86400e6);
   const int64_t first_us = *platform::ParseTime("2016-01-01T00:00:00Z");
   try {
