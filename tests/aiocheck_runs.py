@@ -420,7 +420,7 @@ class AiocheckRuns(unittest.TestCase):
                 self.assertEqual(report["verdict"], "PASS")
                 self.assertFalse(report["complete"])
                 self.assertEqual([o["check"] for o in report["not_complete"]
-                                  if o["text"] != BUSY_HOST[len("check 6 "):]], [3, 4, 5])
+                                  if o["text"] != BUSY_HOST], [3, 4, 5])
 
     def test_signal_while_an_output_is_blocked(self):
         # Standard output is a pipe nobody reads: the plot (far more than a
