@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace aiocheck {
 namespace {
@@ -22,6 +23,10 @@ constexpr double kScoredShare = 0.97;
 constexpr double kCappedSquare = 100;
 // Candidates within this of the best cost read alike on this plug.
 constexpr double kTieScore = 0.5;
+// A twin's offset beyond the limit must lie within this many codes of the
+// shift the other inputs show (a held low trial bit moves them by a code or
+// two more).
+constexpr double kShiftReach = 2.5;
 // A histogram code the candidate cannot give that was read, or one it would
 // give this many times that was never read, contradicts it; a few such
 // codes are the noise estimate's doing.
@@ -116,6 +121,18 @@ class Evaluator {
       }
       offset += Median(scratch_);
     }
+    // Where the residuals split evenly between two values (a held low bit
+    // read without noise moves every other code), their median falls on
+    // either: the offsets a code either side are tried too.
+    const double median_offset = offset;
+    double best_squares = Residue(offset);
+    for (const double other : {median_offset - 1, median_offset + 1}) {
+      const double squares = Residue(other);
+      if (squares < best_squares) {
+        best_squares = squares;
+        offset = other;
+      }
+    }
     Predict(offset, true);
     scored_.clear();
     const double n = m_.conversions_per_code;
@@ -148,6 +165,20 @@ class Evaluator {
   }
 
  private:
+  // The mean squared residual of the predictions at this offset, in units
+  // of what each may miss by.
+  double Residue(double offset) {
+    Predict(offset, false);
+    const double n = m_.conversions_per_code;
+    double sum = 0;
+    for (int c = 0; c < kCodes; ++c) {
+      const double e = m_.sweep[c] - mean_[static_cast<size_t>(c)];
+      sum += std::min(e * e / (variance_[static_cast<size_t>(c)] / n + kModelFloor * kModelFloor),
+                      kCappedSquare);
+    }
+    return sum;
+  }
+
   uint16_t Answer(int input) const {
     const int index = std::clamp(input, -1, kCodes) + 1;
     return table_[static_cast<size_t>(index)];
@@ -200,6 +231,25 @@ double LineScore(const Measurements& m, const SweepFit& line, double reading_noi
 bool HasTrial(std::span<const BitFault> faults) {
   return std::any_of(faults.begin(), faults.end(),
                      [](const BitFault& f) { return f.kind == BitFault::Kind::kTrialBit; });
+}
+
+// How far the other inputs read from the codes the plug puts on them, the
+// median over those away from the rails: what a comparator offset would
+// shift them by. None without expectations. others holds each input's reads
+// in a row, in the order of expected.
+std::optional<double> InputShift(std::span<const uint16_t> others,
+                                 std::span<const double> expected) {
+  if (expected.empty() || others.size() % expected.size() != 0) return std::nullopt;
+  const size_t reads = others.size() / expected.size();
+  std::vector<double> shifts;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    double sum = 0;
+    for (size_t k = 0; k < reads; ++k) sum += others[i * reads + k];
+    const double mean = sum / static_cast<double>(reads);
+    if (Judged(mean) && Judged(expected[i])) shifts.push_back(mean - expected[i]);
+  }
+  if (shifts.empty()) return std::nullopt;
+  return Median(shifts);
 }
 
 }  // namespace
@@ -284,16 +334,27 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
   if (std::any_of(fitting.begin(), fitting.end(), decides)) {
     std::erase_if(fitting, [](const Explanation& e) { return !HasTrial(e.faults); });
   }
-  if (std::any_of(fitting.begin(), fitting.end(),
-                  [&](const Explanation& e) { return plausible(e.offset); })) {
-    std::erase_if(fitting, [&](const Explanation& e) { return !plausible(e.offset); });
+  // A candidate that needs an offset beyond the limit gives way to one that
+  // does not, unless it reads alike (as well as the best of those) and the
+  // other inputs read as shifted by that offset too: then the plug cannot
+  // tell them apart, and it is named too, with its offset.
+  double best_plausible = std::numeric_limits<double>::infinity();
+  for (const Explanation& e : fitting) {
+    if (plausible(e.offset)) best_plausible = std::min(best_plausible, e.cost);
+  }
+  const std::optional<double> shift = InputShift(others, expected);
+  if (std::isfinite(best_plausible)) {
+    std::erase_if(fitting, [&](const Explanation& e) {
+      return !plausible(e.offset) && (std::abs(e.cost - best_plausible) > kTieScore || !shift ||
+                                      std::abs(e.offset - *shift) > kShiftReach);
+    });
   } else if (line_fits) {
     return {};  // an offset alone explains the sweep as well
   }
   std::stable_sort(fitting.begin(), fitting.end(),
                    [](const Explanation& a, const Explanation& b) { return a.cost < b.cost; });
   if (!fitting.empty()) {
-    const double best = fitting.front().cost;
+    const double best = std::isfinite(best_plausible) ? best_plausible : fitting.front().cost;
     std::erase_if(fitting, [&](const Explanation& e) { return e.cost > best + kTieScore; });
     // Of those that read alike, the one with the smaller offset first.
     std::stable_sort(fitting.begin(), fitting.end(),

@@ -118,7 +118,10 @@ void JudgeDigital(CheckResults& r) {
       evidence);
 }
 
-std::string DescribeFaults(const Explanation& e) {
+// The held bits and the comparator offset they need, as fitted: whole
+// codes where it fits to a tenth, and said to be over its limit where it
+// is, whatever else the bits explain.
+std::string DescribeFaults(const Explanation& e, double offset_limit) {
   std::string text;
   for (const BitFault& f : e.faults) {
     if (!text.empty()) text += " and ";
@@ -126,8 +129,14 @@ std::string DescribeFaults(const Explanation& e) {
                                                      : "comparison D/A (trial) bit %d stuck at %d",
                    f.bit, f.level);
   }
-  const long offset = std::lround(e.offset);
-  if (offset != 0) text += Format(" with an offset of %+ld codes", offset);
+  constexpr double kWhole = 0.05;
+  const double whole = std::round(e.offset);
+  if (std::abs(e.offset - whole) < kWhole) {
+    if (whole != 0) text += Format(" with an offset of %+.0f codes", whole);
+  } else {
+    text += Format(" with an offset of %+.1f codes", e.offset);
+  }
+  if (!WithinLimit(e.offset, offset_limit)) text += Format(" (over its limit of %g)", offset_limit);
   return text;
 }
 
@@ -156,11 +165,11 @@ struct FigureText {
 };
 
 // The held bits that explain the sweep; two or more read alike here.
-std::string DescribeBits(const TransferResult& t) {
+std::string DescribeBits(const TransferResult& t, double offset_limit) {
   std::string text;
   for (const Explanation& e : t.candidates) {
     if (!text.empty()) text += ", or ";
-    text += DescribeFaults(e);
+    text += DescribeFaults(e, offset_limit);
   }
   if (t.candidates.size() > 1) text += ": this plug cannot tell them apart";
   return text;
@@ -220,7 +229,7 @@ void JudgeTransfer(CheckResults& r, const NoiseEstimate& noise,
     if (t.clipped_low) evidence += Format(", D/A codes 0 to %d read 0", t.first_code - 1);
     if (t.clipped_high) evidence += Format(", D/A codes %d to 4095 read 4095", t.last_code + 1);
   }
-  if (!t.candidates.empty()) evidence += ": " + DescribeBits(t);
+  if (!t.candidates.empty()) evidence += ": " + DescribeBits(t, l.offset_codes);
   Add(r, cr::kDacTransfer, t.passed ? CheckStatus::kPass : CheckStatus::kFail, evidence);
 }
 

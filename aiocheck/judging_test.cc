@@ -373,9 +373,71 @@ INSTANTIATE_TEST_SUITE_P(
     Bits, EdgeBitCases,
     ::testing::Values(EdgeBit{{K::kDacBit, 0, 0}, true}, EdgeBit{{K::kDacBit, 0, 1}, true},
                       EdgeBit{{K::kDacBit, 11, 0}, false}, EdgeBit{{K::kDacBit, 11, 1}, false},
-                      EdgeBit{{K::kTrialBit, 0, 0}, false}, EdgeBit{{K::kTrialBit, 0, 1}, false},
+                      // The other level with the comparator a code off reads alike.
+                      EdgeBit{{K::kTrialBit, 0, 0}, true}, EdgeBit{{K::kTrialBit, 0, 1}, true},
                       EdgeBit{{K::kTrialBit, 11, 0}, false},
                       EdgeBit{{K::kTrialBit, 11, 1}, false}));
+
+// Held bits named with the offsets they need: every explanation that reads
+// alike on this plug, whichever of them the card holds, and an offset over
+// its limit said to be so.
+struct TwinCase {
+  const char* name;
+  void (*fault)(sim::CardFaults&);
+  std::vector<const char*> named;  // in the row of check 4
+};
+
+class TwinCases : public ::testing::TestWithParam<TwinCase> {};
+
+TEST_P(TwinCases, AreAllNamed) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  GetParam().fault(setup.cards[0].faults);
+  test_support::BenchRun run(setup);
+  Expectations expect = test_support::ShippedExpectations();
+  const CheckResults r = run.Check({}, expect);
+  EXPECT_EQ(Row(r, 4).status, CheckStatus::kFail) << Report(r);
+  for (const char* words : GetParam().named) {
+    EXPECT_NE(Row(r, 4).evidence.find(words), std::string::npos) << words << "\n" << Report(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, TwinCases,
+    ::testing::Values(
+        TwinCase{"trial_bit_1_high",
+                 [](sim::CardFaults& f) {
+                   f.trial_bit_stuck = {{1, 1}};
+                 },
+                 {"comparison D/A (trial) bit 1 stuck at 1, or comparison D/A (trial) bit 1 "
+                  "stuck at 0 with an offset of -2 codes: this plug cannot tell them apart"}},
+        TwinCase{"trial_bit_0_low",
+                 [](sim::CardFaults& f) {
+                   f.trial_bit_stuck = {{0, 0}};
+                 },
+                 {"comparison D/A (trial) bit 0 stuck at 0, or comparison D/A (trial) bit 0 "
+                  "stuck at 1 with an offset of +1 codes"}},
+        // Neither twin's offset lies within the limit: both named, and so.
+        TwinCase{"trial_bit_0_high_beside_a_comparator_5_codes_low",
+                 [](sim::CardFaults& f) {
+                   f.trial_bit_stuck = {{0, 1}};
+                   f.comparator_offset_lsb = -5;
+                 },
+                 {"bit 0 stuck at 1 with an offset of -5 codes (over its limit of 4)",
+                  "bit 0 stuck at 0 with an offset of -6 codes (over its limit of 4)"}},
+        // Two bits of one kind.
+        TwinCase{"d_a_bits_5_and_9",
+                 [](sim::CardFaults& f) {
+                   f.dac_bit_stuck = {{5, 1}, {9, 0}};
+                 },
+                 {"D/A output bit 5 stuck at 1 and D/A output bit 9 stuck at 0"}},
+        // A negative offset beside held bits is named as such.
+        TwinCase{"d_a_bit_3_beside_a_comparator_3_codes_low",
+                 [](sim::CardFaults& f) {
+                   f.dac_bit_stuck = {{3, 1}};
+                   f.comparator_offset_lsb = -3;
+                 },
+                 {"D/A output bit 3 stuck at 1 with an offset of -3 codes"}}),
+    [](const ::testing::TestParamInfo<TwinCase>& test) { return std::string(test.param.name); });
 
 // On a plug whose every voltage sits on an odd code, D/A output bit 0 held
 // at 1 and comparison bit 0 held at 0 read alike everywhere: both named.
@@ -507,6 +569,21 @@ INSTANTIATE_TEST_SUITE_P(
                       TimingCase{"every_block_preempted_alike", 1000, 32 * 39, true,
                                  CheckStatus::kPass, 0, true}),
     [](const ::testing::TestParamInfo<TimingCase>& test) { return std::string(test.param.name); });
+
+// No host makes a card faster: a conversion too fast fails even where the
+// host preempted every block.
+TEST(Judging, ATooFastConversionFailsHoweverBusyTheHost) {
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  setup.cycle_ns = 500;
+  test_support::BenchRun run(setup);
+  PreemptedPorts busy(run.recorder, run.clock, 1, 1000, true);  // from the start
+  platform::InstallPorts(&busy);
+  const CheckResults r = run.Check({}, test_support::ShippedExpectations());
+  EXPECT_LT(r.timing.deviation_percent, -20) << Report(r);
+  EXPECT_FALSE(r.timing.undisturbed) << Report(r);
+  EXPECT_EQ(Row(r, 6).status, CheckStatus::kFail) << Report(r);
+  EXPECT_FALSE(r.timing.warning) << Report(r);
+}
 
 // The JSON's figures are the text report's, and the text's lines fit an
 // 80-column console, evidence wrapped under its check.

@@ -96,5 +96,22 @@ TEST_P(StopSignalCases, EndsAtTheNextAccessWithTheOutputsAtZero) {
 INSTANTIATE_TEST_SUITE_P(Moments, StopSignalCases,
                          ::testing::Values(100u, 300u, 580u, 150000u, 195000u));
 
+// The expect file's conversions a code is a floor: a quiet card, which
+// needs one, is converted that many times at every D/A code.
+TEST(Measuring, TakesAtLeastTheConversionsACodeAskedFor) {
+  for (const int asked : {1, 4}) {
+    test_support::BenchRun run(sim::BenchSetup::Default());
+    Expectations expect = test_support::ShippedExpectations();
+    expect.conversions_per_code = asked;
+    Measurements m;
+    MeasureCard({}, expect, m, nullptr, test_support::BenchRun::Timing());
+    EXPECT_EQ(m.conversions_per_code, asked);
+    // The D/A-wired input reads each code as often.
+    uint64_t sweep_reads = 0;
+    for (const uint32_t count : m.histogram) sweep_reads += count;
+    EXPECT_EQ(sweep_reads, static_cast<uint64_t>(asked) * kCodes);
+  }
+}
+
 }  // namespace
 }  // namespace aiocheck

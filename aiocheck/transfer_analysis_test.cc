@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -45,6 +46,28 @@ TEST(TransferVerdict, MissingCodesAloneFail) {
   EXPECT_EQ(t.first_missing, 700);
   EXPECT_TRUE(WithinLimit(t.inl_codes, 2.0));
   EXPECT_TRUE(WithinLimit(t.dnl_codes, 1.0));
+}
+
+// A slope above 1 steps over codes by itself; one below 1 never does, so
+// it excuses no missing code.
+TEST(TransferVerdict, AGainBelowOneExcusesNoMissingCode) {
+  for (const double gain : {0.996, 1.004}) {
+    auto m = std::make_unique<Measurements>();
+    m->histogram.fill(0);
+    for (int c = 0; c < kCodes; ++c) {
+      m->sweep[c] = std::min(c * gain, kCodes - 1.0);
+      ++m->histogram[static_cast<size_t>(std::lround(m->sweep[c]))];
+    }
+    // Below 1, codes the readings would give that no conversion gave;
+    // above, only the codes the slope steps over are missing.
+    if (gain < 1) {
+      for (const int code : {1000, 2000, 3000}) m->histogram[code] = 0;
+    }
+    const TransferResult t = Judge(*m);
+    EXPECT_EQ(t.missing_allowed == 0, gain < 1) << gain;
+    EXPECT_EQ(t.passed, gain > 1) << gain << ": " << t.missing_codes << " missing of "
+                                  << t.missing_allowed;
+  }
 }
 
 // The noise is a figure of its own: a sound sweep fails on a noise over

@@ -16,6 +16,18 @@ card's.
 
     /usr/bin/python3 benchmarks/aiocheck_accuracy.py build-benchmarks --jobs 4
 
+Also healthy cards on a plug with no input at a rail and at 1 us bus cycles
+with check 6 judged, held bits beside a comparator offset, pairs of bits of
+one kind and triples; a held bit 0 to 2 named without its twin (the other
+level with the comparator 2^n codes off, which reads alike) counts as named
+wrong.
+
+With --repeatability SEEDS it runs instead the cards at their limits over
+SEEDS seeds each: healthy cards with noise either side of its limit on both
+plugs and cards whose comparator offset lies at its limit, and prints check
+4's verdicts, the figures marginal and how often the noise's, offset's,
+gain's, INL's and DNL's intervals hold the bench's own values.
+
 Not a test: it reports figures and never fails.
 """
 
@@ -37,15 +49,28 @@ NOISE_LIMIT = 1.5
 DOUBLE_FAULTS = 24
 
 
-def volts(unipolar):
-    return PLUG if unipolar else [v - 2.5 for v in PLUG]
+# The same plug with no input at a rail: inputs 1 and 11 moved off 0 V and
+# 5 V (the D/A-wired input 16 is no plug voltage).
+PLUG_OFF_RAILS = [0.050] + PLUG[1:10] + [4.950] + PLUG[11:]
+# The repeatability cases (--repeatability): healthy cards whose noise lies
+# either side of its limit, cards whose comparator offset lies at its limit,
+# 30 seeds each.
+REPEAT_NOISE = [1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2.0, 2.5, 3.0]
+REPEAT_OFFSETS = [-5, -4.5, -4.25, -4, -3.75, 3.75, 4, 4.25, 4.5, 5]
+REPEAT_OFFSET_NOISE = [0.0, 0.3, 0.6, 1.0, 1.2]
+OFFSET_LIMIT = 4.0
+
+
+def volts(unipolar, plug=PLUG):
+    return plug if unipolar else [v - 2.5 for v in plug]
 
 
 def bench_text(card):
     lines = ["[bus]", "cycle_ns = %d" % card.get("cycle_ns", 0), "seed = %d" % card["seed"], "",
              "[[card]]", "address = 0x200", 'serial = "VX0100"',
              'range = "%s"' % ("unipolar" if card["unipolar"] else "bipolar"),
-             "inputs = [%s]" % ", ".join("%.3f" % v for v in volts(card["unipolar"])),
+             "inputs = [%s]" % ", ".join("%.3f" % v for v in volts(card["unipolar"],
+                                                                  card.get("plug", PLUG))),
              "noise_lsb = %r" % card["noise"]]
     if card["faults"]:
         lines += ["", "[card.faults]"]
@@ -54,23 +79,152 @@ def bench_text(card):
     return "\n".join(lines) + "\n"
 
 
-def expect_text(unipolar):
-    return "inputs = [%s]\n" % ", ".join("%.3f" % v for v in volts(unipolar))
+def expect_text(unipolar, plug=PLUG):
+    return "inputs = [%s]\n" % ", ".join("%.3f" % v for v in volts(unipolar, plug))
+
+
+def repeat_cards(seeds):
+    """The repeatability cases: each card over many seeds."""
+    out = []
+    for plug_name, plug in (("shipped plug", PLUG), ("plug off the rails", PLUG_OFF_RAILS)):
+        for noise in REPEAT_NOISE:
+            for seed in range(seeds):
+                out.append({"kind": "noise, " + plug_name, "noise": noise, "seed": 2000 + seed,
+                            "faults": {}, "truth": None, "unipolar": True, "plug": plug,
+                            "true": {"noise": noise, "offset": 0.0}})
+    for offset in REPEAT_OFFSETS:
+        for noise in REPEAT_OFFSET_NOISE:
+            for seed in range(seeds):
+                out.append({"kind": "offset %+.2f" % offset, "noise": noise, "seed": 3000 + seed,
+                            "faults": {"comparator_offset_lsb": offset}, "truth": None,
+                            "unipolar": True, "plug": PLUG,
+                            "true": {"noise": noise, "offset": float(offset)}})
+    return out
+
+
+def covered(value, uncertainty, true):
+    return value is not None and uncertainty is not None and abs(value - true) <= uncertainty
+
+
+def repeatability(program, seeds, jobs):
+    """One row per case: check 4's verdicts over the seeds, the figures
+    marginal, and how often each interval holds the bench's own value."""
+    rows = collections.OrderedDict()
+    errors = []
+    with tempfile.TemporaryDirectory() as workdir:
+        with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+            cards_ = repeat_cards(seeds)
+            futures = [pool.submit(run, program, workdir, i, c) for i, c in enumerate(cards_)]
+            for future in futures:
+                card, result, error = future.result()
+                if result is None:
+                    errors.append((card, error))
+                    continue
+                row = rows.setdefault((card["kind"], card["noise"]), collections.Counter())
+                t = result.get("transfer", {})
+                row["runs"] += 1
+                row["pass"] += int(4 not in failing(result))
+                row["noise within"] += int(bool(t.get("noise_within")))
+                marginal = {m["figure"] for m in result.get("marginal", [])}
+                row["noise marginal"] += int("noise" in marginal)
+                row["offset marginal"] += int("offset" in marginal)
+                true = card["true"]
+                row["noise covered"] += int(covered(t.get("noise_codes"),
+                                                    t.get("noise_uncertainty_codes"),
+                                                    true["noise"]))
+                row["offset covered"] += int(covered(t.get("offset_codes"),
+                                                     t.get("offset_uncertainty_codes"),
+                                                     true["offset"]))
+                row["gain covered"] += int(covered(t.get("gain_percent"),
+                                                   t.get("gain_uncertainty_percent"), 0.0))
+                row["inl covered"] += int(covered(t.get("inl_codes"),
+                                                  t.get("inl_uncertainty_codes"), 0.0))
+                row["dnl covered"] += int(covered(t.get("dnl_codes"),
+                                                  t.get("dnl_uncertainty_codes"), 0.0))
+                # A card more than one uncertainty over a limit that passes
+                # without being marginal.
+                for figure, key, ukey, limit in (
+                        ("noise", "noise_codes", "noise_uncertainty_codes", NOISE_LIMIT),
+                        ("offset", "offset_codes", "offset_uncertainty_codes", OFFSET_LIMIT)):
+                    u = t.get(ukey) or 0
+                    if (abs(true[figure]) > limit + u and 4 not in failing(result)
+                            and figure not in marginal):
+                        row["hidden"] += 1
+    print("| Cards | noise (codes) | runs | check 4 PASS | noise within | noise marginal | "
+          "offset marginal | noise interval holds | offset interval holds | gain holds | "
+          "INL holds | DNL holds | over a limit by more than U, passed unmarked |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for (kind, noise), r in rows.items():
+        print("| %s | %.2f | %d | %d | %d | %d | %d | %d | %d | %d | %d | %d | %d |" % (
+            kind, noise, r["runs"], r["pass"], r["noise within"], r["noise marginal"],
+            r["offset marginal"], r["noise covered"], r["offset covered"], r["gain covered"],
+            r["inl covered"], r["dnl covered"], r["hidden"]))
+    total = collections.Counter()
+    for r in rows.values():
+        total.update(r)
+    print()
+    print("all: %d runs; intervals hold the bench's value: noise %d, offset %d, gain %d, INL %d, "
+          "DNL %d; over a limit by more than U and passed unmarked: %d" % (
+              total["runs"], total["noise covered"], total["offset covered"],
+              total["gain covered"], total["inl covered"], total["dnl covered"],
+              total["hidden"]))
+    for card, error in errors:
+        print("error: %s %s: %s" % (card["kind"], card["faults"], error.strip()))
 
 
 def cards(seeds):
     """Every card of the sweep: its kind, noise, seed, faults and what it has."""
     out = []
 
-    def add(kind, noise, seed, faults, truth, unipolar=True, cycle_ns=0):
+    def add(kind, noise, seed, faults, truth, unipolar=True, cycle_ns=0, plug=PLUG, time=False):
         out.append({"kind": kind, "noise": noise, "seed": seed, "faults": faults,
-                    "truth": truth, "unipolar": unipolar, "cycle_ns": cycle_ns})
+                    "truth": truth, "unipolar": unipolar, "cycle_ns": cycle_ns, "plug": plug,
+                    "time": time})
 
     for unipolar in (True, False):
         for noise in HEALTHY_NOISE:
             for seed in range(seeds):
                 add("healthy " + ("unipolar" if unipolar else "bipolar"), noise, 1000 + seed, {},
                     None, unipolar)
+    # Healthy cards on the plug with no input at a rail, and at 1 us bus
+    # cycles with the conversion time judged (the sweep's other jobs share
+    # the host meanwhile).
+    for noise in (0.0, 0.5, 1.0, 1.2):
+        for seed in range(seeds):
+            add("healthy, plug off the rails", noise, 1000 + seed, {}, None, plug=PLUG_OFF_RAILS)
+    for seed in range(min(seeds, 30)):
+        add("healthy, 1 us bus, time judged", 0.0, 1000 + seed, {}, None, cycle_ns=1000,
+            time=True)
+    for noise in (0.0, 0.6):
+        seed = 50 + int(noise * 10)
+        # Held bits beside a comparator 3 codes off either way.
+        for key, kind in (("dac_bit_stuck", "dac_output"), ("trial_bit_stuck", "trial")):
+            for bit in range(12):
+                for level in (0, 1):
+                    for offset in (-3, 3):
+                        add(kind + " bit with an offset", noise, seed + bit,
+                            {key: [[bit, level]], "comparator_offset_lsb": offset},
+                            ("bits", kind, bit, level))
+        # Two bits of one kind, and three bits.
+        draw = random.Random(100 + int(noise * 10))
+        for i in range(DOUBLE_FAULTS):
+            key, kind = draw.choice((("dac_bit_stuck", "dac_output"),
+                                     ("trial_bit_stuck", "trial")))
+            bits = draw.sample(range(12), 2)
+            held = [(kind, b, draw.randrange(2)) for b in bits]
+            add("two held bits of one kind", noise, seed + i,
+                {key: [[b, lv] for _, b, lv in held]}, ("bits",) + tuple(sorted(held)))
+        for i in range(DOUBLE_FAULTS // 2):
+            faults, held = {}, []
+            while len(held) < 3:
+                key, kind = draw.choice((("dac_bit_stuck", "dac_output"),
+                                         ("trial_bit_stuck", "trial")))
+                bit, level = draw.randrange(12), draw.randrange(2)
+                if any(h[0] == kind and h[1] == bit for h in held):
+                    continue
+                faults.setdefault(key, []).append([bit, level])
+                held.append((kind, bit, level))
+            add("three held bits", noise, seed + i, faults, ("bits",) + tuple(sorted(held)))
     for noise in FAULT_NOISE:
         seed = 7 + int(noise * 10)
         for key, kind in (("dac_bit_stuck", "dac_output"), ("trial_bit_stuck", "trial")):
@@ -119,7 +273,7 @@ def run(program, workdir, index, card):
     with open(bench, "w") as f:
         f.write(bench_text(card))
     with open(expect, "w") as f:
-        f.write(expect_text(card["unipolar"]))
+        f.write(expect_text(card["unipolar"], card.get("plug", PLUG)))
     args = [program, "--bench", bench, "--expect", expect, "--json", report]
     if not card["unipolar"]:
         args += ["--range", "bipolar"]
@@ -133,8 +287,9 @@ def run(program, workdir, index, card):
     return card, result, ""
 
 
-def failing(result):
-    return {c["number"] for c in result["checks"] if c["status"] == "FAIL" and c["number"] != 6}
+def failing(result, time=False):
+    return {c["number"] for c in result["checks"]
+            if c["status"] == "FAIL" and (time or c["number"] != 6)}
 
 
 def named(result):
@@ -164,7 +319,7 @@ def named(result):
 
 def judge(card, result):
     """(detected, right, ambiguous, wrong, extra) for one card."""
-    fails = failing(result)
+    fails = failing(result, card.get("time", False))
     names = named(result)
     truth = card["truth"]
     if truth is None:
@@ -173,6 +328,11 @@ def judge(card, result):
         want = truth if isinstance(truth[1], tuple) else ("bits", (truth[1], truth[2], truth[3]))
         candidates = [n for n in names if n[0] == "bits"]
         right = want in candidates
+        # A bit held at one level reads as the same bit at the other with the
+        # comparator 2^bit codes off: within the offset limit (bits 0 to 2)
+        # both must be named, so the twin named alone is wrong.
+        if not isinstance(truth[1], tuple) and 2 ** truth[2] <= OFFSET_LIMIT:
+            right = right and ("bits", (truth[1], truth[2], 1 - truth[3])) in candidates
         extra = bool(fails - {4}) or any(n[0] != "bits" for n in names)
         return (4 in fails, right and len(candidates) == 1, right and len(candidates) > 1,
                 bool(candidates) and not right, extra)
@@ -194,8 +354,13 @@ def main():
     parser.add_argument("build", help="the build tree (aiocheck/aiocheck-sim inside)")
     parser.add_argument("--seeds", type=int, default=12, help="healthy cards per range and noise")
     parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--repeatability", type=int, metavar="SEEDS", default=0,
+                        help="instead: the cards at their limits, each over SEEDS seeds")
     args = parser.parse_args()
     program = os.path.join(args.build, "aiocheck", "aiocheck-sim")
+    if args.repeatability:
+        repeatability(program, args.repeatability, args.jobs)
+        return
     all_cards = cards(args.seeds)
     rows = collections.OrderedDict()
     errors = []
