@@ -160,7 +160,7 @@ bool ReportReader::Next(ReadReport& report) {
       if (report.text.size() <= kLargestReport) report.text += c;
     }
     if (!error_.empty()) return Fail(error_);
-    if (!got || scan.open()) {
+    if (scan.open()) {
       // The file ended inside the report: nothing after it to read.
       report.refusal = "the file ends inside the report";
       form_ = Form::kDone;
