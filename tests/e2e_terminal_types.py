@@ -8,6 +8,7 @@ Every cell is checked against the same keys on TERM=xterm after each step.
 Usage: e2e_terminal_types.py AIOTEST_SIM AIOSETUP_SIM [unittest arguments]
 """
 
+import re
 import subprocess
 import sys
 import unittest
@@ -65,7 +66,7 @@ RUNS = {
 
 
 class TerminalTypes(unittest.TestCase):
-    def walk(self, program, ready, steps, term, bce):
+    def walk(self, program, ready, steps, term, bce, keep=False):
         t = e2e.Terminal([program], term=term, bce=bce, rows=25)
         self.addCleanup(t.close)
         e2e.until(t, ready, what="the program ready")
@@ -76,7 +77,7 @@ class TerminalTypes(unittest.TestCase):
             e2e.until(t, lambda t: t.keys_unread() == 0, what="the keys read")
             t.pump(0.2)  # item 2 never rests: its readings go on
             seen.append(cells(t))
-        return seen
+        return bytes(t.output) if keep else seen
 
     def check(self, run, terms, same_colours):
         name, ready, steps, stable = RUNS[run]
@@ -98,6 +99,22 @@ class TerminalTypes(unittest.TestCase):
     def test_colour_terminals_show_every_cell_in_its_colours(self):
         for run in RUNS:
             self.check(run, COLOUR_TYPES, True)
+
+    def test_a_colour_change_goes_as_one_sequence_of_what_changes(self):
+        """Where the terminal's colour strings are SGR sequences, a change
+        of foreground and background goes as one (ESC [ 97 ; 44 m), never
+        as the two strings one after the other, and bold with its colours
+        likewise on a terminal of eight colours (the Linux console)."""
+        two = re.compile(rb"\x1b\[[39][0-7]m\x1b\[4[0-7]m|\x1b\[1m\x1b\[[34][0-7]m")
+        for term, joined in [("xterm-256color", rb"\x1b\[9[0-7];4[0-7]m"),
+                             ("linux", rb"\x1b\[1;(3[0-7];)?4[0-7]m")]:
+            with self.subTest(term=term):
+                seen = self.walk(AIOTEST, RUNS["aiotest's menu, item 2, its stop key, item 4"][1],
+                                 [b"0u", b"2", b"x", CTRL_L, b"4", b"x"], term, has_bce(term),
+                                 keep=True)
+                self.assertIsNotNone(re.search(joined, seen), "no change in one sequence")
+                both = two.search(seen)
+                self.assertIsNone(both, f"two sequences where one does: {both and both.group()}")
 
     def test_a_terminal_without_colours_shows_every_character(self):
         self.check("aiosetup's address change", ["vt220"], False)
