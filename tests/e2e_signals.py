@@ -111,6 +111,20 @@ class Signals(unittest.TestCase):
         self.assertEqual(t.row(rows), "", "a new line below the screen")
         self.assertTrue(bytes(t.output).endswith(b"\r\n"), "a line feed last")
 
+    @staticmethod
+    def end(t, signo, how="signal"):
+        """Ends the program by signo, sent or (how="Ctrl+C") typed. From then
+        on the terminal keeps its position answers back: an end by a signal
+        does not wait for those still on their way, so one would reach the
+        line after the end, where the line discipline echoes it below the
+        last screen as it would reach a shell; these tests look at what the
+        program wrote."""
+        t.answers = False
+        if how == "Ctrl+C":
+            t.send(b"\x03", pause=0)
+        else:
+            t.signal(signo)
+
     def test_below_the_screen_on_every_size(self):
         """Terminals of 24 and of 30 rows: Ctrl+C and a crash leave the
         cursor on the terminal's own last row, not on the screen's 25th."""
@@ -121,10 +135,7 @@ class Signals(unittest.TestCase):
                 e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
                 t.send("0u2", pause=0)
                 e2e.until(t, AIOTEST_LOOPS["item 2"][1], what="item 2")
-                if how == "Ctrl+C":
-                    t.send(b"\x03", pause=0)
-                else:
-                    t.signal(signal.SIGSEGV)
+                self.end(t, signal.SIGINT if how == "Ctrl+C" else signal.SIGSEGV, how)
                 t.wait_exit()
                 self.assert_terminal_restored(t)
                 self.assert_below_the_screen(t, rows)
@@ -135,10 +146,7 @@ class Signals(unittest.TestCase):
         crash) the last screen standing, moved up by the shell's new line."""
         banner = t.row(2)
         sent = time.monotonic()
-        if how == "Ctrl+C":
-            t.send(b"\x03", pause=0)
-        else:
-            t.signal(signo)
+        self.end(t, signo, how)
         status = t.wait_exit(timeout=timeout)
         self.assertEqual(status, ended_by(signo), f"ended {time.monotonic() - sent:.2f} s later")
         self.assert_terminal_restored(t)
@@ -225,7 +233,7 @@ class Signals(unittest.TestCase):
             for signo, t in runs:
                 e2e.until(t, lambda t: t.cursor() == (71, 5), what="the address prompt")
             for signo, t in runs:
-                t.signal(signo)
+                self.end(t, signo)
             end = time.monotonic() + 5.0
             while any(t.poll_exit() is None for _, t in runs) and time.monotonic() < end:
                 for _, t in runs:
@@ -290,7 +298,7 @@ class Signals(unittest.TestCase):
                 t.pump(1.2)  # well inside the loop's port accesses
                 self.assertIsNone(t.poll_exit(), "still running")
                 sent = time.monotonic()
-                t.signal(signal.SIGTERM)
+                self.end(t, signal.SIGTERM)
                 status = t.wait_exit(timeout=30)
                 took = time.monotonic() - sent
                 self.assertEqual(status, 128 + signal.SIGTERM)
@@ -522,7 +530,7 @@ class Signals(unittest.TestCase):
                           what="the entry")
                 t.send("\r", pause=0)
                 e2e.until(t, started, what=f"the {name}")
-                t.send(b"\x03", pause=0)
+                self.end(t, signal.SIGINT, "Ctrl+C")
                 status = t.wait_exit(timeout=3)
                 self.assertEqual(status, 130, f"ended by the signal once the {name} is done")
                 self.assert_terminal_restored(t)
