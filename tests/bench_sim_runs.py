@@ -339,13 +339,31 @@ class BenchSimRuns(unittest.TestCase):
         code 0 to the next, through all 4096 codes."""
         bench = self.bench("register-trace.toml")
         trace = os.path.join(self.dir, "ramp.vcd")
-        t = self.start(AIOTEST, VELTRIX_SIM_BENCH=bench, VELTRIX_SIM_VCD=trace)
-        t.send("0u7", pause=0.3)
-        t.send("0")
-        self.assertEqual(t.wait_exit(timeout=10), 0)
         with open(os.path.join(BENCHES, "register-trace.gtkw")) as f:
             start = int(re.search(r"^\[timestart\] (\d+)$", f.read(), re.M).group(1))
         end = start + 20_000  # us, the width the save file's zoom shows
+
+        def past_the_view():
+            """Whether the trace's last time stamp on disk lies past the view
+            (the trace goes out a buffer at a time)."""
+            try:
+                with open(trace, "rb") as f:
+                    f.seek(max(0, os.path.getsize(trace) - 65536))
+                    stamps = re.findall(rb"\n#(\d+)\n", f.read())
+            except OSError:
+                return False
+            return bool(stamps) and int(stamps[-1]) > end
+
+        t = self.start(AIOTEST, VELTRIX_SIM_BENCH=bench, VELTRIX_SIM_VCD=trace)
+        t.send("0u7", pause=0)
+        # The ramp runs until the trace holds the whole view, however long a
+        # loaded host takes to get there; the next key stops it after its pass.
+        deadline = time.monotonic() + 20
+        while not past_the_view():
+            self.assertLess(time.monotonic(), deadline, "the ramp past the view in the trace")
+            t.pump(0.01)
+        t.send("0")
+        self.assertEqual(t.wait_exit(timeout=10), 0)
         codes, restarts, now, dac, last = [], [], 0, None, None
         with open(trace) as f:
             for line in f:
