@@ -144,10 +144,11 @@ bool ReportReader::Next(ReadReport& report) {
   ValueScan scan;
   if (form_ == Form::kOne) {
     // A file of one report: all of it is the report (text after the object
-    // makes it no JSON, which the parser says).
-    for (; got; got = NextByte(c)) {
+    // makes it no JSON, which the parser says). Past the largest report
+    // nothing more is read: it is refused whatever follows.
+    for (; got && scan.size() <= kLargestReport; got = NextByte(c)) {
       scan.Take(c);
-      if (report.text.size() <= kLargestReport) report.text += c;
+      report.text += c;
     }
     if (!error_.empty()) return Fail(error_);
   } else {

@@ -4,10 +4,12 @@
 #include "records/report_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "records/record_limits.h"
@@ -96,6 +98,28 @@ TEST(ReportReader, RefusesTooDeepOrTooLargeAndGoesOn) {
   EXPECT_EQ(read.reports[3].position, 4u);
   EXPECT_EQ(ReportRefusal(too_deep), "nested more than 64 levels deep");
   EXPECT_EQ(ReportRefusal("{\"a\": " + deep_enough + "}"), "");
+}
+
+// A file of one report is refused once it is larger than any report may be,
+// without being read to its end: an endless stream ends too.
+TEST(ReportReader, AnEndlessReportIsRefusedWithoutReadingItAll) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  std::thread writer([fd = ends[1]] {
+    const std::string block(1 << 16, 'x');
+    if (send(fd, "{\"s\": \"", 7, MSG_NOSIGNAL) != 7) return;
+    while (send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+    }
+    close(fd);
+  });
+  ReportReader reader(ends[0]);
+  ReadReport report;
+  ASSERT_TRUE(reader.Next(report));
+  EXPECT_EQ(report.refusal, "larger than 16 MiB");
+  EXPECT_FALSE(reader.Next(report));
+  shutdown(ends[0], SHUT_RDWR);  // the writer's next send fails: it stops
+  writer.join();
+  close(ends[0]);
 }
 
 }  // namespace
