@@ -78,6 +78,7 @@ std::string Judge(const Given& g, bool simulated, CheckOptions& parsed) {
   take(g.json, parsed.json_path);
   take(g.plot, parsed.plot_path);
   take(g.html, parsed.html_path);
+  parsed.simulated = simulated;
   parsed.store.reset();
   if (!g.no_record) {
     return records::ChooseTarget(g.records, !simulated, simulated ? "" : records::kDefaultStore,

@@ -33,6 +33,9 @@ struct CheckOptions {
   // aiocheck-sim records only with --records, so training runs never land
   // in a workshop's records, even on a station whose variable names them.
   std::optional<records::Target> store;
+  // The card is the simulated bench's (aiocheck-sim): the report and the
+  // record say so.
+  bool simulated = false;
 };
 
 // bench_rows: aiocheck-sim's bench options, the rows every -sim program

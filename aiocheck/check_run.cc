@@ -20,6 +20,7 @@
 #include "platform/exit_status.h"
 #include "platform/message.h"
 #include "platform/utc_time.h"
+#include "records/check_identity.h"
 #include "records/store.h"
 #include "report_page/check_page.h"
 #include "report_records/page_records.h"
@@ -109,6 +110,7 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   // Standard output holds a report file alone when one is "-".
   const bool stdout_taken = output_file::AnyToStandardOutput(outputs);
   RunFacts facts;
+  facts.check_id = records::NewCheckId();
   facts.started = platform::FormatUtc(platform::NowMicroseconds());
   // Big: the sweep and its histogram.
   auto m = std::make_unique<Measurements>();

@@ -186,8 +186,10 @@ cr::ConversionTime Timing(const TimingResult& t) {
 
 cr::Report ReportOf(const CheckResults& r, const std::string& program, const RunFacts& facts) {
   cr::Report report;
+  if (!facts.check_id.empty()) report.check_id = facts.check_id;
   report.program = program;
   report.version = facts.version;
+  report.simulated = r.options.simulated;
   report.started = facts.started;
   report.ended = facts.ended;
   report.station = facts.station;

@@ -16,6 +16,7 @@ namespace aiocheck {
 // so a report imported later shows as it did; the record's id once the
 // check is recorded.
 struct RunFacts {
+  std::string check_id;  // a new UUID for each run
   std::string started, ended, station, operator_name, version;
   std::string text_report;
   std::optional<int64_t> record_id;

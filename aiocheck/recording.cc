@@ -36,6 +36,8 @@ RecordOutcome RecordCheck(const records::Target& store, const std::string& repor
     return {records::WriteCheck(*open, record), ""};
   } catch (const records::StoreError& error) {
     return {std::nullopt, "the store " + store.shown + " " + error.what()};
+  } catch (const records::CheckRefused& error) {
+    return {std::nullopt, "the store " + store.shown + " refused it: " + error.what()};
   } catch (const records::NotAReport& error) {
     return {std::nullopt, std::string("the report cannot be recorded: ") + error.what()};
   }

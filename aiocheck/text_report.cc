@@ -37,7 +37,8 @@ void WriteWrapped(std::ostream& out, const std::string& head, const std::string&
 
 void WriteReport(std::ostream& out, const CheckResults& r) {
   out << "VELTRIX card check at 0x" << std::hex << std::uppercase << r.options.address << std::dec
-      << ", " << (r.options.unipolar ? "unipolar" : "bipolar") << "\n";
+      << ", " << (r.options.unipolar ? "unipolar" : "bipolar")
+      << (r.options.simulated ? ", simulated card" : "") << "\n";
   std::string failed;
   for (const CheckRow& row : r.rows) {
     std::ostringstream head;

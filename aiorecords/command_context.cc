@@ -22,7 +22,16 @@ std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Acce
     return nullptr;
   }
   try {
-    return records::Store::Open(*target, access);
+    auto store = records::Store::Open(*target, access);
+    // Once a command: what the store cannot hold yet is kept in its reports
+    // until its owner migrates it.
+    if (store->version() < records::kSchemaVersion && context.note_older_store) {
+      platform::Message(*context.err, context.program)
+          << "the store " << target->shown << " has schema version " << store->version()
+          << "; its owner can bring it to version " << records::kSchemaVersion << " with \""
+          << context.program << " migrate\" once every station runs this version";
+    }
+    return store;
   } catch (const records::StoreError& error) {
     platform::Message(*context.err, context.program)
         << "the store " << target->shown << " " << error.what();

@@ -18,6 +18,9 @@ struct CommandContext {
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
   bool out_is_terminal = false;
+  // Whether opening a store of an older schema version says it can be
+  // migrated (not for the migration itself).
+  bool note_older_store = true;
 };
 
 // Opens the store for the command, or says why not on err (one line) and

@@ -19,6 +19,10 @@ constexpr Command kCommands[] = {
      RunReport},
     {"import", "FILE.json...", "reports aiocheck --json wrote while the store was out of reach",
      RunImport},
+    {"migrate", "",
+     "bring the store to this version's schema (by its owner, once every station runs this "
+     "version)",
+     RunMigrate},
 };
 
 }  // namespace

@@ -68,14 +68,16 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
   std::vector<std::string> operands;
   std::optional<std::string> plot;
   std::string html;
-  const std::vector<SubcommandOption> options = {{"plot", true,
-                                                  [&plot](const std::string& v) {
-                                                    if (v.empty())
-                                                      return std::string("an empty file name");
-                                                    plot = v;
-                                                    return std::string();
-                                                  }},
-                                                 HtmlOption(html)};
+  std::optional<bool> simulated = false;  // training runs only when asked for
+  std::vector<SubcommandOption> options = {{"plot", true,
+                                            [&plot](const std::string& v) {
+                                              if (v.empty())
+                                                return std::string("an empty file name");
+                                              plot = v;
+                                              return std::string();
+                                            }},
+                                           HtmlOption(html)};
+  for (SubcommandOption& kind : KindOptions(simulated)) options.push_back(std::move(kind));
   const std::string refusal = ParseSubcommand(context, argc, argv, options, operands);
   if (!refusal.empty()) return Refuse(context, refusal);
   if (plot && *plot == "-" && html == "-") {
@@ -87,7 +89,7 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
   if (!store) return usage ? kExitUsage : kExitStore;
   std::vector<records::HistoryRow> rows;
   try {
-    rows = records::CardChecks(*store, operands[0]);
+    rows = records::CardChecks(*store, operands[0], simulated);
   } catch (const records::StoreError& error) {
     platform::Message(*context.err, context.program)
         << "the store " << store->target().shown << " " << error.what();

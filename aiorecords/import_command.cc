@@ -1,10 +1,11 @@
 // aiorecords import FILE...: reports that aiocheck --json wrote while the
 // store was out of reach (one report a file, or an export's array of
-// them), from files, pipes or standard input ("-"). A report the store
-// already holds (same station, start and serial) is skipped; a report that
-// is no such report, or breaks a limit (records/record_limits.h), is refused
-// by file and position and the others are still imported, each in a
-// transaction of its own.
+// them), from files, pipes or standard input ("-"). A check is recognised
+// by its id alone: the same id with the same report is skipped, with
+// another report refused as a conflict; a report that is no such report,
+// or breaks a limit (records/record_limits.h), is refused by file and
+// position and the others are still imported, each in a transaction of its
+// own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,14 +96,23 @@ int RunImport(CommandContext& context, int argc, char** argv) {
         if (kept.from_array || kept.reports.size() != 1) {
           throw records::NotAReport("an array inside the array of reports");
         }
-        const records::CheckRecord record = records::RecordFromReport(kept.reports[0]);
-        if (const auto id =
-                records::FindCheck(*store, record.station, record.started_us, record.serial)) {
-          out << where << ": already in the store as check " << *id << ", skipped\n";
+        records::CheckRecord record = records::RecordFromReport(kept.reports[0]);
+        if (file != kStandardInput) record.imported_from = file;
+        // A check is recognised by its id alone: the same id with another
+        // report is a conflict, never skipped in silence.
+        if (const auto found = records::FindCheck(*store, record)) {
+          if (found->same_report) {
+            out << where << ": already in the store as check " << found->id << ", skipped\n";
+          } else {
+            refuse(where, "check " + record.check_id + " is in the store as check " +
+                              std::to_string(found->id) + " with another report");
+          }
           continue;
         }
         const int64_t id = records::WriteCheck(*store, record);
         out << where << ": imported as check " << id << "\n";
+      } catch (const records::CheckRefused& error) {
+        refuse(where, error.what());
       } catch (const records::NotAReport& error) {
         refuse(where, std::string("not an aiocheck report (") + error.what() + ")");
       } catch (const records::StoreError& error) {

@@ -34,6 +34,7 @@ std::string AddressText(const std::optional<int64_t>& address) {
 
 int RunList(CommandContext& context, int argc, char** argv) {
   records::ListFilter filter;
+  filter.simulated = false;  // training runs only when asked for
   std::vector<std::string> operands;
   const std::string refusal = ParseSubcommand(context, argc, argv, FilterOptions(filter), operands);
   if (!refusal.empty()) return Refuse(context, refusal);
@@ -50,7 +51,7 @@ int RunList(CommandContext& context, int argc, char** argv) {
     return kExitStore;
   }
   // Aligned columns: each as wide as its widest cell, in characters.
-  constexpr size_t kColumns = 8;
+  constexpr size_t kColumns = 9;  // the last: "(simulated)" for a simulated card
   std::vector<std::array<std::string, kColumns>> rows;
   rows.reserve(checks.size());
   std::array<size_t, kColumns> width{};
@@ -58,7 +59,7 @@ int RunList(CommandContext& context, int argc, char** argv) {
     rows.push_back({std::to_string(c.id), platform::FormatLocal(c.started_us), Shown(c.station),
                     Shown(c.operator_name.empty() ? "-" : c.operator_name),
                     c.serial ? Shown(*c.serial) : "-", AddressText(c.address), c.verdict,
-                    c.failing});
+                    c.failing, c.simulated ? "(simulated)" : ""});
     for (size_t i = 0; i < kColumns; ++i) width[i] = std::max(width[i], Characters(rows.back()[i]));
   }
   std::ostream& out = *context.out;

@@ -59,7 +59,7 @@ std::vector<SubcommandOption> FilterOptions(records::ListFilter& f) {
       return into ? std::string() : why + " (local time without a zone)";
     };
   };
-  return {
+  std::vector<SubcommandOption> options = {
       {"serial", true,
        [&f](const std::string& v) {
          f.serial = v;
@@ -92,6 +92,20 @@ std::vector<SubcommandOption> FilterOptions(records::ListFilter& f) {
          return std::string();
        }},
   };
+  for (SubcommandOption& kind : KindOptions(f.simulated)) options.push_back(std::move(kind));
+  return options;
+}
+
+std::vector<SubcommandOption> KindOptions(std::optional<bool>& simulated) {
+  const auto kind = [&simulated](std::optional<bool> which) {
+    return [&simulated, which](const std::string&) {
+      simulated = which;
+      return std::string();
+    };
+  };
+  return {{"simulated", false, kind(true)},
+          {"real", false, kind(false)},
+          {"all", false, kind(std::nullopt)}};
 }
 
 }  // namespace aiorecords

@@ -24,7 +24,12 @@ std::string ParseSubcommand(CommandContext& context, int argc, char** argv,
                             const std::vector<SubcommandOption>& options,
                             std::vector<std::string>& operands);
 
-// --serial, --station, --since, --until, --verdict and --limit into filter.
+// --serial, --station, --since, --until, --verdict, --limit and the kinds
+// below into filter.
 std::vector<SubcommandOption> FilterOptions(records::ListFilter& filter);
+
+// Which checks by their card: --simulated (of simulated cards only), --real
+// (of real ones only), --all (both). The command sets the default first.
+std::vector<SubcommandOption> KindOptions(std::optional<bool>& simulated);
 
 }  // namespace aiorecords

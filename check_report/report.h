@@ -322,7 +322,13 @@ void Members(const auto& v, Of<Limits> auto& s) {
 
 struct Report {
   int format = kFormat;
+  // The check's identity across stations and stores, a UUID; none in a report
+  // written before reports carried one (the store derives one from it).
+  std::optional<std::string> check_id;
   std::string program, version;
+  // Whether the card was simulated; none in a report written before reports
+  // said so (the program's name tells: aiocheck-sim).
+  std::optional<bool> simulated;
   std::string started, ended;  // UTC, ISO 8601
   std::string station, operator_name;
   std::optional<int64_t> address;
@@ -355,8 +361,10 @@ struct Report {
 };
 void Members(const auto& v, Of<Report> auto& s) {
   v("format", s.format, kSecondFormat);
+  v("check_id", s.check_id, kSecondFormat);
   v("program", s.program);
   v("version", s.version);
+  v("simulated", s.simulated, kSecondFormat);
   v("started", s.started);
   v("ended", s.ended);
   v("station", s.station);

@@ -289,6 +289,14 @@ Report ParseReport(std::string_view json_text) {
   return report;
 }
 
+std::string CanonicalJson(std::string_view json_text) {
+  json report = json::parse(json_text, nullptr, false);
+  if (!report.is_object()) return "";
+  report.erase("record_id");
+  report.erase("check_id");
+  return report.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string WithRecordId(std::string_view stored_json, int64_t id) {
   json report = json::parse(stored_json.begin(), stored_json.end(), nullptr, false);
   if (!report.is_object()) report = json::object();

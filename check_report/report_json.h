@@ -35,6 +35,12 @@ class NotAReport : public std::runtime_error {
 // started, station, a verdict PASS or FAIL, or the checks.
 Report ParseReport(std::string_view json_text);
 
+// A report's canonical form, what makes two copies of it one report: the
+// JSON with its keys in order and no blanks, without the members a store or
+// a run gives it beside its contents (record_id, check_id). "" for a text
+// that is no JSON object.
+std::string CanonicalJson(std::string_view json_text);
+
 // A stored report with its id in the store, on one line, as export --json
 // gives each (a stored text that is no JSON object gives the id alone).
 std::string WithRecordId(std::string_view stored_json, int64_t id);

@@ -4,9 +4,10 @@
 
 namespace records {
 
-CardHistory LoadCardHistory(Store& store, const std::string& serial,
-                            std::optional<int64_t> this_id) {
-  std::vector<HistoryRow> rows = CardChecks(store, serial);
+CardHistory LoadCardHistory(Store& store, const std::string& serial, std::optional<int64_t> this_id,
+                            bool include_simulated) {
+  std::vector<HistoryRow> rows =
+      CardChecks(store, serial, include_simulated ? std::nullopt : std::optional<bool>(false));
   if (this_id) {
     // The card's checks up to and including this one.
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -30,9 +30,10 @@ struct CardHistory {
 };
 
 // The checks of serial before the check this_id (none: the check was not
-// recorded, so every stored check of the card is earlier). Throws
-// StoreError.
-CardHistory LoadCardHistory(Store& store, const std::string& serial,
-                            std::optional<int64_t> this_id);
+// recorded, so every stored check of the card is earlier): those of a real
+// card only, unless include_simulated (the page of a simulated check).
+// Throws StoreError.
+CardHistory LoadCardHistory(Store& store, const std::string& serial, std::optional<int64_t> this_id,
+                            bool include_simulated = false);
 
 }  // namespace records

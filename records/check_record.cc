@@ -3,6 +3,7 @@
 #include "check_report/check_numbers.h"
 #include "check_report/report_json.h"
 #include "platform/utc_time.h"
+#include "records/check_identity.h"
 #include "records/record_limits.h"
 
 namespace records {
@@ -112,6 +113,13 @@ void AddFaults(CheckRecord& record, const cr::Report& report) {
 CheckRecord RecordFromReport(const std::string& json_text, const std::string& text) {
   const cr::Report report = cr::ParseReport(json_text);
   CheckRecord r;
+  if (report.check_id) {
+    if (!IsCheckId(*report.check_id)) throw NotAReport("check_id is no UUID");
+    r.check_id = *report.check_id;
+  } else {
+    r.check_id = DerivedCheckId(json_text);
+  }
+  r.simulated = report.simulated.value_or(report.program == "aiocheck-sim");
   r.started = report.started;
   r.station = report.station;
   r.verdict = report.verdict;

@@ -42,6 +42,12 @@ struct NamedFault {
 };
 
 struct CheckRecord {
+  // The report's own UUID, or the one derived from a report without one.
+  std::string check_id;
+  bool simulated = false;  // the report says so, or its program is aiocheck-sim
+  // Where the check came from other than a run that recorded it: the file
+  // it was imported from, the user whose spooled check it was.
+  std::optional<std::string> imported_from, spooled_by;
   std::string started, ended;  // UTC, ISO 8601, in the store's form (FormatUtc)
   int64_t started_us = 0;      // started, in microseconds since 1970 (UTC)
   std::string station, operator_name, program, version;

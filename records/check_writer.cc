@@ -1,6 +1,12 @@
 #include "records/check_writer.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <soci/soci.h>
+
+#include "platform/utc_time.h"
+#include "records/check_identity.h"
 
 namespace records {
 namespace {
@@ -18,27 +24,98 @@ long long AsLong(int64_t value) {
   return static_cast<long long>(value);
 }
 
+// The system user's name, who stores a check in an SQLite file.
+std::string SystemUser() {
+  char buffer[4096];
+  passwd user{};
+  passwd* found = nullptr;
+  const uid_t uid = getuid();
+  if (getpwuid_r(uid, &user, buffer, sizeof buffer, &found) == 0 && found && found->pw_name) {
+    return found->pw_name;
+  }
+  return std::to_string(uid);
+}
+
+// The store's clock, in microseconds since 1970: the server's on
+// PostgreSQL, the system's for an SQLite file.
+long long StoreClock(Store& store) {
+  if (store.engine() == Engine::kSqlite) return platform::NowMicroseconds();
+  long long now = 0;
+  store.session() << "SELECT (floor(extract(epoch FROM now()) * 1000000))::bigint", soci::into(now);
+  return now;
+}
+
+constexpr long long kDayUs = 86400LL * 1000000;
+
 }  // namespace
 
 int64_t InsertCheck(Store& store, const CheckRecord& r) {
   soci::session& sql = store.session();
+  const int version = store.version();
+  const long long clock = StoreClock(store);
+  if (r.started_us > clock + kDayUs) {
+    throw CheckRefused("its start " + r.started +
+                       " is more than a day ahead of the store's clock (" +
+                       platform::FormatUtc(clock) + ")");
+  }
   Bound<long long> address(r.address ? std::optional<long long>(*r.address) : std::nullopt);
   Bound<long long> stored(r.stored_address ? std::optional<long long>(*r.stored_address)
                                            : std::nullopt);
   Bound<std::string> serial(r.serial);
   long long started_us = AsLong(r.started_us);
   long long id = 0;
-  sql << "INSERT INTO checks (started, started_us, ended, station, operator, program, version,"
-         " address, range_name, serial, stored_address, verdict, failing, report_json,"
-         " report_text) VALUES (:started, :started_us, :ended, :station, :operator, :program,"
-         " :version, :address, :range_name, :serial, :stored, :verdict, :failing, :json, :text)"
-         " RETURNING id",
-      soci::use(r.started), soci::use(started_us), soci::use(r.ended), soci::use(r.station),
-      soci::use(r.operator_name), soci::use(r.program), soci::use(r.version),
-      soci::use(address.value, address.ind), soci::use(r.range),
-      soci::use(serial.value, serial.ind), soci::use(stored.value, stored.ind),
-      soci::use(r.verdict), soci::use(r.failing), soci::use(r.report_json),
-      soci::use(r.report_text), soci::into(id);
+  std::string columns =
+      "started, started_us, ended, station, operator, program, version, address, range_name,"
+      " serial, stored_address, verdict, failing, report_json, report_text";
+  std::string values =
+      ":started, :started_us, :ended, :station, :operator, :program, :version, :address,"
+      " :range_name, :serial, :stored, :verdict, :failing, :json, :text";
+  soci::statement st(sql);
+  st.exchange(soci::use(r.started));
+  st.exchange(soci::use(started_us));
+  st.exchange(soci::use(r.ended));
+  st.exchange(soci::use(r.station));
+  st.exchange(soci::use(r.operator_name));
+  st.exchange(soci::use(r.program));
+  st.exchange(soci::use(r.version));
+  st.exchange(soci::use(address.value, address.ind));
+  st.exchange(soci::use(r.range));
+  st.exchange(soci::use(serial.value, serial.ind));
+  st.exchange(soci::use(stored.value, stored.ind));
+  st.exchange(soci::use(r.verdict));
+  st.exchange(soci::use(r.failing));
+  st.exchange(soci::use(r.report_json));
+  st.exchange(soci::use(r.report_text));
+  // Version 3's facts, where the store has their columns.
+  int simulated = r.simulated ? 1 : 0;
+  Bound<std::string> imported(r.imported_from), spooled(r.spooled_by);
+  // soci::use binds by reference: the value must outlive the if, until the
+  // statement has run.
+  // cppcheck-suppress variableScope
+  std::string stored_by;
+  long long stored_us = clock;
+  if (version >= 3) {
+    columns += ", check_uuid, simulated, imported_from, spooled_by";
+    values += ", :uuid, :simulated, :imported, :spooled";
+    st.exchange(soci::use(r.check_id));
+    st.exchange(soci::use(simulated));
+    st.exchange(soci::use(imported.value, imported.ind));
+    st.exchange(soci::use(spooled.value, spooled.ind));
+    // PostgreSQL sets who and when itself (column defaults a client cannot
+    // override where it may insert the other columns only).
+    if (store.engine() == Engine::kSqlite) {
+      stored_by = SystemUser();
+      columns += ", stored_by, stored_us";
+      values += ", :stored_by, :stored_us";
+      st.exchange(soci::use(stored_by));
+      st.exchange(soci::use(stored_us));
+    }
+  }
+  st.exchange(soci::into(id));
+  st.alloc();
+  st.prepare("INSERT INTO checks (" + columns + ") VALUES (" + values + ") RETURNING id");
+  st.define_and_bind();
+  st.execute(true);
 
   int seq = 0;
   for (const CheckItem& item : r.items) {
@@ -51,23 +128,37 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
                                                 : std::nullopt),
         non_monotonic(item.non_monotonic ? std::optional<long long>(*item.non_monotonic)
                                          : std::nullopt);
-    sql << "INSERT INTO check_items (check_id, seq, number, name, status, evidence,"
-           " offset_codes, gain_percent, inl_codes, dnl_codes, noise_codes, missing_codes,"
-           " non_monotonic, conversion_us, deviation_percent, offset_limit, gain_limit,"
-           " inl_limit, dnl_limit, time_limit_percent, noise_limit) VALUES (:id, :seq, :number,"
-           " :name, :status, :evidence, :offset, :gain, :inl, :dnl, :noise, :missing, :nonmono,"
-           " :conversion, :deviation, :offset_limit, :gain_limit, :inl_limit, :dnl_limit,"
-           " :time_limit, :noise_limit)",
-        soci::use(id), soci::use(seq), soci::use(item.number), soci::use(item.name),
-        soci::use(item.status), soci::use(item.evidence), soci::use(offset.value, offset.ind),
-        soci::use(gain.value, gain.ind), soci::use(inl.value, inl.ind),
-        soci::use(dnl.value, dnl.ind), soci::use(noise.value, noise.ind),
-        soci::use(missing.value, missing.ind), soci::use(non_monotonic.value, non_monotonic.ind),
-        soci::use(conversion.value, conversion.ind), soci::use(deviation.value, deviation.ind),
-        soci::use(offset_limit.value, offset_limit.ind),
-        soci::use(gain_limit.value, gain_limit.ind), soci::use(inl_limit.value, inl_limit.ind),
-        soci::use(dnl_limit.value, dnl_limit.ind), soci::use(time_limit.value, time_limit.ind),
-        soci::use(noise_limit.value, noise_limit.ind);
+    soci::statement items(sql);
+    items.exchange(soci::use(id));
+    items.exchange(soci::use(seq));
+    items.exchange(soci::use(item.number));
+    items.exchange(soci::use(item.name));
+    items.exchange(soci::use(item.status));
+    items.exchange(soci::use(item.evidence));
+    for (Bound<double>* b : {&offset, &gain, &inl, &dnl, &noise}) {
+      items.exchange(soci::use(b->value, b->ind));
+    }
+    items.exchange(soci::use(missing.value, missing.ind));
+    items.exchange(soci::use(non_monotonic.value, non_monotonic.ind));
+    for (Bound<double>* b : {&conversion, &deviation, &offset_limit, &gain_limit, &inl_limit,
+                             &dnl_limit, &time_limit}) {
+      items.exchange(soci::use(b->value, b->ind));
+    }
+    // A version-1 store has no noise limit: it stays in the report.
+    if (version >= 2) items.exchange(soci::use(noise_limit.value, noise_limit.ind));
+    items.alloc();
+    items.prepare(std::string("INSERT INTO check_items (check_id, seq, number, name, status,"
+                              " evidence, offset_codes, gain_percent, inl_codes, dnl_codes,"
+                              " noise_codes, missing_codes, non_monotonic, conversion_us,"
+                              " deviation_percent, offset_limit, gain_limit, inl_limit,"
+                              " dnl_limit, time_limit_percent") +
+                  (version >= 2 ? ", noise_limit" : "") +
+                  ") VALUES (:id, :seq, :number, :name, :status, :evidence, :offset, :gain,"
+                  " :inl, :dnl, :noise, :missing, :nonmono, :conversion, :deviation,"
+                  " :offset_limit, :gain_limit, :inl_limit, :dnl_limit, :time_limit" +
+                  (version >= 2 ? ", :noise_limit" : "") + ")");
+    items.define_and_bind();
+    items.execute(true);
     ++seq;
   }
   seq = 0;
@@ -88,14 +179,26 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
         input(as_long(fault.input)), other(as_long(fault.other)), level(as_long(fault.level));
     Bound<double> volts(fault.volts), offset(fault.offset_codes);
     Bound<long long> candidate(as_long(fault.candidate));
-    sql << "INSERT INTO faults (check_id, seq, check_number, kind, bit, line, input, other,"
-           " level, volts, candidate, offset_codes) VALUES (:id, :seq, :number, :kind, :bit,"
-           " :line, :input, :other, :level, :volts, :candidate, :offset)",
-        soci::use(id), soci::use(seq), soci::use(fault.check_number), soci::use(fault.kind),
-        soci::use(bit.value, bit.ind), soci::use(line.value, line.ind),
-        soci::use(input.value, input.ind), soci::use(other.value, other.ind),
-        soci::use(level.value, level.ind), soci::use(volts.value, volts.ind),
-        soci::use(candidate.value, candidate.ind), soci::use(offset.value, offset.ind);
+    if (version >= 2) {
+      sql << "INSERT INTO faults (check_id, seq, check_number, kind, bit, line, input, other,"
+             " level, volts, candidate, offset_codes) VALUES (:id, :seq, :number, :kind, :bit,"
+             " :line, :input, :other, :level, :volts, :candidate, :offset)",
+          soci::use(id), soci::use(seq), soci::use(fault.check_number), soci::use(fault.kind),
+          soci::use(bit.value, bit.ind), soci::use(line.value, line.ind),
+          soci::use(input.value, input.ind), soci::use(other.value, other.ind),
+          soci::use(level.value, level.ind), soci::use(volts.value, volts.ind),
+          soci::use(candidate.value, candidate.ind), soci::use(offset.value, offset.ind);
+    } else if (!fault.candidate) {
+      // A version-1 store keeps no explanations of an ambiguous fault but
+      // the first: the others stay in the report.
+      sql << "INSERT INTO faults (check_id, seq, check_number, kind, bit, line, input, other,"
+             " level, volts) VALUES (:id, :seq, :number, :kind, :bit, :line, :input, :other,"
+             " :level, :volts)",
+          soci::use(id), soci::use(seq), soci::use(fault.check_number), soci::use(fault.kind),
+          soci::use(bit.value, bit.ind), soci::use(line.value, line.ind),
+          soci::use(input.value, input.ind), soci::use(other.value, other.ind),
+          soci::use(level.value, level.ind), soci::use(volts.value, volts.ind);
+    }
     ++seq;
   }
   return id;
@@ -111,28 +214,58 @@ int64_t WriteCheck(Store& store, const CheckRecord& record) {
     const int64_t id = InsertCheck(store, record);
     store.Commit();
     return id;
+  } catch (const CheckRefused&) {
+    store.Rollback();
+    throw;
   } catch (const std::exception& error) {
     store.Rollback();
     throw StoreError(Reason(error));
   }
 }
 
-std::optional<int64_t> FindCheck(Store& store, const std::string& station, int64_t started_us,
-                                 const std::optional<std::string>& serial) {
+std::optional<FoundCheck> FindCheck(Store& store, const CheckRecord& record) {
   try {
     soci::session& sql = store.session();
     long long id = 0;
-    long long started = AsLong(started_us);
-    soci::indicator ind = soci::i_null;
-    if (serial) {
-      sql << "SELECT min(id) FROM checks WHERE station = :station AND started_us = :started"
-             " AND serial = :serial",
-          soci::use(station), soci::use(started), soci::use(*serial), soci::into(id, ind);
-    } else {
-      sql << "SELECT min(id) FROM checks WHERE station = :station AND started_us = :started"
-             " AND serial IS NULL",
-          soci::use(station), soci::use(started), soci::into(id, ind);
+    std::string json;
+    std::optional<FoundCheck> found;
+    const auto consider = [&](bool same_id) {
+      if (same_id && !found) found = FoundCheck{id, SameReport(json, record.report_json)};
+    };
+    if (store.version() >= 3) {
+      sql << "SELECT id, report_json FROM checks WHERE check_uuid = :uuid",
+          soci::use(record.check_id), soci::into(id), soci::into(json);
+      if (sql.got_data()) consider(true);
+      return found;
     }
+    // An older store has no ids: they are read from the reports of the
+    // station's checks started at that moment (the only ones a report of
+    // that id can be, but for a forgery, which has an id of its own).
+    long long started = AsLong(record.started_us);
+    soci::statement st =
+        (sql.prepare << "SELECT id, report_json FROM checks WHERE station ="
+                        " :station AND started_us = :started ORDER BY id",
+         soci::use(record.station), soci::use(started), soci::into(id), soci::into(json));
+    st.execute();
+    while (st.fetch()) {
+      const CheckRecord stored = RecordFromReport(json);
+      consider(stored.check_id == record.check_id);
+    }
+    return found;
+  } catch (const NotAReport&) {
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    throw StoreError(Reason(error));
+  }
+}
+
+std::optional<int64_t> CheckNumber(Store& store, const std::string& check_id) {
+  if (store.version() < 3) return std::nullopt;
+  try {
+    long long id = 0;
+    soci::indicator ind = soci::i_null;
+    store.session() << "SELECT min(id) FROM checks WHERE check_uuid = :uuid", soci::use(check_id),
+        soci::into(id, ind);
     if (ind != soci::i_ok) return std::nullopt;
     return id;
   } catch (const std::exception& error) {

@@ -19,8 +19,15 @@ struct FilterValues {
   long long start_us = 0, start_again = 0, start_id = 0;
 };
 
+// Whether a check's card was simulated, 1 or 0: a column since schema
+// version 3, the program's name before.
+std::string SimulatedColumn(const Store& store) {
+  return store.version() >= 3 ? "c.simulated"
+                              : "(CASE WHEN c.program = 'aiocheck-sim' THEN 1 ELSE 0 END)";
+}
+
 // " WHERE ..." for the filter, binding its values to st.
-std::string Where(const ListFilter& f, FilterValues& v, soci::statement& st) {
+std::string Where(const Store& store, const ListFilter& f, FilterValues& v, soci::statement& st) {
   std::string where;
   const auto add = [&](const char* condition) {
     where += where.empty() ? " WHERE " : " AND ";
@@ -51,6 +58,12 @@ std::string Where(const ListFilter& f, FilterValues& v, soci::statement& st) {
     add("c.started_us <= :until");
     st.exchange(soci::use(v.until));
   }
+  if (f.simulated) {
+    // A fixed value, no outside text: written into the statement.
+    const std::string condition = SimulatedColumn(store) + (*f.simulated ? " = 1" : " = 0");
+    where += where.empty() ? " WHERE " : " AND ";
+    where += condition;
+  }
   return where;
 }
 
@@ -62,15 +75,28 @@ std::string Limit(const ListFilter& f, FilterValues& v, soci::statement& st) {
 }
 
 // The columns of a summary and their receiving values.
-constexpr const char* kSummaryColumns =
-    "c.id, c.started_us, c.started, c.ended, c.station, c.operator, c.program, c.version,"
-    " c.range_name, c.serial, c.address, c.stored_address, c.verdict, c.failing";
+std::string SummaryColumns(const Store& store) {
+  return std::string(
+             "c.id, c.started_us, c.started, c.ended, c.station, c.operator, c.program,"
+             " c.version, c.range_name, c.serial, c.address, c.stored_address, c.verdict,"
+             " c.failing, ") +
+         (store.version() >= 3
+              ? "c.check_uuid, c.simulated, c.stored_by, c.stored_us, c.imported_from,"
+                " c.spooled_by"
+              : "CAST(NULL AS TEXT), " + SimulatedColumn(store) +
+                    ", CAST(NULL AS TEXT), CAST(NULL AS BIGINT), CAST(NULL AS TEXT),"
+                    " CAST(NULL AS TEXT)");
+}
 
 struct SummaryInto {
   long long id = 0, started_us = 0, address = 0, stored = 0;
   std::string started, ended, station, operator_name, program, version, range, serial, verdict,
       failing;
   soci::indicator i_ended, i_operator, i_program, i_version, i_range, i_serial, i_address, i_stored;
+  std::string check_id, stored_by, imported_from, spooled_by;
+  int simulated = 0;
+  long long stored_us = 0;
+  soci::indicator i_check_id, i_simulated, i_stored_by, i_stored_us, i_imported, i_spooled;
 
   void Bind(soci::statement& st) {
     st.exchange(soci::into(id));
@@ -87,6 +113,12 @@ struct SummaryInto {
     st.exchange(soci::into(stored, i_stored));
     st.exchange(soci::into(verdict));
     st.exchange(soci::into(failing));
+    st.exchange(soci::into(check_id, i_check_id));
+    st.exchange(soci::into(simulated, i_simulated));
+    st.exchange(soci::into(stored_by, i_stored_by));
+    st.exchange(soci::into(stored_us, i_stored_us));
+    st.exchange(soci::into(imported_from, i_imported));
+    st.exchange(soci::into(spooled_by, i_spooled));
   }
 
   CheckSummary Take() const {
@@ -108,6 +140,15 @@ struct SummaryInto {
     if (i_stored == soci::i_ok) s.stored_address = stored;
     s.verdict = verdict;
     s.failing = failing;
+    const auto optional = [](const std::string& value, soci::indicator ind) {
+      return ind == soci::i_ok ? std::optional<std::string>(value) : std::nullopt;
+    };
+    s.check_id = optional(check_id, i_check_id);
+    s.simulated = i_simulated == soci::i_ok && simulated != 0;
+    s.stored_by = optional(stored_by, i_stored_by);
+    if (i_stored_us == soci::i_ok) s.stored_us = stored_us;
+    s.imported_from = optional(imported_from, i_imported);
+    s.spooled_by = optional(spooled_by, i_spooled);
     return s;
   }
 };
@@ -197,8 +238,8 @@ std::vector<CheckSummary> ListChecks(Store& store, const ListFilter& filter) {
     FilterValues values;
     SummaryInto row;
     row.Bind(st);
-    const std::string where = Where(filter, values, st);
-    const std::string query = std::string("SELECT ") + kSummaryColumns + " FROM checks c" + where +
+    const std::string where = Where(store, filter, values, st);
+    const std::string query = "SELECT " + SummaryColumns(store) + " FROM checks c" + where +
                               " ORDER BY c.started_us DESC, c.id DESC" + Limit(filter, values, st);
     std::vector<CheckSummary> found;
     Run(st, query, [&] { found.push_back(row.Take()); });
@@ -227,7 +268,8 @@ std::optional<StoredReport> LoadReport(Store& store, int64_t id) {
   });
 }
 
-std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial) {
+std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial,
+                                   std::optional<bool> simulated) {
   return Reading([&] {
     soci::statement st(store.session());
     long long id = 0, started_us = 0;
@@ -239,9 +281,12 @@ std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial) {
     figures.Bind(st);
     std::string bound = serial;
     st.exchange(soci::use(bound));
-    const std::string query = std::string("SELECT c.id, c.started_us, c.verdict, ") +
-                              FigureColumnList() + " FROM checks c" + FigureJoins() +
-                              " WHERE c.serial = :serial ORDER BY c.started_us, c.id";
+    const std::string query =
+        std::string("SELECT c.id, c.started_us, c.verdict, ") + FigureColumnList() +
+        " FROM checks c" + FigureJoins() + " WHERE c.serial = :serial" +
+        (simulated ? " AND " + SimulatedColumn(store) + (*simulated ? " = 1" : " = 0")
+                   : std::string()) +
+        " ORDER BY c.started_us, c.id";
     std::vector<HistoryRow> rows;
     Run(st, query, [&] {
       HistoryRow row;
@@ -273,7 +318,8 @@ std::string IdList(const std::vector<ExportRow>& batch) {
 }
 
 // The inputs' readings and the faults of the batch, into its rows.
-void AddDetails(soci::session& sql, std::vector<ExportRow>& batch) {
+void AddDetails(Store& store, std::vector<ExportRow>& batch) {
+  soci::session& sql = store.session();
   std::unordered_map<int64_t, ExportRow*> by_id;
   for (ExportRow& row : batch) by_id[row.check.id] = &row;
   const std::string ids = IdList(batch);
@@ -307,9 +353,10 @@ void AddDetails(soci::session& sql, std::vector<ExportRow>& batch) {
   for (int i = 0; i < 6; ++i) st.exchange(soci::into(value[i], ind[i]));
   st.exchange(soci::into(volts, i_volts));
   Run(st,
-      "SELECT check_id, check_number, kind, bit, line, input, other, level, candidate, volts"
-      " FROM faults WHERE check_id IN" +
-          ids + " ORDER BY check_id, seq",
+      // A version-1 store has no explanations of an ambiguous fault.
+      std::string("SELECT check_id, check_number, kind, bit, line, input, other, level, ") +
+          (store.version() >= 2 ? "candidate" : "CAST(NULL AS INTEGER)") +
+          ", volts FROM faults WHERE check_id IN" + ids + " ORDER BY check_id, seq",
       [&] {
         NamedFault fault;
         fault.check_number = static_cast<int>(number);
@@ -326,14 +373,13 @@ void AddDetails(soci::session& sql, std::vector<ExportRow>& batch) {
 
 // The oldest check of the newest limit ones (started_us, id), or none where
 // fewer match: an export of the newest N starts there.
-std::optional<std::pair<long long, long long>> NewestStart(soci::session& sql,
-                                                           const ListFilter& filter) {
-  soci::statement st(sql);
+std::optional<std::pair<long long, long long>> NewestStart(Store& store, const ListFilter& filter) {
+  soci::statement st(store.session());
   FilterValues values;
   long long started_us = 0, id = 0;
   st.exchange(soci::into(started_us));
   st.exchange(soci::into(id));
-  const std::string where = Where(filter, values, st);
+  const std::string where = Where(store, filter, values, st);
   long long skip = *filter.limit - 1;
   st.exchange(soci::use(skip));
   std::optional<std::pair<long long, long long>> start;
@@ -353,7 +399,7 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
   Reading([&] {
     soci::session& sql = store.session();
     std::optional<std::pair<long long, long long>> start;
-    if (filter.limit) start = NewestStart(sql, filter);
+    if (filter.limit) start = NewestStart(store, filter);
     FilterValues values;
     SummaryInto row;
     FiguresInto figures;
@@ -362,7 +408,7 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
     // On PostgreSQL the query runs through a cursor, fetched a batch at a
     // time; a plain query would bring the whole result into memory first.
     soci::statement declare(sql);
-    std::string where = Where(filter, values, declare);
+    std::string where = Where(store, filter, values, declare);
     if (start) {
       values.start_us = values.start_again = start->first;
       values.start_id = start->second;
@@ -372,10 +418,9 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
       declare.exchange(soci::use(values.start_again));
       declare.exchange(soci::use(values.start_id));
     }
-    const std::string select = std::string("SELECT ") + kSummaryColumns + ", " +
-                               FigureColumnList() + (content.reports ? ", c.report_json" : "") +
-                               " FROM checks c" + FigureJoins() + where +
-                               " ORDER BY c.started_us, c.id";
+    const std::string select = "SELECT " + SummaryColumns(store) + ", " + FigureColumnList() +
+                               (content.reports ? ", c.report_json" : "") + " FROM checks c" +
+                               FigureJoins() + where + " ORDER BY c.started_us, c.id";
     const auto bind_row = [&](soci::statement& st) {
       row.Bind(st);
       figures.Bind(st);
@@ -385,7 +430,7 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
     batch.reserve(kExportBatch);
     const auto hand_over_batch = [&] {
       if (batch.empty()) return;
-      if (content.details) AddDetails(sql, batch);
+      if (content.details) AddDetails(store, batch);
       for (const ExportRow& out : batch) each(out);
       batch.clear();
     };

@@ -20,6 +20,8 @@ struct ListFilter {
   std::optional<std::string> verdict = {};  // PASS or FAIL
   std::optional<int64_t> since_us = {}, until_us = {};
   std::optional<long long> limit = {};
+  // Checks of simulated cards only (true), real ones only (false), or both.
+  std::optional<bool> simulated = {};
 };
 
 struct CheckSummary {
@@ -29,6 +31,12 @@ struct CheckSummary {
   std::optional<std::string> serial;
   std::optional<int64_t> address, stored_address;
   std::string verdict, failing;
+  // What the store holds of the check beyond its report (schema version 3;
+  // an older store has simulated from the program alone, the others none).
+  std::optional<std::string> check_id;
+  bool simulated = false;
+  std::optional<std::string> stored_by, imported_from, spooled_by;
+  std::optional<int64_t> stored_us;
 };
 
 // The checks that match, newest first.
@@ -50,8 +58,10 @@ struct HistoryRow {
   std::optional<double> conversion_us;
 };
 
-// Every check of the card, oldest first.
-std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial);
+// Every check of the card, oldest first: of real cards, simulated ones, or
+// (nullopt) both.
+std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial,
+                                   std::optional<bool> simulated = false);
 
 struct ExportRow {
   CheckSummary check;

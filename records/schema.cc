@@ -1,5 +1,13 @@
 #include "records/schema.h"
 
+#include <soci/soci.h>
+
+#include <unordered_set>
+#include <utility>
+
+#include "check_report/report_json.h"
+#include "records/check_identity.h"
+
 namespace records {
 namespace {
 
@@ -74,7 +82,111 @@ const std::vector<std::string> kVersion2 = {
     "UPDATE store_schema SET version = 2",
 };
 
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
+// Version 3: each check's identity (a UUID, unique in the store), whether
+// its card was real or simulated, and who stored it, when and how: by a
+// run, by import from a file, or from a user's spool. Who and when are the
+// store's to set: on PostgreSQL column defaults (session_user, the server's
+// clock) that a station role, given INSERT on the other columns only,
+// cannot override; a start more than a day ahead of that clock is refused.
+// Stored checks get the ids their reports derive (FillCheckIds) and are
+// simulated where their program was aiocheck-sim.
+const std::vector<std::string> kVersion3Columns = {
+    "ALTER TABLE checks ADD COLUMN check_uuid TEXT",
+    "ALTER TABLE checks ADD COLUMN simulated INTEGER",
+    "ALTER TABLE checks ADD COLUMN stored_by TEXT",
+    "ALTER TABLE checks ADD COLUMN stored_us BIGINT@AHEAD@",
+    "ALTER TABLE checks ADD COLUMN imported_from TEXT",
+    "ALTER TABLE checks ADD COLUMN spooled_by TEXT",
+    "UPDATE checks SET simulated = CASE WHEN program = 'aiocheck-sim' THEN 1 ELSE 0 END",
+};
+const std::vector<std::string> kVersion3PostgresDefaults = {
+    "ALTER TABLE checks ALTER COLUMN stored_by SET DEFAULT session_user",
+    "ALTER TABLE checks ALTER COLUMN stored_us SET DEFAULT"
+    " (floor(extract(epoch FROM now()) * 1000000))::bigint",
+    "ALTER TABLE checks ADD CONSTRAINT checks_started_not_ahead CHECK (@AHEAD_RULE@)",
+};
+const std::vector<std::string> kVersion3Index = {
+    "CREATE UNIQUE INDEX checks_by_uuid ON checks (check_uuid)",
+    "UPDATE store_schema SET version = 3",
+};
+// NOLINTEND(bugprone-suspicious-missing-comma)
+
+// A start at most a day after the store's clock.
+constexpr const char* kAheadRule = "started_us <= stored_us + 86400000000";
+
+std::string Version3Column(Engine engine, std::string statement) {
+  const std::string word = "@AHEAD@";
+  if (const size_t at = statement.find(word); at != std::string::npos) {
+    // SQLite has no ADD CONSTRAINT: the rule goes with the column.
+    statement.replace(at, word.size(),
+                      engine == Engine::kSqlite ? std::string(" CHECK (") + kAheadRule + ")" : "");
+  }
+  const std::string rule = "@AHEAD_RULE@";
+  if (const size_t at = statement.find(rule); at != std::string::npos) {
+    statement.replace(at, rule.size(), kAheadRule);
+  }
+  return statement;
+}
+
+// Each stored check's id, as its report derives it (the report's own where
+// it has one). A report stored twice gets its id once; the copies get ids
+// of their own, derived from the id and their row.
+void FillCheckIds(soci::session& sql) {
+  std::vector<std::pair<long long, std::string>> ids;
+  {
+    long long id = 0;
+    std::string json;
+    soci::statement st = (sql.prepare << "SELECT id, report_json FROM checks ORDER BY id",
+                          soci::into(id), soci::into(json));
+    st.execute();
+    std::unordered_set<std::string> seen;
+    while (st.fetch()) {
+      const std::optional<std::string> own = check_report::ReadReport(json).check_id;
+      std::string uuid = own && IsCheckId(*own) ? *own : DerivedCheckId(json);
+      if (uuid.empty() || !seen.insert(uuid).second) {
+        std::string copy = "{\"copy_of\": \"";
+        copy += uuid;
+        copy += "\", \"row\": ";
+        copy += std::to_string(id);
+        copy += '}';
+        uuid = DerivedCheckId(copy);
+        seen.insert(uuid);
+      }
+      ids.emplace_back(id, uuid);
+    }
+  }
+  long long id = 0;
+  std::string uuid;
+  soci::statement update = (sql.prepare << "UPDATE checks SET check_uuid = :uuid WHERE id = :id",
+                            soci::use(uuid), soci::use(id));
+  for (const auto& [row, value] : ids) {
+    // Both are read by the statement, which binds them by reference.
+    id = row;  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    uuid = value;
+    update.execute(true);
+  }
+}
+
 }  // namespace
+
+void ApplyStep(soci::session& sql, Engine engine, int from) {
+  if (from < 2) {
+    for (const std::string& statement : MigrationStep(engine, from)) sql << statement;
+    return;
+  }
+  if (from != 2) return;
+  for (const std::string& statement : kVersion3Columns) {
+    sql << Version3Column(engine, ForEngine(engine, statement));
+  }
+  if (engine == Engine::kPostgresql) {
+    for (const std::string& statement : kVersion3PostgresDefaults) {
+      sql << Version3Column(engine, statement);
+    }
+  }
+  FillCheckIds(sql);
+  for (const std::string& statement : kVersion3Index) sql << statement;
+}
 
 std::vector<std::string> MigrationStep(Engine engine, int from) {
   const std::vector<std::string>* steps[] = {&kVersion1, &kVersion2};

@@ -116,10 +116,22 @@ long long Count(soci::session& sql, const std::string& query) {
   return n;
 }
 
-// The store's schema version: 0 for an empty database. Only reads. Whether
-// the version table exists and what else the file holds are read in one
-// statement, so a store created by another run meanwhile is seen whole.
-int ReadVersion(soci::session& sql, Engine engine) {
+// The store's schema version: 0 for an empty database. Only reads. On
+// SQLite whether the version table exists and what else the file holds are
+// read in one statement, so a store created by another run meanwhile is
+// seen whole. On PostgreSQL the version table is read directly, with no
+// look into the catalogue for every command: only where that fails (a
+// store not yet created) is the catalogue asked whether the table is
+// there, and in a transaction, which a failed statement would end, it is
+// asked first.
+bool HasVersionTable(soci::session& sql) {
+  return Count(sql,
+               "SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n"
+               " ON n.oid = c.relnamespace WHERE n.nspname = current_schema()"
+               " AND c.relname = 'store_schema'") > 0;
+}
+
+int ReadVersion(soci::session& sql, Engine engine, bool in_transaction) {
   if (engine == Engine::kSqlite) {
     long long ours = 0, tables = 0;
     sql << "SELECT coalesce(sum(name = 'store_schema'), 0), count(*) FROM sqlite_master"
@@ -128,14 +140,17 @@ int ReadVersion(soci::session& sql, Engine engine) {
     // An SQLite file is the store alone: one with other tables is not ours.
     if (ours == 0 && tables > 0) throw StoreError("is a database but not a VELTRIX records store");
     if (ours == 0) return 0;
-  } else if (Count(sql,
-                   "SELECT count(*) FROM information_schema.tables WHERE table_schema = "
-                   "current_schema() AND table_name = 'store_schema'") == 0) {
+  } else if (in_transaction && !HasVersionTable(sql)) {
     return 0;
   }
   int version = 0;
-  soci::indicator ind;
-  sql << "SELECT max(version) FROM store_schema", soci::into(version, ind);
+  soci::indicator ind = soci::i_null;
+  try {
+    sql << "SELECT max(version) FROM store_schema", soci::into(version, ind);
+  } catch (const soci::soci_error&) {
+    if (engine == Engine::kPostgresql && !in_transaction && !HasVersionTable(sql)) return 0;
+    throw;
+  }
   return ind == soci::i_ok ? version : 0;
 }
 
@@ -219,45 +234,54 @@ std::unique_ptr<Store> Store::Open(const Target& target, Access access) {
   }
   std::unique_ptr<Store> store(new Store(target, std::move(sql), saved));
   try {
-    const int version = ReadVersion(*store->session_, target.engine);
-    RefuseNewer(version);
+    const int found = ReadVersion(*store->session_, target.engine, false);
+    RefuseNewer(found);
+    store->version_ = found;
     if (target.engine == Engine::kSqlite) {
       CheckpointOnClose(*store->session_, true);
       // Readers never wait for a writer, writers wait for each other; a
       // commit is on the disk before the run says it was recorded.
-      if (access == Access::kWrite || version < kSchemaVersion) {
-        UseWriteAheadLog(*store->session_);
-      }
+      if (access == Access::kWrite || found == 0) UseWriteAheadLog(*store->session_);
       *store->session_ << "PRAGMA synchronous = FULL";
       *store->session_ << "PRAGMA foreign_keys = ON";
     }
-    if (version < kSchemaVersion) {
-      store->BeginWrite();
-      try {
-        if (target.engine == Engine::kPostgresql) {
-          *store->session_ << "SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) +
-                                  ")";
-        }
-        // Another run may have migrated it meanwhile.
-        int now = ReadVersion(*store->session_, target.engine);
-        RefuseNewer(now);
-        for (; now < kSchemaVersion; ++now) {
-          for (const std::string& statement : MigrationStep(target.engine, now)) {
-            *store->session_ << statement;
-          }
-        }
-        store->Commit();
-      } catch (...) {
-        store->Rollback();
-        throw;
-      }
-    }
+    // A new store is created at this program's version; an older one is
+    // left at its own until its owner migrates it (a fleet is upgraded one
+    // station at a time, and older programs still write to it).
+    if (found == 0) store->Migrate();
   } catch (const StoreError&) {
     throw;
   } catch (const std::exception& error) {
     throw StoreError(Reason(error));
   }
   return store;
+}
+
+int Store::Migrate() {
+  int found = 0;
+  try {
+    BeginWrite();
+    try {
+      if (engine() == Engine::kPostgresql) {
+        *session_ << "SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")";
+      }
+      // Read again under the lock: another run may have created or
+      // migrated the store since it was opened.
+      found = ReadVersion(*session_, engine(), true);
+      RefuseNewer(found);
+      for (int now = found; now < kSchemaVersion; ++now) ApplyStep(*session_, engine(), now);
+      Commit();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  } catch (const StoreError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw StoreError(Reason(error));
+  }
+  version_ = kSchemaVersion;
+  return found;
 }
 
 void Store::BeginWrite() {

@@ -33,7 +33,8 @@ enum class Access {
 
 class Store {
  public:
-  // Throws StoreError. The store is migrated to this program's schema.
+  // Throws StoreError. A new (empty) store is created at this program's
+  // schema version; an older store is left at its own (version()).
   static std::unique_ptr<Store> Open(const Target& target, Access access);
   ~Store();
   Store(const Store&) = delete;
@@ -42,6 +43,14 @@ class Store {
   Engine engine() const { return target_.engine; }
   const Target& target() const { return target_; }
   soci::session& session() { return *session_; }
+  // The store's schema version: what it can hold.
+  int version() const { return version_; }
+
+  // Brings the store to kSchemaVersion in one transaction, under a lock
+  // that makes a second migration wait and then find nothing to do.
+  // Returns the version the store had under that lock. Throws StoreError;
+  // the store is then as it was.
+  int Migrate();
 
   // A transaction that writes: on SQLite it takes the write lock at once
   // (BEGIN IMMEDIATE), so it waits for another writer up to the busy wait
@@ -55,10 +64,11 @@ class Store {
   Target target_;
   std::unique_ptr<soci::session> session_;
   mode_t saved_umask_;
+  int version_ = 0;
 };
 
-// The schema version this program writes; an older store is migrated to it.
-inline constexpr int kSchemaVersion = 2;
+// The schema version this program creates and migrates a store to.
+inline constexpr int kSchemaVersion = 3;
 
 // The message of a SOCI or engine error in one line, any password masked.
 std::string OneLine(const std::string& message);

@@ -4,7 +4,6 @@
 // fails half-way leaves nothing.
 #include <gtest/gtest.h>
 
-#include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <algorithm>
@@ -18,7 +17,9 @@
 #include "platform/shown_text.h"
 #include "platform/utc_time.h"
 #include "records/card_history.h"
+#include "records/check_identity.h"
 #include "records/check_writer.h"
+#include "records/postgres_client.h"
 #include "records/queries.h"
 #include "records/schema.h"
 #include "records/store.h"
@@ -186,8 +187,10 @@ TEST_P(StoreTest, AReportWithoutFiguresStoresThemAsNull) {
                           " AND offset_codes IS NULL",
       soci::into(nulls);
   EXPECT_EQ(nulls, 1);
-  EXPECT_FALSE(FindCheck(*store, "s", *platform::ParseTime("2026-03-01T10:00:00Z"), "VX0001"));
-  EXPECT_EQ(FindCheck(*store, "s", *platform::ParseTime("2026-03-01T10:00:00Z"), std::nullopt), id);
+  const auto found = FindCheck(*store, RecordFromReport(bare));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->id, id);
+  EXPECT_TRUE(found->same_report);
 }
 
 TEST_P(StoreTest, HostileTextIsStoredAsItIs) {
@@ -215,48 +218,83 @@ TEST_P(StoreTest, ANewerStoreIsRefusedAndLeftAsItIs) {
     FAIL() << "opened";
   } catch (const StoreError& error) {
     EXPECT_STREQ(error.what(),
-                 "has schema version 7, newer than version 2 that this program knows; it is left "
+                 "has schema version 7, newer than version 3 that this program knows; it is left "
                  "unchanged (update the program)");
   }
   EXPECT_THROW(Open(Access::kRead), StoreError);
 }
 
-TEST_P(StoreTest, AVersionOneStoreIsMigratedForwardWithItsChecks) {
-  {
-    // The store as the first version of the programs left it.
-    soci::session raw(
-        GetParam() == Engine::kSqlite ? *soci::factory_sqlite3() : *soci::factory_postgresql(),
-        GetParam() == Engine::kSqlite ? "db=" + made_->target().location
-                                      : made_->target().location);
-    for (const std::string& statement : MigrationStep(GetParam(), 0)) raw << statement;
-    raw << "INSERT INTO checks (started, started_us, station, serial, verdict, failing,"
-           " report_json) VALUES ('2025-01-01T00:00:00Z', 1735689600000000, 'old', 'VX0001',"
-           " 'PASS', '', '{}')";
+// A store as an older version of the programs left it, with a check in it.
+void MakeOldStore(const TestStore& made, int version) {
+  soci::session raw(made.target().engine == Engine::kSqlite ? *soci::factory_sqlite3()
+                                                            : postgres_client::Factory(),
+                    made.target().engine == Engine::kSqlite ? "db=" + made.target().location
+                                                            : made.target().location);
+  for (int step = 0; step < version; ++step) {
+    for (const std::string& statement : MigrationStep(made.target().engine, step)) raw << statement;
   }
-  auto store = Open(Access::kRead);
-  int version = 0;
-  store->session() << "SELECT version FROM store_schema", soci::into(version);
-  EXPECT_EQ(version, kSchemaVersion);
-  ASSERT_EQ(ListChecks(*store, {}).size(), 1u);
-  EXPECT_EQ(ListChecks(*store, {})[0].station, "old");
-  // An ambiguous fault's explanations go into the new columns.
-  check_report::Report report = testing::ReportOf({});
-  report.transfer->candidates = {{{{"dac_output", 0, 1}}, 0.0}, {{{"trial", 0, 0}}, 0.5}};
-  report.transfer->noise_limit_codes = 1.5;
-  const int64_t id = WriteCheck(*store, RecordFromReport(check_report::ReportJson(report)));
-  long long candidates = 0;
-  double offset = 0, noise_limit = 0;
-  store->session() << "SELECT count(*), max(offset_codes) FROM faults WHERE candidate IS NOT NULL"
-                      " AND check_id = " +
-                          std::to_string(id),
-      soci::into(candidates), soci::into(offset);
-  store->session() << "SELECT noise_limit FROM check_items WHERE number = " +
-                          std::to_string(check_report::kDacTransfer.number) +
-                          " AND check_id = " + std::to_string(id),
-      soci::into(noise_limit);
-  EXPECT_EQ(candidates, 2);
-  EXPECT_EQ(offset, 0.5);
-  EXPECT_EQ(noise_limit, 1.5);
+  const std::string json = MakeReport({.started = "2025-01-01T00:00:00Z", .station = "old"});
+  raw << "INSERT INTO checks (started, started_us, station, program, serial, verdict, failing,"
+         " report_json) VALUES ('2025-01-01T00:00:00.000Z', 1735689600000000, 'old',"
+         " 'aiocheck-sim', 'VX0001', 'PASS', '', :json)",
+      soci::use(json);
+}
+
+long long Number(Store& store, const std::string& query) {
+  long long n = 0;
+  store.session() << query, soci::into(n);
+  return n;
+}
+
+// Stores of versions 1 and 2 are left at their version by every program
+// (the fleet's older programs still write to them), take new checks in the
+// columns they have, and are migrated by their owner alone, once: a second
+// migration that waited for the first finds the work done.
+TEST_P(StoreTest, AnOlderStoreIsWrittenAtItsVersionUntilMigrated) {
+  for (const int old_version : {1, 2}) {
+    SCOPED_TRACE(old_version);
+    auto made = TestStore::Make(GetParam());
+    MakeOldStore(*made, old_version);
+    auto store = Store::Open(made->target(), Access::kWrite);
+    EXPECT_EQ(store->version(), old_version);
+    // An ambiguous fault's explanations and the noise limit, which only
+    // version 2 has columns for.
+    check_report::Report report = testing::ReportOf({});
+    report.transfer->candidates = {{{{"dac_output", 0, 1}}, 0.0}, {{{"trial", 0, 0}}, 0.5}};
+    report.transfer->noise_limit_codes = 1.5;
+    const CheckRecord record = RecordFromReport(check_report::ReportJson(report));
+    const int64_t id = WriteCheck(*store, record);
+    EXPECT_EQ(Number(*store, "SELECT max(version) FROM store_schema"), old_version);
+    ASSERT_EQ(ListChecks(*store, {}).size(), 2u);
+    const auto found = FindCheck(*store, record);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, id);
+    // The owner migrates; a migration opened before it finishes after it.
+    auto stale = Store::Open(made->target(), Access::kWrite);
+    EXPECT_EQ(store->Migrate(), old_version);
+    EXPECT_EQ(stale->Migrate(), kSchemaVersion);
+    auto migrated = Store::Open(made->target(), Access::kRead);
+    EXPECT_EQ(migrated->version(), kSchemaVersion);
+    EXPECT_EQ(Number(*migrated, "SELECT count(DISTINCT check_uuid) FROM checks"), 2);
+    EXPECT_EQ(Number(*migrated, "SELECT simulated FROM checks WHERE station = 'old'"), 1);
+    // The ids are those the reports derive or carry: found again by them.
+    const auto again = FindCheck(*migrated, record);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->id, id);
+    EXPECT_TRUE(again->same_report);
+    EXPECT_EQ(CheckNumber(*migrated, record.check_id), id);
+    // The same report again is the same check, which the store holds once.
+    EXPECT_THROW(WriteCheck(*migrated, RecordFromReport(check_report::ReportJson(report))),
+                 StoreError);
+    report.check_id = NewCheckId();
+    const int64_t newer = WriteCheck(*migrated, RecordFromReport(check_report::ReportJson(report)));
+    const std::string of_newer = " AND check_id = " + std::to_string(newer);
+    EXPECT_EQ(
+        Number(*migrated, "SELECT count(*) FROM faults WHERE candidate IS NOT NULL" + of_newer), 2);
+    EXPECT_EQ(
+        Number(*migrated, "SELECT count(*) FROM check_items WHERE noise_limit = 1.5" + of_newer),
+        1);
+  }
 }
 
 TEST_P(StoreTest, AFailedMigrationChangesNothing) {

@@ -94,7 +94,7 @@ check_report::Report ReportOf(const ReportFacts& s) {
   namespace cr = check_report;
   const std::string status(s.pass ? cr::kPass : cr::kFail);
   cr::Report report;
-  report.program = "aiocheck-sim";
+  report.program = "aiocheck";  // a real card's check
   report.version = "1.0.0";
   report.started = s.started;
   report.ended = s.started;

@@ -42,7 +42,11 @@ report_page::CardRecords EarlierChecks(records::Store& store, const check_report
                                        std::optional<int64_t> this_id, std::string& error) {
   if (!report.memory || !report.memory->serial) return {};
   try {
-    return CardRecordsOf(records::LoadCardHistory(store, *report.memory->serial, this_id));
+    // A real card's page shows its real checks only; a simulated one's
+    // shows them all.
+    const bool simulated = report.simulated.value_or(report.program == "aiocheck-sim");
+    return CardRecordsOf(
+        records::LoadCardHistory(store, *report.memory->serial, this_id, simulated));
   } catch (const records::StoreError& e) {
     error = e.what();
     return {};

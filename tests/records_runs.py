@@ -53,6 +53,35 @@ def relaxed_example():
     return path
 
 
+# The schema of a version-2 store as the programs of version 1.0.0 create it
+# on SQLite: a store that old, kept as it was.
+VERSION_2_SQLITE = """
+CREATE TABLE store_schema (version INTEGER NOT NULL);
+CREATE TABLE checks (id INTEGER PRIMARY KEY AUTOINCREMENT, started TEXT NOT NULL,
+  started_us BIGINT NOT NULL, ended TEXT, station TEXT NOT NULL, operator TEXT, program TEXT,
+  version TEXT, address INTEGER, range_name TEXT, serial TEXT, stored_address INTEGER,
+  verdict TEXT NOT NULL, failing TEXT NOT NULL, report_json TEXT NOT NULL, report_text TEXT);
+CREATE TABLE check_items (check_id BIGINT NOT NULL REFERENCES checks (id), seq INTEGER NOT NULL,
+  number INTEGER NOT NULL, name TEXT, status TEXT, evidence TEXT, offset_codes REAL,
+  gain_percent REAL, inl_codes REAL, dnl_codes REAL, noise_codes REAL, missing_codes BIGINT,
+  non_monotonic BIGINT, conversion_us REAL, deviation_percent REAL, offset_limit REAL,
+  gain_limit REAL, inl_limit REAL, dnl_limit REAL, time_limit_percent REAL, noise_limit REAL,
+  PRIMARY KEY (check_id, seq));
+CREATE TABLE input_readings (check_id BIGINT NOT NULL REFERENCES checks (id),
+  seq INTEGER NOT NULL, input INTEGER NOT NULL, volts REAL, expected REAL, code REAL,
+  PRIMARY KEY (check_id, seq));
+CREATE TABLE faults (check_id BIGINT NOT NULL REFERENCES checks (id), seq INTEGER NOT NULL,
+  check_number INTEGER NOT NULL, kind TEXT, bit INTEGER, line INTEGER, input INTEGER,
+  other INTEGER, level INTEGER, volts REAL, candidate INTEGER, offset_codes REAL,
+  PRIMARY KEY (check_id, seq));
+CREATE INDEX checks_by_serial ON checks (serial, started_us);
+CREATE INDEX checks_by_time ON checks (started_us);
+CREATE INDEX checks_by_station ON checks (station, started_us);
+INSERT INTO store_schema (version) VALUES (2);
+PRAGMA journal_mode = WAL;
+"""
+
+
 def have_server():
     return os.path.exists(os.path.join(PG_DIR, ".s.PGSQL.5432"))
 
@@ -181,7 +210,7 @@ class RecordsRuns(unittest.TestCase):
             return result.returncode, names
         sqlite_store = self.stores.sqlite()
         self.assertEqual(check(target=sqlite_store).returncode, 0)
-        status, names = loaded("--records", sqlite_store, "history", "VX0001")
+        status, names = loaded("--records", sqlite_store, "history", "--all", "VX0001")
         self.assertEqual(status, 0)
         self.assertTrue(any(name.startswith("libsqlite3") for name in names), names)
         self.assertFalse([name for name in names if "libpq" in name or "postgresql" in name])
@@ -196,6 +225,7 @@ class RecordsRuns(unittest.TestCase):
         hostile = self.stores.path("hostile.json")
         with open(reports()[0]) as file:
             report = json.load(file)
+        del report["check_id"]  # another check, made from a copy
         # A serial is six card bytes, as aiocheck writes them: quote, less-than,
         # ampersand, an escape byte, a double quote and a byte of no UTF-8.
         report["memory"]["serial"] = HOSTILE_SERIAL
@@ -216,21 +246,27 @@ class RecordsRuns(unittest.TestCase):
         commands = [
             (["import", *reports(), hostile], 0),
             (["import", reports()[0], "/dev/null", self.stores.path("missing.json")], 1),
-            (["list"], 0),
-            (["list", "--serial", "VX0001", "--limit", "2"], 0),
-            (["list", "--verdict", "fail"], 0),
-            (["list", "--verdict", "FAIL"], 0),
+            # Every check here is of a simulated card: out of list and
+            # history unless asked for.
+            (["list"], 1),
+            (["list", "--real"], 1),
+            (["list", "--simulated"], 0),
+            (["list", "--all"], 0),
+            (["list", "--all", "--serial", "VX0001", "--limit", "2"], 0),
+            (["list", "--all", "--verdict", "fail"], 0),
+            (["list", "--all", "--verdict", "FAIL"], 0),
             (["list", "--help"], 2),
             (["list", "--verdict", "pass", "--limit"], 2),
-            (["list", "--since", day + "Z", "--until", day + "Z"], 0),
-            (["list", "--station", "nowhere"], 1),
+            (["list", "--all", "--since", day + "Z", "--until", day + "Z"], 0),
+            (["list", "--all", "--station", "nowhere"], 1),
             (["list", "--since", "2026-02-30x"], 2),
             (["show", "1"], 0),
             (["show", "5"], 0),
             (["show", "99"], 1),
-            (["history", "VX0001"], 0),
-            (["history", HOSTILE_SERIAL], 0),
-            (["history", "VX9999"], 1),
+            (["history", "VX0001"], 1),
+            (["history", "--all", "VX0001"], 0),
+            (["history", "--simulated", HOSTILE_SERIAL], 0),
+            (["history", "--all", "VX9999"], 1),
             (["export", "--csv"], 0),
             (["export", "--json", "--verdict", "fail"], 0),
             (["export"], 2),
@@ -247,14 +283,15 @@ class RecordsRuns(unittest.TestCase):
             self.assertEqual(sqlite_answer, postgresql_answer)
         by_command = {" ".join(args): out for args, out, _ in answers["sqlite"]}
         # What the answers hold, once (they are the same on both).
-        listed = by_command["list"].splitlines()
+        self.assertEqual(by_command["list --simulated"], by_command["list --all"])
+        listed = by_command["list --all"].splitlines()
         self.assertEqual(len(listed), 5)
         self.assertTrue(listed[0].startswith(
             newest.strftime("5  %Y-%m-%d %H:%M:%S UTC  st\\x07ation  ")), listed[0])
         self.assertIn(HOSTILE_SERIAL, listed[0])
-        self.assertTrue(listed[1].endswith("FAIL  3"), listed[1])
-        self.assertEqual(by_command["list --verdict fail"].count("\n"), 1)
-        self.assertEqual(by_command["list --verdict FAIL"], by_command["list --verdict fail"])
+        self.assertTrue(listed[1].endswith("FAIL  3  (simulated)"), listed[1])
+        self.assertEqual(by_command["list --all --verdict fail"].count("\n"), 1)
+        self.assertEqual(by_command["list --all --verdict FAIL"], by_command["list --all --verdict fail"])
         # Aligned columns: the address and the verdict start where they do in
         # every line, whatever the station's, operator's or serial's length.
         for column in ("  0x200  ",):
@@ -265,7 +302,7 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(errors["list --verdict pass --limit"],
                          "aiorecords: the option --limit of list needs a value"
                          " (see aiorecords -h)\n")
-        self.assertEqual(by_command["list --serial VX0001 --limit 2"].count("\n"), 2)
+        self.assertEqual(by_command["list --all --serial VX0001 --limit 2"].count("\n"), 2)
         with open(reports()[0]) as file:
             first = json.load(file)
         started = datetime.datetime.fromisoformat(first["started"][:19])
@@ -273,16 +310,16 @@ class RecordsRuns(unittest.TestCase):
                          started.strftime("check 1  %Y-%m-%d %H:%M:%S UTC  station ") +
                          f"{first['station']}  operator {first['operator']}\n" +
                          first["text_report"])
-        history = by_command["history VX0001"].splitlines()
+        history = by_command["history --all VX0001"].splitlines()
         plot = self.stores.path("history.svg")
-        self.assertEqual(self.aiorecords(targets["sqlite"], "history", "VX0001", "--plot",
+        self.assertEqual(self.aiorecords(targets["sqlite"], "history", "--all", "VX0001", "--plot",
                                          plot).returncode, 0)
         svg = ElementTree.parse(plot).getroot()
         self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
         # The page of the card's history carries the same picture, without
         # the file's prolog.
         page = self.stores.path("history.html")
-        self.assertEqual(self.aiorecords(targets["sqlite"], "history", "VX0001", "--html",
+        self.assertEqual(self.aiorecords(targets["sqlite"], "history", "--all", "VX0001", "--html",
                                          page).returncode, 0)
         with open(plot, "rb") as file:
             drawn = file.read()
@@ -334,8 +371,8 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(result.stdout.count("imported as check"), 2)
         again = self.aiorecords(workshop, "import", exported, *reports()[:2])
         self.assertEqual(again.stdout.count("skipped"), 4, again.stdout)
-        self.assertEqual(self.aiorecords(station, "list").stdout,
-                         self.aiorecords(workshop, "list").stdout)
+        self.assertEqual(self.aiorecords(station, "list", "--all").stdout,
+                         self.aiorecords(workshop, "list", "--all").stdout)
 
     def test_reports_of_the_first_form_are_imported_and_given_back_as_they_were(self):
         # Reports as the program wrote them before reports named their form.
@@ -381,6 +418,7 @@ class RecordsRuns(unittest.TestCase):
         with open(reports()[0]) as file:
             report = json.load(file)
         report["station"] = "bench\u202e1-VX"  # reads "bench XV-1" where shown as it is
+        del report["check_id"]  # each copy another check
         taken = [("2026-12-25T12:00:00+00:00", "2026-12-25 12:00:00 UTC"),
                  ("2026-12-25T14:30:00.250+01:00", "2026-12-25 13:30:00 UTC"),
                  ("1969-12-31T23:59:59.500Z", "1969-12-31 23:59:59 UTC")]
@@ -399,7 +437,7 @@ class RecordsRuns(unittest.TestCase):
             for path, (started, why) in zip(files[len(taken):], refused):
                 self.assertIn(f"{path}: refused: not an aiocheck report (a start time (\"started\")"
                               f" that is no ISO 8601 time: {why})", result.stderr)
-            listed = self.aiorecords(target, "list").stdout
+            listed = self.aiorecords(target, "list", "--all").stdout
             for id_, (_, shown) in enumerate(taken, 1):
                 self.assertIn(f"{id_}  {shown}  ", listed)
                 page = self.aiorecords(target, "report", str(id_)).stdout
@@ -417,6 +455,7 @@ class RecordsRuns(unittest.TestCase):
         with open(reports()[0]) as file:
             text = file.read()
         good = json.loads(text)
+        del good["check_id"]  # each report made from it another check
         hour = [0]
 
         def report(**changes):
@@ -540,6 +579,7 @@ class RecordsRuns(unittest.TestCase):
     def test_csv_export_comes_from_the_columns_and_is_safe_in_a_spreadsheet(self):
         with open(reports()[3]) as file:  # check 3 failing: line 3 held high
             failing = json.load(file)
+        del failing["check_id"]  # each report made from it another check
         hostile = self.stores.path("formula.json")
         with open(hostile, "w") as file:
             json.dump(dict(failing, station="=1+1", operator="@SUM(A1)\rx", program="-2+3",
@@ -646,6 +686,66 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(by_variable.returncode, 2)
         self.assertIn("VELTRIX_RECORDS: not a store name", by_variable.stderr)
 
+    def test_a_check_is_recognised_by_its_id_alone(self):
+        with open(reports()[3]) as file:
+            genuine = json.load(file)
+        self.assertEqual(genuine["verdict"], "FAIL")
+        # A PASS planted with the genuine check's station, start and serial.
+        forged = json.loads(json.dumps(genuine))
+        del forged["check_id"]
+        forged.update(verdict="PASS", checks=[dict(c, status="PASS") for c in forged["checks"]])
+        # The genuine check's id with another report: a conflict.
+        tampered = dict(genuine, verdict="PASS")
+        # A check dated far ahead of the store's clock.
+        ahead = dict(genuine, check_id="00000000-0000-4000-8000-000000000001",
+                     started="2099-01-01T00:00:00.000Z", ended="2099-01-01T00:00:01.000Z")
+        files = {}
+        for name, report in (("forged", forged), ("tampered", tampered), ("ahead", ahead)):
+            files[name] = self.stores.path(name + ".json")
+            with open(files[name], "w") as file:
+                json.dump(report, file)
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            with self.subTest(target=target):
+                first = self.aiorecords(target, "import", files["forged"], reports()[3])
+                self.assertEqual(first.returncode, 0, first.stderr)
+                self.assertIn(f"{reports()[3]}: imported as check 2", first.stdout)
+                again = self.aiorecords(target, "import", reports()[3])
+                self.assertEqual(again.returncode, 0, again.stderr)
+                self.assertIn("already in the store as check 2, skipped", again.stdout)
+                refused = self.aiorecords(target, "import", files["tampered"], files["ahead"])
+                self.assertEqual(refused.returncode, 1, refused.stdout)
+                self.assertIn(f"{files['tampered']}: refused: check {genuine['check_id']} is in"
+                              " the store as check 2 with another report", refused.stderr)
+                self.assertIn(f"{files['ahead']}: refused: its start 2099-01-01T00:00:00.000Z is"
+                              " more than a day ahead of the store's clock", refused.stderr)
+                listed = self.aiorecords(target, "list", "--all").stdout.splitlines()
+                self.assertEqual(len(listed), 2, listed)
+
+    def test_an_older_store_is_written_at_its_version_until_its_owner_migrates_it(self):
+        # A version-2 store as the programs of version 1.0.0 made it.
+        store = self.stores.sqlite()
+        with contextlib.closing(sqlite3.connect(store)) as db, db:
+            db.executescript(VERSION_2_SQLITE)
+        recorded = check(target=store)
+        self.assertEqual(recorded.returncode, 0, recorded.stderr)
+        self.assertIn(f"recorded as check 1 in {store}", recorded.stdout)
+        listed = self.aiorecords(store, "list", "--all")
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertEqual(listed.stderr.count("migrate"), 1, listed.stderr)
+        self.assertIn("has schema version 2; its owner can bring it to version 3", listed.stderr)
+        with contextlib.closing(sqlite3.connect(store)) as db:
+            self.assertEqual(db.execute("SELECT version FROM store_schema").fetchall(), [(2,)])
+        migrated = self.aiorecords(store, "migrate")
+        self.assertEqual(migrated.returncode, 0, migrated.stderr)
+        self.assertEqual(migrated.stdout, f"the store {store} migrated from schema version 2 to 3\n")
+        self.assertEqual(self.aiorecords(store, "migrate").stdout,
+                         f"the store {store} has schema version 3 already\n")
+        with contextlib.closing(sqlite3.connect(store)) as db:
+            uuid, simulated, report = db.execute(
+                "SELECT check_uuid, simulated, report_json FROM checks").fetchone()
+        self.assertEqual((uuid, simulated), (json.loads(report)["check_id"], 1))
+        self.assertEqual(self.aiorecords(store, "list", "--all").stderr, "")
+
     def test_eight_runs_at_once_all_get_their_rows(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
             runs = [subprocess.Popen([SIM, "--expect", EXAMPLE, "--records", target],
@@ -720,7 +820,7 @@ class RecordsRuns(unittest.TestCase):
             ("missing folder", stores.path("nowhere/records.sqlite"), {},
              "cannot be created: its folder does not exist"),
             ("not a database", text_file, {}, "cannot be used: file is not a database"),
-            ("newer schema", newer, {}, "has schema version 9, newer than version 2"),
+            ("newer schema", newer, {}, "has schema version 9, newer than version 3"),
             ("corrupt", corrupt, {}, "cannot be used: "),
             ("server down", down, {}, "No such file or directory"),
         ]
@@ -898,7 +998,8 @@ class RecordsRuns(unittest.TestCase):
                                 env=environment(), timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("recorded as check 1", result.stdout)
-        listed = self.aiorecords(target.replace("station_pw@", "veltrix_test@"), "list").stdout
+        listed = self.aiorecords(target.replace("station_pw@", "veltrix_test@"), "list",
+                                 "--all").stdout
         self.assertIn(f"  {user}  VX0001  ", listed)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
@@ -926,11 +1027,12 @@ class RecordsRuns(unittest.TestCase):
             station, serial = db.execute("SELECT station, serial FROM checks").fetchone()
         self.assertEqual(station, host)
         self.assertEqual(serial, "';-\\x1B\\xE9<")
-        listed = self.aiorecords(store, "list").stdout
+        listed = self.aiorecords(store, "list", "--all").stdout
         self.assertIn("'; --<b>&\"\\x1B]0;x", listed)
         self.assertNotIn("\x1b", listed)
         self.assertIn("';-\\x1B\\xE9<", listed)
-        self.assertEqual(self.aiorecords(store, "history", "';-\\x1B\\xE9<").returncode, 0)
+        self.assertEqual(self.aiorecords(store, "history", "--all", "';-\\x1B\\xE9<").returncode,
+                         0)
 
 
 if __name__ == "__main__":

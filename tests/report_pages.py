@@ -244,6 +244,8 @@ class ReportPages(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         with open(base) as file:
             report = json.load(file)
+        # Each of them another check: none keeps the run's id.
+        del report["check_id"]
         # Twelve checks of one card, a month apart and drifting in offset,
         # and one of a card checked once; text from outside on both.
         reports = []
@@ -266,7 +268,7 @@ class ReportPages(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         pages = {}
         for name, args in (("ten", ["report", "12"]), ("none", ["report", "13"]),
-                           ("history", ["history", "VX0001"])):
+                           ("history", ["history", "--all", "VX0001"])):
             pages[name] = self.path(name + ".html")
             run = subprocess.run([RECORDS, "--records", store, *args, "--html", pages[name]],
                                  capture_output=True, text=True, timeout=60)
@@ -321,7 +323,8 @@ class ReportPages(unittest.TestCase):
         for i, r in enumerate(reports):
             files.append(self.path(f"{name}-{i}.json"))
             with open(files[-1], "w") as file:
-                json.dump(r, file)
+                # Each a check of its own, not the run's it was copied from.
+                json.dump({key: value for key, value in r.items() if key != "check_id"}, file)
         run = subprocess.run([RECORDS, "--records", store, "import", *files],
                              capture_output=True, text=True, timeout=120)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
@@ -351,7 +354,7 @@ class ReportPages(unittest.TestCase):
             report["started"] = (f"2026-{1 + i // 28:02d}-{1 + i % 28:02d}"
                                  f"T{8 + i // 60:02d}:{i % 60:02d}:00.000Z")
             reports.append(json.loads(json.dumps(report)))
-        _, page = self.stored(reports, "history", HOSTILE_SERIAL)
+        _, page = self.stored(reports, "history", "--all", HOSTILE_SERIAL)
         self.check_page(page, None, HOSTILE_SERIAL, 10)
         self.assertEqual(self.browser.evaluate("document.querySelectorAll('b').length"), 0)
         words = printed_words(page + ".pdf")

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "records/check_identity.h"
 #include "records/check_record.h"
 #include "records/check_writer.h"
 #include "records/store.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
     records::CheckRecord record = records::RecordFromReport(text.str());
     auto store = records::Store::Open(target, records::Access::kWrite);
     for (long n = 0;; ++n) {
-      record.started_us += 1000;  // each check a start of its own
+      record.started_us += 1000;  // each check a start and an id of its own
+      record.check_id = records::NewCheckId();
       const int64_t id = records::WriteCheck(*store, record);
       if (n == 0) std::cout << "first " << id << std::endl;
     }
