@@ -151,7 +151,9 @@ int ReadVersion(soci::session& sql, Engine engine, bool in_transaction) {
     if (engine == Engine::kPostgresql && !in_transaction && !HasVersionTable(sql)) return 0;
     throw;
   }
-  return ind == soci::i_ok ? version : 0;
+  // An empty version table (max of no rows) is no version.
+  if (ind != soci::i_ok) return 0;
+  return version;
 }
 
 void RefuseNewer(int version) {
