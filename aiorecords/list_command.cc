@@ -58,8 +58,8 @@ int RunList(CommandContext& context, int argc, char** argv) {
   for (const records::CheckSummary& c : checks) {
     rows.push_back({std::to_string(c.id), platform::FormatLocal(c.started_us), Shown(c.station),
                     Shown(c.operator_name.empty() ? "-" : c.operator_name),
-                    c.serial ? Shown(*c.serial) : "-", AddressText(c.address), c.verdict,
-                    c.failing, c.simulated ? "(simulated)" : ""});
+                    c.serial ? Shown(*c.serial) : "-", AddressText(c.address), c.verdict, c.failing,
+                    c.simulated ? "(simulated)" : ""});
     for (size_t i = 0; i < kColumns; ++i) width[i] = std::max(width[i], Characters(rows.back()[i]));
   }
   std::ostream& out = *context.out;
