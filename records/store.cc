@@ -148,8 +148,10 @@ int ReadVersion(soci::session& sql, Engine engine, bool in_transaction) {
   try {
     sql << "SELECT max(version) FROM store_schema", soci::into(version, ind);
   } catch (const soci::soci_error&) {
-    if (engine == Engine::kPostgresql && !in_transaction && !HasVersionTable(sql)) return 0;
-    throw;
+    if (engine != Engine::kPostgresql || in_transaction) throw;
+    if (!HasVersionTable(sql)) return 0;
+    // Another run created the store since: read it as it now is.
+    sql << "SELECT max(version) FROM store_schema", soci::into(version, ind);
   }
   // An empty version table (max of no rows) is no version.
   if (ind != soci::i_ok) return 0;

@@ -369,7 +369,7 @@ status=0
 out=$("${runs[@]}" as "$member" /usr/bin/aiocheck-sim --records "$store" 2>&1) || status=$?
 { [ "$status" -eq 0 ] || [ "$status" -eq 1 ]; } && [[ "$out" == *"recorded as check 1 in $store"* ]] ||
   fail "$member recording a check: status $status: $out"
-out=$("${runs[@]}" as "$member" /usr/bin/aiorecords list 2>&1) ||
+out=$("${runs[@]}" as "$member" /usr/bin/aiorecords list --all 2>&1) ||
   fail "$member listing the store: $out"
 [[ "$out" == "1  "*"  $member  VX0001  0x200  "* ]] || fail "the store lists '$out'"
 status=0
