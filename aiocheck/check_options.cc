@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "card/card_addresses.h"
@@ -19,6 +20,7 @@ struct Given {
   std::optional<std::string> address, range, dac_input, no_loopback, expect, complete, json, plot,
       html;
   std::optional<std::string> records, no_record;
+  std::optional<std::string> order, customer, note;
 };
 
 std::vector<platform::ValueOption> Table(std::span<const platform::ValueOption> bench_rows,
@@ -39,6 +41,9 @@ std::vector<platform::ValueOption> Table(std::span<const platform::ValueOption> 
        "libpq's key=value form",
        &g.records},
       {"no-record", nullptr, "do not record the check", &g.no_record},
+      {"order", "TEXT", "the order or job the check is for (on the report)", &g.order},
+      {"customer", "TEXT", "the customer's reference (on the report)", &g.customer},
+      {"note", "TEXT", "a note for the report", &g.note},
   };
   table.insert(table.end(), bench_rows.begin(), bench_rows.end());
   return table;
@@ -74,6 +79,22 @@ std::string Judge(const Given& g, bool simulated, CheckOptions& parsed) {
   const auto take = [](const std::optional<std::string>& value, std::string& into) {
     if (value) into = *value;
   };
+  // The texts the report carries, each a line of at most 200 characters.
+  for (const auto& [name, given, into] : {std::tuple{"--order", &g.order, &parsed.order},
+                                          std::tuple{"--customer", &g.customer, &parsed.customer},
+                                          std::tuple{"--note", &g.note, &parsed.note}}) {
+    if (!*given) continue;
+    size_t characters = 0;
+    for (const char c : **given) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (characters > kCheckTextCharacters) {
+      return std::string(name) + ": " + std::to_string(characters) + " characters, more than " +
+             std::to_string(kCheckTextCharacters);
+    }
+    if ((*given)->find_first_of("\n\r") != std::string::npos) {
+      return std::string(name) + ": more than one line";
+    }
+    *into = **given;
+  }
   take(g.expect, parsed.expect_path);
   take(g.json, parsed.json_path);
   take(g.plot, parsed.plot_path);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "check_report/report.h"
 #include "platform/command_line.h"
 #include "records/target.h"
 
@@ -36,7 +37,16 @@ struct CheckOptions {
   // The card is the simulated bench's (aiocheck-sim): the report and the
   // record say so.
   bool simulated = false;
+  // What the check is for, taken into its report: --order, --customer
+  // (a reference, which the store's owner can blank later) and --note.
+  std::optional<std::string> order, customer, note;
+  // The station's workshop file (workshop_file.h), loaded before the card
+  // is touched.
+  std::optional<check_report::Workshop> workshop;
 };
+
+// The longest --order, --customer or --note, in characters.
+inline constexpr size_t kCheckTextCharacters = 200;
 
 // bench_rows: aiocheck-sim's bench options, the rows every -sim program
 // shares (sim/entry/bench_options.h), which fill their own settings; none

@@ -13,6 +13,7 @@
 #include "aiocheck/measuring.h"
 #include "aiocheck/recording.h"
 #include "aiocheck/text_report.h"
+#include "aiocheck/workshop_file.h"
 #include "check_report/report_json.h"
 #include "output_file/output_file.h"
 #include "output_file/output_target.h"
@@ -83,8 +84,14 @@ report_page::CardRecords EarlierChecks(const CheckOptions& options,
 
 }  // namespace
 
-std::optional<int> LoadExpectations(const CheckOptions& options, const char* program,
+std::optional<int> LoadExpectations(CheckOptions& options, const char* program,
                                     Expectations& expect) {
+  try {
+    options.workshop = StationWorkshop();
+  } catch (const WorkshopFileError& error) {
+    platform::WriteMessage(std::cerr, program, error.what());
+    return kError;
+  }
   if (options.expect_path.empty()) return std::nullopt;
   try {
     expect = LoadExpectFile(options.expect_path);
@@ -127,6 +134,7 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   facts.ended = platform::FormatUtc(platform::NowMicroseconds());
   facts.station = StationName();
   facts.operator_name = OperatorName();
+  facts.operator_full_name = OperatorFullName();
   facts.version = std::string(platform::PackageVersion());
 
   const auto results = std::make_unique<CheckResults>(JudgeCard(options, expect, *m));

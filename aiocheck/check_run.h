@@ -13,9 +13,10 @@
 
 namespace aiocheck {
 
-// Loads the --expect file, when options name one, into expect. Returns the
-// exit status when the file cannot be used (2), after one line on stderr.
-std::optional<int> LoadExpectations(const CheckOptions& options, const char* program,
+// Loads the --expect file, when options name one, into expect, and the
+// station's workshop file into options. Returns the exit status when a file
+// cannot be used (2), after one line on stderr.
+std::optional<int> LoadExpectations(CheckOptions& options, const char* program,
                                     Expectations& expect);
 
 // Refuses report files that cannot take a report (output_file/), measures

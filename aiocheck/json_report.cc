@@ -194,6 +194,11 @@ cr::Report ReportOf(const CheckResults& r, const std::string& program, const Run
   report.ended = facts.ended;
   report.station = facts.station;
   report.operator_name = facts.operator_name;
+  report.operator_full_name = facts.operator_full_name;
+  report.workshop = r.options.workshop;
+  report.order = r.options.order;
+  report.customer = r.options.customer;
+  report.note = r.options.note;
   report.address = r.options.address;
   report.range = r.options.unipolar ? "unipolar" : "bipolar";
   report.dac_input = r.options.dac_input;

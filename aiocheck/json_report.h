@@ -18,6 +18,7 @@ namespace aiocheck {
 struct RunFacts {
   std::string check_id;  // a new UUID for each run
   std::string started, ended, station, operator_name, version;
+  std::optional<std::string> operator_full_name;
   std::string text_report;
   std::optional<int64_t> record_id;
 };

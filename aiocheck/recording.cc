@@ -28,6 +28,21 @@ std::string OperatorName() {
   return std::to_string(uid);
 }
 
+std::optional<std::string> OperatorFullName() {
+  char buffer[4096];
+  passwd user{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &user, buffer, sizeof buffer, &found) != 0 || !found ||
+      !found->pw_gecos) {
+    return std::nullopt;
+  }
+  std::string name(found->pw_gecos);
+  const size_t comma = name.find(',');
+  if (comma != std::string::npos) name.resize(comma);
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
 RecordOutcome RecordCheck(const records::Target& store, const std::string& report_json,
                           const std::string& report_text) {
   try {

@@ -15,6 +15,9 @@ namespace aiocheck {
 // user database has none), as the privilege drop left the process.
 std::string StationName();
 std::string OperatorName();
+// The operator's full name where the system knows it: the first
+// comma-separated part of the passwd entry's name (GECOS) field.
+std::optional<std::string> OperatorFullName();
 
 struct RecordOutcome {
   std::optional<int64_t> id;  // none: not recorded

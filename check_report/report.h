@@ -320,6 +320,21 @@ void Members(const auto& v, Of<Limits> auto& s) {
   v("bus_cycle_us", s.bus_cycle_us);
 }
 
+// The workshop that made the check, as its workshop file names it.
+struct Workshop {
+  std::string name;
+  std::vector<std::string> address;  // its lines
+  std::string contact;
+  std::string station;  // the station's own name, beside its host name
+  bool operator==(const Workshop&) const = default;
+};
+void Members(const auto& v, Of<Workshop> auto& s) {
+  v("name", s.name);
+  v("address", s.address);
+  v("contact", s.contact);
+  v("station", s.station);
+}
+
 struct Report {
   int format = kFormat;
   // The check's identity across stations and stores, a UUID; none in a report
@@ -331,6 +346,11 @@ struct Report {
   std::optional<bool> simulated;
   std::string started, ended;  // UTC, ISO 8601
   std::string station, operator_name;
+  // Who and what the check was for, as given when it was made; none where
+  // not given (and in reports written before they were kept).
+  std::optional<std::string> operator_full_name;  // the passwd entry's name
+  std::optional<Workshop> workshop;
+  std::optional<std::string> order, customer, note;
   std::optional<int64_t> address;
   std::string range;  // "unipolar" or "bipolar"
   std::optional<int64_t> dac_input;
@@ -369,6 +389,11 @@ void Members(const auto& v, Of<Report> auto& s) {
   v("ended", s.ended);
   v("station", s.station);
   v("operator", s.operator_name);
+  v("operator_full_name", s.operator_full_name, kSecondFormat);
+  v("workshop", s.workshop, kSecondFormat);
+  v("order", s.order, kSecondFormat);
+  v("customer", s.customer, kSecondFormat);
+  v("note", s.note, kSecondFormat);
   v("address", s.address);
   v("range", s.range);
   v("dac_input", s.dac_input);

@@ -24,6 +24,7 @@ endif()
 # What the built-in bench's test plug gives, for aiocheck-sim --expect.
 if(TARGET aiocheck-sim)
   install(FILES ${PROJECT_SOURCE_DIR}/aiocheck/examples/default-bench.toml
+                ${PROJECT_SOURCE_DIR}/aiocheck/examples/workshop.toml
           DESTINATION ${VELTRIX_DOC_DIR}/examples/aiocheck)
 endif()
 
@@ -59,6 +60,7 @@ if(TARGET aiorecords)
   veltrix_man_page(aiorecords 1)
 endif()
 veltrix_man_page(veltrix-bench 5)
+veltrix_man_page(veltrix-workshop 5)
 foreach(page aiotest aiosetup aiocheck)
   if(TARGET ${page}-sim)
     file(CREATE_LINK ${page}.1.gz ${man_dir}/${page}-sim.1.gz SYMBOLIC)

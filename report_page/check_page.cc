@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <tuple>
 
+#include "platform/shown_text.h"
 #include "platform/utc_time.h"
 #include "report_page/html_text.h"
 #include "report_page/page_parts.h"
@@ -97,11 +99,24 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
   Term(out, Word::kSerial,
        CardAnswered(report) ? "<span id=\"serial\">" + EscapedShort(serial, kNameBytes) + "</span>"
                             : S(Word::kNone));
-  Term(out, Word::kStation, Fact(report.station, fallback.station));
+  // The host name is the station's key; the workshop's name for it beside.
+  std::string station = Fact(report.station, fallback.station);
+  if (report.workshop && !report.workshop->station.empty()) {
+    station += " (" + EscapedShort(report.workshop->station, kNameBytes) + ")";
+  }
+  Term(out, Word::kStation, station);
   const auto address = report.address;
   Term(out, Word::kAddressChecked,
        address ? HexAddress(static_cast<long long>(*address)) : S(Word::kNotRecorded));
-  Term(out, Word::kOperator, Fact(report.operator_name, fallback.operator_name));
+  // The full name where the system knew it (and it is more than the
+  // login), the login beside it.
+  std::string operator_name = Fact(report.operator_name, fallback.operator_name);
+  if (report.operator_full_name && !report.operator_full_name->empty() &&
+      *report.operator_full_name != report.operator_name) {
+    operator_name =
+        EscapedShort(*report.operator_full_name, kNameBytes) + " (" + operator_name + ")";
+  }
+  Term(out, Word::kOperator, operator_name);
   const auto stored = memory.stored_address;
   Term(out, Word::kStoredAddress,
        stored ? HexAddress(static_cast<long long>(*stored)) : S(Word::kNone));
@@ -125,7 +140,29 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
   if (const auto id = Number(report.record_id)) {
     Term(out, Word::kRecord, Figure(id, "%.0f"));
   }
+  // What the check was for, as given when it was made.
+  for (const auto& [word, text, id] : {std::tuple{Word::kCustomer, &report.customer, "customer"},
+                                       std::tuple{Word::kOrder, &report.order, "order"},
+                                       std::tuple{Word::kNote, &report.note, "note"}}) {
+    if (!*text || (*text)->empty()) continue;
+    Term(
+        out, word,
+        "<span id=\"" + std::string(id) + "\">" + EscapedShort(**text, kEvidenceBytes) + "</span>");
+  }
   out += "</dl>\n</section>\n";
+}
+
+// The workshop that made the check, at the top of the page.
+void WorkshopHeader(std::string& out, const cr::Report& report) {
+  if (!report.workshop) return;
+  const cr::Workshop& w = *report.workshop;
+  out += "<header class=\"workshop\" id=\"workshop\">";
+  if (!w.name.empty()) out += "<strong>" + EscapedShort(w.name, kEvidenceBytes) + "</strong>";
+  for (const std::string& line : w.address) {
+    out += "<span>" + EscapedShort(line, kEvidenceBytes) + "</span>";
+  }
+  if (!w.contact.empty()) out += "<span>" + EscapedShort(w.contact, kEvidenceBytes) + "</span>";
+  out += "</header>\n";
 }
 
 void Checks(std::string& out, const cr::Report& report) {
@@ -348,6 +385,17 @@ std::string TrainingSheets() {
   return style;
 }
 
+// Every printed sheet names the workshop in its top left corner: its name
+// and contact, as a CSS string (every character but letters, digits and
+// spaces escaped, so no text can end the string or the style sheet).
+std::string WorkshopSheets(const cr::Workshop& workshop) {
+  std::string line = workshop.name;
+  if (!workshop.contact.empty()) line += (line.empty() ? "" : " \u00B7 ") + workshop.contact;
+  if (line.empty()) return "";
+  return "@page { @top-left { content: " + CssString(platform::ShownText(line, 120)) +
+         "; font-family: \"DejaVu Sans\", sans-serif; font-size: 10pt; color: #333; } }\n";
+}
+
 void Signature(std::string& out) {
   out += "<section class=\"sign\">\n<p>" + S(Word::kSignature) + "</p>\n<p>" +
          S(Word::kSignatureDate) + "</p>\n</section>\n";
@@ -396,6 +444,7 @@ std::string CheckPage(const cr::Report& report, const CardRecords& records,
   if (training) {
     Append(body, {"<p class=\"training\" id=\"training\">", Say(Word::kTrainingRecord), "</p>\n"});
   }
+  WorkshopHeader(body, report);
   Verdict(body, report);
   Identity(body, report, fallback);
   Checks(body, report);
@@ -408,7 +457,9 @@ std::string CheckPage(const cr::Report& report, const CardRecords& records,
   std::string title = S(Word::kCheckTitle);
   if (CardAnswered(report)) title += " " + report.memory->serial.value_or("");
   title += " " + report.verdict;
-  return Document(title, body, training ? TrainingSheets() : std::string());
+  std::string sheets = training ? TrainingSheets() : std::string();
+  if (report.workshop) sheets += WorkshopSheets(*report.workshop);
+  return Document(title, body, sheets);
 }
 
 }  // namespace report_page

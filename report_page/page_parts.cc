@@ -36,6 +36,36 @@ std::string Figure(std::optional<double> value, const char* format) {
   return text;
 }
 
+std::string CssString(std::string_view text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= 'a' && byte <= 'z') || byte == ' ') {
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    // One character: its code point from its UTF-8 bytes (a stray byte
+    // stands for itself).
+    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    uint32_t point = length == 1 ? byte : byte & (0x7F >> length);
+    size_t taken = 1;
+    while (taken < length && i + taken < text.size() &&
+           (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80) {
+      point = (point << 6) | (static_cast<unsigned char>(text[i + taken]) & 0x3F);
+      ++taken;
+    }
+    if (taken != length) point = byte;  // cut short: the byte alone
+    if (point == 0) point = 0xFFFD;     // CSS takes no NUL
+    char escape[16];
+    std::snprintf(escape, sizeof escape, "\\%X ", static_cast<unsigned>(point));
+    out += escape;
+    i += taken != length ? 1 : length;
+  }
+  return out + "\"";
+}
+
 std::string HexAddress(long long address) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%03llX", address);

@@ -22,6 +22,10 @@ void Append(std::string& out, std::initializer_list<std::string_view> parts);
 // printf-formatted; "" for none.
 std::string Figure(std::optional<double> value, const char* format);
 
+// Text as a quoted CSS string: letters, digits and spaces as they are,
+// every other character as a CSS escape (\3C  for "<"). text is UTF-8.
+std::string CssString(std::string_view text);
+
 // "0x200".
 std::string HexAddress(long long address);
 

@@ -12,6 +12,8 @@ body { font-family: "DejaVu Sans", sans-serif; font-size: 15px; line-height: 1.3
 main { max-width: 60rem; margin: 0 auto; padding: 1rem; }
 h1 { font-size: 1.25rem; margin: 0 0 0.5rem; }
 h2 { font-size: 1.05rem; margin: 1rem 0 0.35rem; border-bottom: 1px solid #999; }
+.workshop { display: flex; flex-wrap: wrap; gap: 0 1rem; margin: 0 0 0.5rem;
+            padding-bottom: 0.3rem; border-bottom: 1px solid #999; overflow-wrap: anywhere; }
 .training { margin: 0 0 0.5rem; padding: 0.3rem 0.8rem; border: 3px dashed #8a4b00;
             color: #8a4b00; background: #fff4e0; font-weight: bold; text-align: center; }
 .verdict { border: 3px solid; border-radius: 6px; padding: 0.5rem 1rem; margin-bottom: 0.75rem;

@@ -164,7 +164,7 @@ zcat "$scratch/root/usr/$doc/changelog.Debian.gz" >"$scratch/changelog"
 # Manual pages: every placeholder filled in, paths under the package's
 # prefix, clean under groff.
 man=$scratch/root/usr/share/man
-for page in man1/aiotest.1 man1/aiosetup.1 man1/aiocheck.1 man1/aiorecords.1 man5/veltrix-bench.5; do
+for page in man1/aiotest.1 man1/aiosetup.1 man1/aiocheck.1 man1/aiorecords.1 man5/veltrix-bench.5 man5/veltrix-workshop.5; do
   name=${page#*/}
   [ -f "$man/$page.gz" ] || { fail "no $page.gz"; continue; }
   zcat "$man/$page.gz" >"$scratch/$name"

@@ -391,6 +391,64 @@ class ReportPages(unittest.TestCase):
         self.assertTrue(" ".join(text for number, _, text in words if number == 2).startswith(
             TRAINING))
 
+    def test_the_workshop_the_order_and_the_customer_on_every_sheet(self):
+        # The workshop file and the check's texts, markup in each: shown as
+        # text, the workshop's name atop every printed sheet, all of it in
+        # the JSON report, and the stored check's page drawn later the same
+        # bytes as the run's.
+        workshop = self.path("workshop.toml")
+        with open(workshop, "w") as file:
+            file.write('name = "Servis <b>Ostrava</b>"\n'
+                       'address = ["Hlavni 1", "700 30 <i>Ostrava</i>"]\n'
+                       'contact = "+420 555 123 456"\nstation = "bench \\"7\\""\n')
+        env = dict(os.environ, VELTRIX_WORKSHOP=workshop)
+        store = "sqlite:" + self.path("workshop.sqlite")
+        page, report = self.path("workshop.html"), self.path("workshop.json")
+        run = subprocess.run([SIM, "--records", store, "--html", page, "--json", report,
+                              "--order", "Z-2027/014", "--customer", "ACME <script>",
+                              "--note", "cable & plug replaced"],
+                             capture_output=True, text=True, timeout=60,
+                             stdin=subprocess.DEVNULL, env=env)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        facts = self.check_page(page, "PASS", "VX0001", 1)
+        for shown in ("Servis <b>Ostrava</b>", "700 30 <i>Ostrava</i>", "+420 555 123 456",
+                      "(bench \"7\")", "Z-2027/014", "ACME <script>", "cable & plug replaced"):
+            self.assertIn(shown, facts["body"])
+        self.assertEqual(facts["bold"], 0)
+        self.assertEqual(self.browser.evaluate("document.querySelectorAll('i, script').length"),
+                         0)
+        printed = printed_words(page + ".pdf")
+        self.assertIn("Servis <b>Ostrava</b>", " ".join(text for number, _, text in printed
+                                                         if number == 1))
+        with open(report) as file:
+            stored = json.load(file)
+        self.assertEqual(stored["workshop"], {
+            "name": "Servis <b>Ostrava</b>", "address": ["Hlavni 1", "700 30 <i>Ostrava</i>"],
+            "contact": "+420 555 123 456", "station": "bench \"7\""})
+        self.assertEqual((stored["order"], stored["customer"], stored["note"]),
+                         ("Z-2027/014", "ACME <script>", "cable & plug replaced"))
+        later = subprocess.run([RECORDS, "--records", store, "report", "1"], capture_output=True,
+                               timeout=60)
+        with open(page, "rb") as file:
+            self.assertEqual(later.stdout, file.read())
+        # A workshop file with a key it does not know: status 2 before the
+        # card is touched, no report written.
+        with open(workshop, "a") as file:
+            file.write("phone = \"1\"\n")
+        run = subprocess.run([SIM, "--json", self.path("refused.json"), "--port-log",
+                              self.path("refused.log")], capture_output=True, text=True,
+                             timeout=60, stdin=subprocess.DEVNULL, env=env)
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("phone: unknown key", run.stderr)
+        self.assertFalse(os.path.exists(self.path("refused.json")))
+        self.assertFalse(os.path.exists(self.path("refused.log")) and
+                         os.path.getsize(self.path("refused.log")) > 0)
+        # Texts over 200 characters are refused on the command line.
+        run = subprocess.run([SIM, "--note", "n" * 201], capture_output=True, text=True,
+                             timeout=60, stdin=subprocess.DEVNULL)
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("--note: 201 characters, more than 200", run.stderr)
+
     def test_long_imported_names_are_cut_on_the_page_and_kept_whole_in_the_store(self):
         # Names as long as an import takes (200 characters; two-byte ones in
         # one): the page shows their start and an ellipsis and stays one
