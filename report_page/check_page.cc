@@ -369,10 +369,10 @@ void Earlier(std::string& out, const CardRecords& records) {
   out += "</section>\n";
 }
 
-// A check of a simulated card: the bench program made it, which no real
-// card's check does.
+// A check of a simulated card: as the report says, or, in a report written
+// before reports said so, as the program that made it tells.
 bool Simulated(const cr::Report& report) {
-  return report.program == kSimulatedProgram;
+  return report.simulated.value_or(report.program == kSimulatedProgram);
 }
 
 // Every printed sheet of a training record says so at its top.

@@ -126,5 +126,17 @@ TEST(CheckPage, ASimulatedCardsPageIsATrainingRecord) {
   }
 }
 
+// The report's own word on a simulated card decides over the program's name.
+TEST(CheckPage, TheReportsSimulatedFlagDecides) {
+  check_report::Report report;
+  report.program = "aiocheck-sim";
+  report.verdict = "PASS";
+  report.simulated = false;
+  EXPECT_EQ(CheckPage(report, {}, {}).find("id=\"training\""), std::string::npos);
+  report.program = "aiocheck";
+  report.simulated = true;
+  EXPECT_NE(CheckPage(report, {}, {}).find("id=\"training\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace report_page

@@ -456,7 +456,7 @@ class ReportPages(unittest.TestCase):
         report = self.base_report()
         long_name = "station " + "x" * 192
         report.update(station=long_name, operator="\u00e9" * 200, program="p" * 200,
-                      version="v" * 200)
+                      version="v" * 200, simulated=False)
         report["checks"][0]["name"] = "n" * 200
         store, page = self.stored([report], "report", "1")
         facts = self.check_page(page, "PASS", "VX0001", 1)
