@@ -82,6 +82,18 @@ PRAGMA journal_mode = WAL;
 """
 
 
+# A station's role as the README sets it up: read, and add checks in the
+# columns a program fills.
+STATION_GRANTS = """
+GRANT SELECT ON ALL TABLES IN SCHEMA public TO station7;
+GRANT INSERT ON check_items, input_readings, faults TO station7;
+GRANT INSERT (started, started_us, ended, station, operator, program, version, address,
+  range_name, serial, stored_address, verdict, failing, report_json, report_text,
+  check_uuid, simulated, imported_from, spooled_by) ON checks TO station7;
+GRANT USAGE ON SEQUENCE checks_id_seq TO station7;
+"""
+
+
 def have_server():
     return os.path.exists(os.path.join(PG_DIR, ".s.PGSQL.5432"))
 
@@ -745,6 +757,59 @@ class RecordsRuns(unittest.TestCase):
                 "SELECT check_uuid, simulated, report_json FROM checks").fetchone()
         self.assertEqual((uuid, simulated), (json.loads(report)["check_id"], 1))
         self.assertEqual(self.aiorecords(store, "list", "--all").stderr, "")
+
+    def test_a_station_role_adds_and_reads_checks_but_changes_nothing(self):
+        # The workshop's set-up as the README gives it: the owner creates the
+        # tables, a station's role may read and add checks, no more.
+        target = self.stores.postgresql()
+        database = target.split("/")[3].split("?")[0]
+        self.assertEqual(self.aiorecords(target, "list").returncode, 1)  # created, empty
+        role = f"station_{os.getpid()}"
+        psql(database, f"CREATE ROLE {role} LOGIN")
+
+        def drop_role():
+            psql(database, f"DROP OWNED BY {role}")
+            psql("postgres", f"DROP ROLE {role}")
+        self.addCleanup(drop_role)
+        psql(database, STATION_GRANTS.replace("station7", role))
+        station = target.replace("veltrix_test@", f"{role}@")
+        recorded = check(target=station)
+        self.assertEqual(recorded.returncode, 0, recorded.stderr)
+        self.assertIn("recorded as check 1 in", recorded.stdout)
+        # Who stored it and when are the server's to say.
+        stored_by, stored_us, now_us = psql(
+            database, "SELECT stored_by, stored_us, (extract(epoch FROM now()) * 1000000)::bigint"
+                      " FROM checks").strip().split("|")
+        self.assertEqual(stored_by, role)
+        self.assertLess(abs(int(stored_us) - int(now_us)), 3600 * 10 ** 6)
+
+        def as_station(command):
+            return subprocess.run([PSQL, "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", PG_DIR,
+                                   "-U", role, "-d", database, "-c", command],
+                                  capture_output=True, text=True)
+        for command in ("UPDATE checks SET verdict = 'PASS'", "DELETE FROM faults",
+                        "DELETE FROM checks",
+                        "INSERT INTO checks (started, started_us, station, verdict, failing,"
+                        " report_json, stored_by) VALUES ('x', 0, 's', 'PASS', '', '{}', 'other')"):
+            refused = as_station(command)
+            self.assertNotEqual(refused.returncode, 0, command)
+            self.assertIn("permission denied", refused.stderr, command)
+        # A start far ahead of the server's clock: refused by the client,
+        # and by the store itself for a client that does not ask.
+        ahead = as_station("INSERT INTO checks (started, started_us, station, verdict, failing,"
+                           " report_json) VALUES ('2099-01-01T00:00:00.000Z', 4070908800000000,"
+                           " 's', 'PASS', '', '{}')")
+        self.assertIn("checks_started_not_ahead", ahead.stderr)
+        with open(reports()[0]) as file:
+            report = json.load(file)
+        path = self.stores.path("ahead.json")
+        with open(path, "w") as file:
+            json.dump(dict(report, check_id="00000000-0000-4000-8000-0000000000aa",
+                           started="2099-01-01T00:00:00.000Z"), file)
+        imported = self.aiorecords(station, "import", path)
+        self.assertEqual(imported.returncode, 1, imported.stderr)
+        self.assertIn("more than a day ahead of the store's clock", imported.stderr)
+        self.assertEqual(psql(database, "SELECT count(*) FROM checks").strip(), "1")
 
     def test_eight_runs_at_once_all_get_their_rows(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
