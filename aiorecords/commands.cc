@@ -5,12 +5,14 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"list",
-     "[--serial S] [--station H] [--since DATE] [--until DATE] [--verdict pass|fail] [--limit N]",
-     "the checks, newest first, one line each", RunList},
+     "[--serial S] [--station H] [--since DATE] [--until DATE] [--verdict pass|fail] [--limit N] "
+     "[--simulated|--real|--all]",
+     "the checks, newest first, one line each (real cards' only, unless --simulated or --all)",
+     RunList},
     {"show", "ID", "a check's report as aiocheck printed it", RunShow},
-    {"history", "SERIAL [--plot FILE.svg] [--html FILE]",
+    {"history", "SERIAL [--plot FILE.svg] [--html FILE] [--simulated|--real|--all]",
      "every check of a card, its figures and their drift (drawn over time with --plot; as a "
-     "page with --html)",
+     "page with --html; real cards' only, unless --simulated or --all)",
      RunHistory},
     {"export", "[the list filters] --json | --csv", "the checks for other tools, oldest first",
      RunExport},

@@ -24,8 +24,12 @@ void WriteUsage(std::ostream& to) {
      << "The service records of VELTRIX cards checked by aiocheck.\n\nCommands:\n";
   for (const aiorecords::Command& c : aiorecords::Commands()) {
     const std::string head = std::string("  ") + c.name + " ";
-    to << head;
-    platform::WriteWrapped(to, c.synopsis, head.size());
+    if (*c.synopsis == '\0') {
+      to << "  " << c.name << '\n';
+    } else {
+      to << head;
+      platform::WriteWrapped(to, c.synopsis, head.size());
+    }
     to << "      ";
     platform::WriteWrapped(to, c.help, 6);
   }
@@ -37,8 +41,8 @@ void WriteUsage(std::ostream& to) {
                          20);
   to << "  -h, --help        show this help and exit\n"
      << "  -V, --version     show the version and exit\n"
-     << "DATE is YYYY-MM-DD[THH:MM[:SS]], local time unless it ends in Z or +-HH:MM;\n"
-     << "--until with a date alone takes the whole day.\n";
+     << "DATE is YYYY-MM-DD[THH:MM[:SS[.fff]]], local time unless it ends in Z or\n"
+     << "+-HH:MM; --until with a date alone takes the whole day.\n";
 }
 
 // Help and version go to standard output; one that does not take them is a

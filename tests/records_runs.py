@@ -213,6 +213,15 @@ class RecordsRuns(unittest.TestCase):
         commands = run(RECORDS, "--help").stdout
         for command in ("list", "show", "history", "export", "report", "import"):
             self.assertIn(f"\n  {command} ", commands)
+        self.assertIn("\n  migrate\n", commands)
+        self.assertEqual([line for line in commands.splitlines() if line.endswith(" ")], [])
+        # The options that choose real or simulated cards are in the usage of both
+        # commands that take them.
+        for command, following in (("list", "show"), ("history", "export")):
+            lines = commands.split(f"\n  {command} ")[1].split(f"\n  {following} ")[0]
+            with self.subTest(command=command):
+                self.assertIn("[--simulated|--real|--all]", " ".join(lines.split()))
+        self.assertIn("[:SS[.fff]]", commands)
 
     def test_the_postgresql_client_is_loaded_only_for_a_postgresql_store(self):
         # The dynamic loader names every library it loads (LD_DEBUG=files).
