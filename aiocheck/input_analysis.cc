@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "aiocheck/noise_fit.h"
 #include "aiocheck/uncertainty.h"
 
 namespace aiocheck {
@@ -33,6 +34,10 @@ constexpr double kReachSigmas = 3.5;
 constexpr int kStrayReads = 2;
 // A deviation is shown to a tenth of a millivolt at least.
 constexpr int kVoltsDecimals = 4;
+// Below this spread of the reads (codes) the noise is fitted with each
+// group's level; above it the rounding adds its 1/12 code squared whatever
+// the level.
+constexpr double kFittedBelow = 0.5;
 // The most noise the rounding can hide where the reads show none, codes.
 constexpr double kHiddenNoise = 0.1;
 
@@ -210,6 +215,7 @@ bool HasTrial(std::span<const ConverterFault> converters) {
 struct Pooled {
   double squares = 0;
   int freedom = 0;
+  std::array<bool, kInputs> used{};  // the inputs pooled
 };
 
 bool Clipped(const std::array<uint16_t, kReadsPerGroup>& reads) {
@@ -252,6 +258,7 @@ Pooled PooledSpread(const Measurements& m, int groups, std::span<const bool> ski
     if (freedom[i] == 0 || squares[i] / freedom[i] > ceiling) continue;
     pooled.squares += squares[i];
     pooled.freedom += freedom[i];
+    pooled.used[static_cast<size_t>(i)] = true;
   }
   return pooled;
 }
@@ -264,6 +271,23 @@ NoiseEstimate EstimateNoise(const Measurements& m, int groups, std::span<const b
   e.freedom = p.freedom;
   if (p.freedom == 0) return e;
   e.reading = std::sqrt(p.squares / p.freedom);
+  if (e.reading > 0 && e.reading < kFittedBelow) {
+    // The rounding's share of a small spread depends on where each level
+    // lies: each group's level is fitted with the noise.
+    std::vector<std::vector<const ReadGroup*>> fitted;
+    for (int i = 0; i < kInputs; ++i) {
+      if (!p.used[static_cast<size_t>(i)]) continue;
+      fitted.emplace_back();
+      for (int g = 0; g < groups; ++g) {
+        if (!Clipped(m.inputs[i][g])) fitted.back().push_back(&m.inputs[i][g]);
+      }
+      if (fitted.back().empty()) fitted.pop_back();
+    }
+    const NoiseFit fit = FitNoise(fitted, kFittedBelow);
+    e.codes = fit.noise;
+    e.uncertainty = kCoverageFactor * fit.uncertainty;
+    return e;
+  }
   e.codes = UnderlyingNoise(e.reading);
   // The level's noise moves with the reading's by reading / codes; the
   // rounding hides noise well under half a code, by up to a tenth of a

@@ -37,6 +37,26 @@ TEST(NoiseEstimate, AGroupAtARailIsLeftOut) {
   EXPECT_NEAR(railed.codes, std::sqrt(plain.reading * plain.reading - 1.0 / 12), 1e-12);
 }
 
+// Noise under half a code: the rounding narrows or widens each input's
+// spread by where its level lies between codes (here a quarter code off
+// whole and half codes), so the noise is fitted with the levels.
+TEST(NoiseEstimate, SmallNoiseIsFittedWithTheLevels) {
+  for (const double shift : {0.0, 0.25}) {
+    sim::BenchSetup setup = sim::BenchSetup::Default();
+    setup.cycle_ns = 0;
+    setup.cards[0].noise_lsb = 0.3;
+    setup.cards[0].faults.comparator_offset_lsb = shift;
+    test_support::BenchRun run(setup);
+    Measurements m;
+    MeasureCard({}, test_support::ShippedExpectations(), m, nullptr,
+                test_support::BenchRun::Timing());
+    const NoiseEstimate e = EstimateNoise(m);
+    EXPECT_NEAR(e.codes, 0.3, e.uncertainty)
+        << shift << ": " << e.codes << " +/- " << e.uncertainty;
+    EXPECT_LT(e.uncertainty, 0.15) << shift;
+  }
+}
+
 TEST(RoundingUncertainty, IsUniformWithoutNoiseAndDitheredAway) {
   EXPECT_NEAR(RoundingUncertainty(0), 1 / std::sqrt(12.0), 1e-12);
   EXPECT_LT(RoundingUncertainty(0.3), 0.06);
