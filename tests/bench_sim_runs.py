@@ -354,29 +354,56 @@ class BenchSimRuns(unittest.TestCase):
                 return False
             return bool(stamps) and int(stamps[-1]) > end
 
-        t = self.start(AIOTEST, VELTRIX_SIM_BENCH=bench, VELTRIX_SIM_VCD=trace)
-        t.send("0u7", pause=0)
-        # The ramp runs until the trace holds the whole view, however long a
-        # loaded host takes to get there; the next key stops it after its pass.
-        deadline = time.monotonic() + 20
-        while not past_the_view():
-            self.assertLess(time.monotonic(), deadline, "the ramp past the view in the trace")
-            t.pump(0.01)
-        t.send("0")
-        self.assertEqual(t.wait_exit(timeout=10), 0)
-        codes, restarts, now, dac, last = [], [], 0, None, None
-        with open(trace) as f:
-            for line in f:
-                if line.startswith("$var") and line.split()[4] == "card1_dac_code":
-                    dac = line.split()[3]
-                elif line.startswith("#"):
-                    now = int(line[1:])
-                elif line.startswith("r") and line.split()[1] == dac and start <= now <= end:
-                    code = int(float(line.split()[0][1:]))
-                    if last == 4095 and code != 4095:  # the low half of code 0 written
-                        restarts.append(len(codes))
-                    codes.append(code)
-                    last = code
+        def ramp_in_view():
+            """The codes written in the view, where the ramp restarts in
+            them, and whether the host held the ramp up."""
+            if os.path.exists(trace):
+                os.remove(trace)  # the run before's would seem past the view at once
+            t = self.start(AIOTEST, VELTRIX_SIM_BENCH=bench, VELTRIX_SIM_VCD=trace)
+            t.send("0u7", pause=0)
+            # The ramp runs until the trace holds the whole view, however long
+            # a loaded host takes to get there; the next key stops it after
+            # its pass.
+            deadline = time.monotonic() + 20
+            while not past_the_view():
+                self.assertLess(time.monotonic(), deadline, "the ramp past the view in the trace")
+                t.pump(0.01)
+            t.send("0")
+            self.assertEqual(t.wait_exit(timeout=10), 0)
+            codes, restarts, now, dac, last, stamp, pause = [], [], 0, None, None, None, 0
+            first_write = None
+            with open(trace) as f:
+                for line in f:
+                    if line.startswith("$var") and line.split()[4] == "card1_dac_code":
+                        dac = line.split()[3]
+                    elif line.startswith("#"):
+                        now = int(line[1:])
+                        # Time the host took from the view: the gaps longer than a
+                        # few bus cycles (an access takes a microsecond).
+                        if stamp is not None and now >= start and stamp <= end and now - stamp > 20:
+                            pause += now - stamp
+                        stamp = now
+                    elif line.startswith("r") and line.split()[1] == dac and now > 0:
+                        first_write = now if first_write is None else first_write
+                    if line.startswith("r") and line.split()[1] == dac and start <= now <= end:
+                        code = int(float(line.split()[0][1:]))
+                        if last == 4095 and code != 4095:  # the low half of code 0 written
+                            restarts.append(len(codes))
+                        codes.append(code)
+                        last = code
+            held_up = first_write is None or first_write > start or pause >= 1000
+            return codes, restarts, held_up
+
+        # The bus keeps pace with the wall clock: a host that held the
+        # program up before the view (its first D/A write after the view
+        # opens) or inside it (a millisecond in all, in gaps where an access
+        # takes a microsecond) moved or stretched the ramp, and the run says
+        # nothing of the save file. Such a run is made again.
+        for _ in range(5):
+            codes, restarts, held_up = ramp_in_view()
+            if not held_up:
+                break
+        self.assertFalse(held_up, "a run whose ramp the host did not hold up")
         self.assertGreaterEqual(len(restarts), 2, "two restarts of the ramp in the view")
         self.assertEqual(set(codes[restarts[0]:restarts[1]]), set(range(4096)))
 
