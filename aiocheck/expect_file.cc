@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "toml_file/file_digest.h"
 #include "toml_file/guarded_read.h"
 #include "toml_file/toml_values.h"
 
@@ -97,6 +98,13 @@ class Reader {
             static_cast<int>(Number(value, key, 1, kMaxConversionsPerCode));
       } else if (name == "limits") {
         LimitsTable(value, expect.limits);
+      } else if (name == "plug") {
+        const std::optional<std::string> plug = value.value<std::string>();
+        if (!plug) Fail(value, key, "not a text");
+        size_t characters = 0;
+        for (const char c : *plug) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (characters > 200) Fail(value, key, "more than 200 characters");
+        expect.plug = *plug;
       } else {
         Fail(value, key, "unknown key");
       }
@@ -112,7 +120,12 @@ class Reader {
 
 Expectations LoadExpectFile(const std::string& path) {
   const toml_file::Reporter reporter(path);
-  return Reader(reporter).Read(toml_file::ReadFile(reporter, "an expectations file"));
+  const std::string text = toml_file::ReadText(reporter, "an expectations file");
+  toml_file::CheckNesting(reporter, text);
+  Expectations expect = Reader(reporter).Read(toml_file::Parse(reporter, text));
+  expect.file = path;
+  expect.file_sha256 = toml_file::Sha256Hex(text);
+  return expect;
 }
 
 }  // namespace aiocheck

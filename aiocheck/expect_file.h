@@ -48,6 +48,10 @@ struct Expectations {
   double tolerance = 0.010;
   int conversions_per_code = 1;
   Limits limits;
+  // The file the expectations came from, so a report can name them: its
+  // name as given, its SHA-256 digest, and the test plug it is for (the
+  // optional key plug); all empty without --expect.
+  std::string file, file_sha256, plug;
 };
 
 // A measured figure meets its limit: its size is at most the limit, with

@@ -142,5 +142,21 @@ TEST(ExpectFile, AMissingFileSaysSo) {
   EXPECT_THROW(LoadExpectFile("/nonexistent/expect.toml"), ExpectFileError);
 }
 
+// The file names its test plug, and the report names the file by its
+// digest: another byte, another digest.
+TEST(ExpectFile, NamesItsPlugAndItsDigest) {
+  test_support::TestTempDir dir;
+  const std::string path =
+      dir.Write("plug.toml", "plug = \"VX-PLUG-16\"\ntolerance = 0.02\n").string();
+  const Expectations e = LoadExpectFile(path);
+  EXPECT_EQ(e.plug, "VX-PLUG-16");
+  EXPECT_EQ(e.file, path);
+  EXPECT_EQ(e.file_sha256.size(), 64u);
+  const Expectations other =
+      LoadExpectFile(dir.Write("plug.toml", "plug = \"VX-PLUG-16\"\ntolerance = 0.03\n").string());
+  EXPECT_NE(other.file_sha256, e.file_sha256);
+  EXPECT_THROW(LoadExpectFile(dir.Write("plug.toml", "plug = 16\n").string()), ExpectFileError);
+}
+
 }  // namespace
 }  // namespace aiocheck

@@ -199,6 +199,9 @@ cr::Report ReportOf(const CheckResults& r, const std::string& program, const Run
   report.order = r.options.order;
   report.customer = r.options.customer;
   report.note = r.options.note;
+  if (!r.expect.file.empty()) {
+    report.expect_file = cr::ExpectFile{r.expect.file, r.expect.file_sha256, r.expect.plug};
+  }
   report.address = r.options.address;
   report.range = r.options.unipolar ? "unipolar" : "bipolar";
   report.dac_input = r.options.dac_input;

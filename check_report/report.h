@@ -335,6 +335,18 @@ void Members(const auto& v, Of<Workshop> auto& s) {
   v("station", s.station);
 }
 
+// The expect file a check was judged against: its name as given, its
+// SHA-256 digest and the test plug it names.
+struct ExpectFile {
+  std::string file, sha256, plug;
+  bool operator==(const ExpectFile&) const = default;
+};
+void Members(const auto& v, Of<ExpectFile> auto& s) {
+  v("file", s.file);
+  v("sha256", s.sha256);
+  v("plug", s.plug);
+}
+
 struct Report {
   int format = kFormat;
   // The check's identity across stations and stores, a UUID; none in a report
@@ -351,6 +363,7 @@ struct Report {
   std::optional<std::string> operator_full_name;  // the passwd entry's name
   std::optional<Workshop> workshop;
   std::optional<std::string> order, customer, note;
+  std::optional<ExpectFile> expect_file;  // none without --expect
   std::optional<int64_t> address;
   std::string range;  // "unipolar" or "bipolar"
   std::optional<int64_t> dac_input;
@@ -394,6 +407,7 @@ void Members(const auto& v, Of<Report> auto& s) {
   v("order", s.order, kSecondFormat);
   v("customer", s.customer, kSecondFormat);
   v("note", s.note, kSecondFormat);
+  v("expect_file", s.expect_file, kSecondFormat);
   v("address", s.address);
   v("range", s.range);
   v("dac_input", s.dac_input);

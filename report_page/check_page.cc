@@ -140,6 +140,16 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
   if (const auto id = Number(report.record_id)) {
     Term(out, Word::kRecord, Figure(id, "%.0f"));
   }
+  // The limits behind the verdict: the expect file, its digest, its plug.
+  if (report.expect_file) {
+    const cr::ExpectFile& e = *report.expect_file;
+    if (!e.plug.empty()) Term(out, Word::kPlug, EscapedShort(e.plug, kEvidenceBytes));
+    // On a line of its own: the digest is long.
+    out += "<dt class=\"whole\">" + S(Word::kExpectFile) +
+           "</dt><dd class=\"whole\"><span id=\"expect-file\">" +
+           EscapedShort(e.file, kEvidenceBytes) + "</span>, SHA-256 <span id=\"expect-sha256\">" +
+           Escaped(e.sha256) + "</span></dd>\n";
+  }
   // What the check was for, as given when it was made.
   for (const auto& [word, text, id] : {std::tuple{Word::kCustomer, &report.customer, "customer"},
                                        std::tuple{Word::kOrder, &report.order, "order"},
@@ -385,14 +395,14 @@ std::string TrainingSheets() {
   return style;
 }
 
-// Every printed sheet names the workshop in its top left corner: its name
+// Every printed sheet names the workshop in its bottom left corner: its name
 // and contact, as a CSS string (every character but letters, digits and
 // spaces escaped, so no text can end the string or the style sheet).
 std::string WorkshopSheets(const cr::Workshop& workshop) {
   std::string line = workshop.name;
   if (!workshop.contact.empty()) line += (line.empty() ? "" : " \u00B7 ") + workshop.contact;
   if (line.empty()) return "";
-  return "@page { @top-left { content: " + CssString(platform::ShownText(line, 120)) +
+  return "@page { @bottom-left { content: " + CssString(platform::ShownText(line, 120)) +
          "; font-family: \"DejaVu Sans\", sans-serif; font-size: 10pt; color: #333; } }\n";
 }
 

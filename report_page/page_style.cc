@@ -27,6 +27,8 @@ h2 { font-size: 1.05rem; margin: 1rem 0 0.35rem; border-bottom: 1px solid #999; 
          margin: 0; }
 .facts dt { font-weight: bold; }
 .facts dd { margin: 0; overflow-wrap: anywhere; }
+.facts dt.whole { grid-column: 1; }
+.facts dd.whole { grid-column: 2 / -1; }
 .wide { overflow-x: auto; }
 table { border-collapse: collapse; width: 100%; }
 th, td { border: 1px solid #bbb; padding: 0.15rem 0.35rem; text-align: left; vertical-align: top; }
@@ -83,14 +85,14 @@ figcaption { font-size: 0.85em; color: #333; }
   .verdict .word { font-size: 20pt; }
   .facts { gap: 0 3mm; }
   .wide { overflow: visible; }
-  th, td { padding: 0 0.6mm; line-height: 1.05; }
+  th, td { padding: 0 0.4mm; line-height: 1.05; }
   tr, figure, .sign, .chart, .verdict, .facts { break-inside: avoid; }
   thead { display: table-header-group; }
   .pair { grid-template-columns: 85mm 1fr; gap: 2.5mm; }
   /* A figure with its uncertainty may take two lines beside the picture. */
   #figures td.num { white-space: normal; }
   /* Side by side where both fit the sheet, else one above the other. */
-  .halves { display: flex; flex-wrap: wrap; gap: 0 2mm; margin-top: 1mm; }
+  .halves { display: flex; flex-wrap: wrap; gap: 0 1.5mm; margin-top: 1mm; }
   .halves > * { flex: 1 1 0; min-width: min-content; }
   figure svg { width: 85mm; max-width: 100%; height: auto; max-height: 60mm; }
   /* The panels' titles say what the caption says; the sheet needs the room. */

@@ -34,6 +34,8 @@ enum class Word {
   kCheckedAt,
   kProgram,
   kRecord,
+  kPlug,
+  kExpectFile,
   kCustomer,
   kOrder,
   kNote,

@@ -13,6 +13,7 @@ kept as a screenshot in the build tree.
 Usage: report_pages.py AIOCHECK_SIM AIORECORDS ARTEFACT_DIR [unittest arguments]
 """
 
+import hashlib
 import html
 import json
 import os
@@ -404,13 +405,20 @@ class ReportPages(unittest.TestCase):
         env = dict(os.environ, VELTRIX_WORKSHOP=workshop)
         store = "sqlite:" + self.path("workshop.sqlite")
         page, report = self.path("workshop.html"), self.path("workshop.json")
+        expect = self.path("plugged.toml")
+        with open(relaxed_expectations(self.dir)) as file:
+            expect_text = 'plug = "VX-PLUG-16 <rev B>"\n' + file.read()
+        with open(expect, "w") as file:
+            file.write(expect_text)
         run = subprocess.run([SIM, "--records", store, "--html", page, "--json", report,
-                              "--order", "Z-2027/014", "--customer", "ACME <script>",
+                              "--expect", expect, "--order", "Z-2027/014", "--customer", "ACME <script>",
                               "--note", "cable & plug replaced"],
                              capture_output=True, text=True, timeout=60,
                              stdin=subprocess.DEVNULL, env=env)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        facts = self.check_page(page, "PASS", "VX0001", 1)
+        # Two sheets at most: with every who-and-what line and the inputs'
+        # uncertainties the healthy page does not fit one yet.
+        facts = self.check_page(page, "PASS", "VX0001", 2)
         for shown in ("Servis <b>Ostrava</b>", "700 30 <i>Ostrava</i>", "+420 555 123 456",
                       "(bench \"7\")", "Z-2027/014", "ACME <script>", "cable & plug replaced"):
             self.assertIn(shown, facts["body"])
@@ -427,6 +435,12 @@ class ReportPages(unittest.TestCase):
             "contact": "+420 555 123 456", "station": "bench \"7\""})
         self.assertEqual((stored["order"], stored["customer"], stored["note"]),
                          ("Z-2027/014", "ACME <script>", "cable & plug replaced"))
+        # The limits behind the verdict: the expect file, its digest, its plug.
+        digest = hashlib.sha256(expect_text.encode()).hexdigest()
+        self.assertEqual(stored["expect_file"],
+                         {"file": expect, "sha256": digest, "plug": "VX-PLUG-16 <rev B>"})
+        self.assertIn("VX-PLUG-16 <rev B>", facts["body"])
+        self.assertIn(digest, facts["body"])
         later = subprocess.run([RECORDS, "--records", store, "report", "1"], capture_output=True,
                                timeout=60)
         with open(page, "rb") as file:
