@@ -77,7 +77,7 @@ void WriteCsvHeader(std::ostream& out) {
          "verdict,failing,offset_codes,gain_percent,inl_codes,dnl_codes,conversion_us,"
          "address_hex,faults";
   for (int input = 1; input <= kInputs; ++input) out << ",input_" << input << "_volts";
-  out << "\r\n";
+  out << ",simulated,check_uuid\r\n";
 }
 
 void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
@@ -121,6 +121,10 @@ void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
     line += ',';
     line += Number(v);
   }
+  // 1 for a simulated card, 0 for a real one; the id empty where the store
+  // is older than the column (the report's own is not read for a CSV).
+  line += c.simulated ? ",1," : ",0,";
+  line += CsvField(c.check_id.value_or(""));
   line += "\r\n";
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }

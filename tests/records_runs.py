@@ -609,6 +609,7 @@ class RecordsRuns(unittest.TestCase):
         quoted = self.stores.path("quoted.json")
         with open(quoted, "w") as file:
             json.dump(dict(failing, station='say "hi", then\rgo', operator="+x",
+                           program="aiocheck", simulated=False,
                            started="2026-06-01T11:00:00Z"), file)
         old_header = ("id,started,ended,station,operator,program,version,address,range,serial,"
                       "stored_address,verdict,failing,offset_codes,gain_percent,inl_codes,"
@@ -626,8 +627,22 @@ class RecordsRuns(unittest.TestCase):
             # The columns a script already reads stay where they were.
             self.assertEqual(",".join(header[:18]), old_header)
             self.assertEqual(header[18:], ["address_hex", "faults"] +
-                             [f"input_{n}_volts" for n in range(1, 17)])
+                             [f"input_{n}_volts" for n in range(1, 17)] +
+                             ["simulated", "check_uuid"])
             self.assertEqual(len(sound), len(header))
+            # Real or simulated as the store has it, and each check's id.
+            self.assertEqual([dict(zip(header, r))["simulated"] for r in rows[1:]],
+                             ["1", "0", "1"])
+            query = "SELECT id, check_uuid FROM checks"
+            if target.startswith("postgresql:"):
+                stored = [line.split("|") for line in
+                          psql(target.split("/")[3].split("?")[0], query).split()]
+            else:
+                with contextlib.closing(sqlite3.connect(target)) as db:
+                    stored = db.execute(query).fetchall()
+            ids = {int(id): uuid for id, uuid in stored}
+            self.assertEqual(len(set(ids.values()) - {None, ""}), 3)
+            self.assertEqual({int(r[0]): r[-1] for r in rows[1:]}, ids)
             # Text that a spreadsheet would take as a formula is written as text.
             column = dict(zip(header, formula))
             self.assertEqual([column[c] for c in ("station", "operator", "program", "version",
@@ -649,6 +664,17 @@ class RecordsRuns(unittest.TestCase):
                              ["3", "1"])
             limited = json.loads(self.aiorecords(target, "export", "--json", "--limit", "2").stdout)
             self.assertEqual([r["record_id"] for r in limited], [3, 1])
+        # A store older than the columns: simulated from the program's name,
+        # as the store has it elsewhere, and no id (the reports are not read).
+        store = self.stores.sqlite()
+        with contextlib.closing(sqlite3.connect(store)) as db, db:
+            db.executescript(VERSION_2_SQLITE)
+        result = self.aiorecords(store, "import", reports()[0], quoted)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = list(csv.reader(io.StringIO(self.aiorecords(store, "export", "--csv").stdout,
+                                           newline="")))
+        self.assertEqual([r[-2:] for r in rows], [["simulated", "check_uuid"], ["0", ""],
+                                                  ["1", ""]])
 
     def test_a_check_records_itself_and_names_its_record(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
