@@ -1,11 +1,15 @@
 #include "aiorecords/command_context.h"
 
+#include <cctype>
 #include <ostream>
 #include <string_view>
 
 #include "aiorecords/exit_status.h"
+#include "platform/command_line.h"
 #include "platform/message.h"
 #include "platform/shown_text.h"
+#include "records/check_identity.h"
+#include "records/check_writer.h"
 #include "records/target.h"
 
 namespace aiorecords {
@@ -37,6 +41,31 @@ std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Acce
         << "the store " << target->shown << " " << error.what();
     return nullptr;
   }
+}
+
+bool IsCheckName(const std::string& operand) {
+  if (records::IsCheckId(operand)) return true;
+  const auto number = platform::ParseDecimal(operand);
+  return number && *number >= 1;
+}
+
+std::optional<int64_t> NamedCheck(CommandContext& context, records::Store& store,
+                                  const std::string& operand, int* status) {
+  if (!records::IsCheckId(operand)) return platform::ParseDecimal(operand);
+  std::string id = operand;
+  for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  try {
+    if (const auto number = records::CheckNumber(store, id)) return number;
+  } catch (const records::StoreError& error) {
+    platform::Message(*context.err, context.program)
+        << "the store " << store.target().shown << " " << error.what();
+    *status = kExitStore;
+    return std::nullopt;
+  }
+  platform::Message(*context.err, context.program)
+      << "no check " << id << " in " << store.target().shown;
+  *status = kExitNothing;
+  return std::nullopt;
 }
 
 int Refuse(CommandContext& context, const std::string& what) {

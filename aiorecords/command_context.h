@@ -3,6 +3,7 @@
 // command line.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -28,6 +29,14 @@ struct CommandContext {
 // *usage_error (a refused --records).
 std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Access access,
                                           bool* usage_error);
+
+// A check as the user names it to show or report: the store's number, or
+// the check's id (a UUID) in any store.
+bool IsCheckName(const std::string& operand);
+// The store's number of the named check, or none after one line on err:
+// *status is then kExitNothing (no such check) or kExitStore.
+std::optional<int64_t> NamedCheck(CommandContext& context, records::Store& store,
+                                  const std::string& operand, int* status);
 
 // "aiorecords: what" and the hint to -h, on err; returns kExitUsage.
 int Refuse(CommandContext& context, const std::string& what);

@@ -50,14 +50,16 @@ int RunReport(CommandContext& context, int argc, char** argv) {
   const std::string refusal = ParseSubcommand(context, argc, argv, {HtmlOption(html)}, operands);
   if (!refusal.empty()) return Refuse(context, refusal);
   if (operands.size() != 1) return Refuse(context, "report takes one check id");
-  const auto number = platform::ParseDecimal(operands[0]);
-  if (!number || *number < 1) {
+  if (!IsCheckName(operands[0])) {
     return Refuse(context, "report " + Shown(operands[0]) + ": not a check id");
   }
-  const long long id = *number;
   bool usage = false;
   auto store = OpenStore(context, records::Access::kRead, &usage);
   if (!store) return usage ? kExitUsage : kExitStore;
+  int status = kExitOk;
+  const auto number = NamedCheck(context, *store, operands[0], &status);
+  if (!number) return status;
+  const long long id = *number;
   std::optional<records::StoredReport> stored;
   check_report::Report report;
   report_page::CardRecords earlier;

@@ -19,13 +19,15 @@ int RunShow(CommandContext& context, int argc, char** argv) {
   const std::string refusal = ParseSubcommand(context, argc, argv, {}, operands);
   if (!refusal.empty()) return Refuse(context, refusal);
   if (operands.size() != 1) return Refuse(context, "show takes one check id");
-  const auto id = platform::ParseDecimal(operands[0]);
-  if (!id || *id < 1) {
+  if (!IsCheckName(operands[0])) {
     return Refuse(context, "show " + Shown(operands[0]) + ": not a check id");
   }
   bool usage = false;
   const auto store = OpenStore(context, records::Access::kRead, &usage);
   if (!store) return usage ? kExitUsage : kExitStore;
+  int status = kExitOk;
+  const auto id = NamedCheck(context, *store, operands[0], &status);
+  if (!id) return status;
   std::optional<records::StoredReport> report;
   try {
     report = records::LoadReport(*store, *id);

@@ -767,6 +767,18 @@ class RecordsRuns(unittest.TestCase):
                               " more than a day ahead of the store's clock", refused.stderr)
                 listed = self.aiorecords(target, "list", "--all").stdout.splitlines()
                 self.assertEqual(len(listed), 2, listed)
+                # show and report take the id beside the store's number.
+                by_number = self.aiorecords(target, "show", "2")
+                for name in (genuine["check_id"], genuine["check_id"].upper()):
+                    by_id = self.aiorecords(target, "show", name)
+                    self.assertEqual((by_id.returncode, by_id.stdout),
+                                     (0, by_number.stdout), by_id.stderr)
+                self.assertEqual(self.aiorecords(target, "report", genuine["check_id"]).stdout,
+                                 self.aiorecords(target, "report", "2").stdout)
+                unknown = self.aiorecords(target, "show", "00000000-0000-4000-8000-0000000000ff")
+                self.assertEqual(unknown.returncode, 1)
+                self.assertIn("no check 00000000-0000-4000-8000-0000000000ff in", unknown.stderr)
+                self.assertEqual(self.aiorecords(target, "show", "2x").returncode, 2)
 
     def test_an_older_store_is_written_at_its_version_until_its_owner_migrates_it(self):
         # A version-2 store as the programs of version 1.0.0 made it.
