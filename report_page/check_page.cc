@@ -140,6 +140,11 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
   if (const auto id = Number(report.record_id)) {
     Term(out, Word::kRecord, Figure(id, "%.0f"));
   }
+  // The check's identity across stations and stores.
+  if (report.check_id && !report.check_id->empty()) {
+    Term(out, Word::kCheckIdentity,
+         "<span id=\"check-id\">" + EscapedShort(*report.check_id, kEvidenceBytes) + "</span>");
+  }
   // The limits behind the verdict: the expect file, its digest, its plug.
   if (report.expect_file) {
     const cr::ExpectFile& e = *report.expect_file;

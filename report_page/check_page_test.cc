@@ -138,5 +138,15 @@ TEST(CheckPage, TheReportsSimulatedFlagDecides) {
   EXPECT_NE(CheckPage(report, {}, {}).find("id=\"training\""), std::string::npos);
 }
 
+// The page names the check by the id its report carries, as text.
+TEST(CheckPage, NamesTheCheckByItsId) {
+  check_report::Report report;
+  report.verdict = "PASS";
+  EXPECT_EQ(CheckPage(report, {}, {}).find("id=\"check-id\""), std::string::npos);
+  report.check_id = "0f1e2d3c-<b>";
+  EXPECT_NE(CheckPage(report, {}, {}).find("<span id=\"check-id\">0f1e2d3c-&lt;b&gt;</span>"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace report_page

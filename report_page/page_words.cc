@@ -35,6 +35,7 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kRecord, "Record"},
     {W::kPlug, "Test plug"},
     {W::kExpectFile, "Limits from"},
+    {W::kCheckIdentity, "Check id"},
     {W::kCustomer, "Customer"},
     {W::kOrder, "Order"},
     {W::kNote, "Note"},

@@ -36,6 +36,7 @@ enum class Word {
   kRecord,
   kPlug,
   kExpectFile,
+  kCheckIdentity,
   kCustomer,
   kOrder,
   kNote,
