@@ -137,8 +137,17 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
   if (version.empty()) version = fallback.version;
   if (!version.empty()) program += " " + EscapedShort(version, kNameBytes);
   Term(out, Word::kProgram, program);
-  if (const auto id = Number(report.record_id)) {
-    Term(out, Word::kRecord, Figure(id, "%.0f"));
+  // The check's own id, which names it in every store; the store's record
+  // number beside it.
+  std::string record;
+  if (const auto id = Number(report.record_id)) record = Figure(id, "%.0f");
+  if (report.check_id && !report.check_id->empty()) {
+    std::string id =
+        "<span id=\"check-id\">" + EscapedShort(*report.check_id, kNameBytes + 4) + "</span>";
+    if (!record.empty()) id += " (" + S(Word::kRecordInText) + " " + record + ")";
+    Term(out, Word::kCheckUuid, id);
+  } else if (!record.empty()) {
+    Term(out, Word::kRecord, record);
   }
   // The check's identity across stations and stores.
   if (report.check_id && !report.check_id->empty()) {

@@ -31,6 +31,26 @@ TEST(CheckPage, TextFromOutsideIsShownAsText) {
   }
 }
 
+// The check is named by its own id with the store's record number beside,
+// or by the record number alone in a report without an id; an id from an
+// imported report is text.
+TEST(CheckPage, NamesTheCheckByItsIdWithItsRecordNumber) {
+  check_report::Report report;
+  report.verdict = "PASS";
+  report.record_id = 41;
+  EXPECT_NE(CheckPage(report, {}, {}).find("<dt>Record</dt><dd>41</dd>"), std::string::npos);
+  report.check_id = "0b9c5a3e-5d7f-4c1e-9a65-3f1f6f0c2d11";
+  const std::string page = CheckPage(report, {}, {});
+  EXPECT_NE(page.find("<dt>Check id</dt><dd><span id=\"check-id\">"
+                      "0b9c5a3e-5d7f-4c1e-9a65-3f1f6f0c2d11</span> (record 41)</dd>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("<dt>Record</dt>"), std::string::npos);
+  report.check_id = "<s>x";
+  report.record_id.reset();
+  EXPECT_NE(CheckPage(report, {}, {}).find("<span id=\"check-id\">&lt;s&gt;x</span></dd>"),
+            std::string::npos);
+}
+
 TEST(CheckPage, CardThatNeverAnsweredHasNoSerialAndNoFigures) {
   check_report::Report report;
   report.program = "aiocheck";

@@ -33,6 +33,8 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kCheckedAt, "Checked"},
     {W::kProgram, "Program"},
     {W::kRecord, "Record"},
+    {W::kRecordInText, "record"},
+    {W::kCheckUuid, "Check id"},
     {W::kPlug, "Test plug"},
     {W::kExpectFile, "Limits from"},
     {W::kCheckIdentity, "Check id"},

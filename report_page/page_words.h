@@ -34,6 +34,8 @@ enum class Word {
   kCheckedAt,
   kProgram,
   kRecord,
+  kRecordInText,  // inside a sentence
+  kCheckUuid,     // the check's own id, in every store
   kPlug,
   kExpectFile,
   kCheckIdentity,

@@ -858,6 +858,19 @@ class RecordsRuns(unittest.TestCase):
         self.assertIn("more than a day ahead of the store's clock", imported.stderr)
         self.assertEqual(psql(database, "SELECT count(*) FROM checks").strip(), "1")
 
+    def test_the_page_names_the_check_by_its_id(self):
+        store = self.stores.sqlite()
+        page = self.stores.path("page.html")
+        result = run(SIM, "--records", store, "--html", page, "--json", self.stores.path("r.json"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.stores.path("r.json")) as file:
+            check_id = json.load(file)["check_id"]
+        with open(page) as file:
+            written = file.read()
+        self.assertIn(f'<span id="check-id">{check_id}</span> (record 1)', written)
+        # Drawn again from the store: the same page, byte for byte.
+        self.assertEqual(self.aiorecords(store, "report", "1").stdout, written)
+
     def test_eight_runs_at_once_all_get_their_rows(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
             runs = [subprocess.Popen([SIM, "--expect", EXAMPLE, "--records", target],
