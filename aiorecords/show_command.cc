@@ -1,5 +1,6 @@
-// aiorecords show ID: a line saying which check it is (id, time, station,
-// operator), then the check's text report as aiocheck printed it.
+// aiorecords show ID: a line saying which check it is (number, time,
+// station, operator, real or simulated card, id), then the check's text
+// report as aiocheck printed it.
 #include <cerrno>
 #include <cstdlib>
 #include <ostream>
@@ -41,12 +42,14 @@ int RunShow(CommandContext& context, int argc, char** argv) {
         << "no check " << *id << " in " << store->target().shown;
     return kExitNothing;
   }
-  // Which check, when and where, as the store holds them; then the text as
-  // aiocheck wrote it (its serial numbers and names are already escaped
-  // there; an imported report may lack the text).
+  // Which check, when, where, on what card and by what id, as the store
+  // holds them; then the text as aiocheck wrote it (its serial numbers and
+  // names are already escaped there; an imported report may lack the text).
   *context.out << "check " << *id << "  " << platform::FormatLocal(report->started_us)
                << "  station " << Shown(report->station) << "  operator "
-               << (report->operator_name.empty() ? "-" : Shown(report->operator_name)) << "\n";
+               << (report->operator_name.empty() ? "-" : Shown(report->operator_name))
+               << (report->simulated ? "  simulated card" : "  real card") << "  id "
+               << (report->check_id.empty() ? "-" : Shown(report->check_id)) << "\n";
   if (report->text.empty()) {
     *context.out << report->json << "\n";
   } else {

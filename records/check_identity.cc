@@ -72,6 +72,11 @@ bool IsCheckId(std::string_view text) {
   return true;
 }
 
+std::string ReportCheckId(std::string_view report_json) {
+  const std::optional<std::string> own = check_report::ReadReport(report_json).check_id;
+  return own && IsCheckId(*own) ? *own : DerivedCheckId(report_json);
+}
+
 bool SameReport(std::string_view a, std::string_view b) {
   const std::string first = Canonical(a);
   return !first.empty() && first == Canonical(b);

@@ -21,6 +21,10 @@ std::string DerivedCheckId(std::string_view report_json);
 // True for a UUID in the form NewCheckId writes (hex digits of either case).
 bool IsCheckId(std::string_view text);
 
+// A report's id: its own check_id where it holds one in that form, else the
+// one DerivedCheckId gives it.
+std::string ReportCheckId(std::string_view report_json);
+
 // Two reports are one when their canonical JSON is (as DerivedCheckId reads
 // it, the store-given fields left out).
 bool SameReport(std::string_view a, std::string_view b);

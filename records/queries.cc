@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "check_report/check_numbers.h"
+#include "records/check_identity.h"
 
 namespace records {
 namespace {
@@ -254,16 +255,21 @@ std::optional<StoredReport> LoadReport(Store& store, int64_t id) {
     long long key = id;
     long long started_us = 0;
     soci::session& sql = store.session();
-    soci::indicator i_operator = soci::i_null;
-    sql << "SELECT report_json, report_text, started_us, station, operator FROM checks"
-           " WHERE id = :id",
+    soci::indicator i_operator = soci::i_null, i_check_id = soci::i_null;
+    int simulated = 0;
+    sql << "SELECT c.report_json, c.report_text, c.started_us, c.station, c.operator, " +
+               std::string(store.version() >= 3 ? "c.check_uuid" : "CAST(NULL AS TEXT)") + ", " +
+               SimulatedColumn(store) + " FROM checks c WHERE c.id = :id",
         soci::use(key), soci::into(report.json), soci::into(report.text, i_text),
         soci::into(started_us), soci::into(report.station),
-        soci::into(report.operator_name, i_operator);
+        soci::into(report.operator_name, i_operator), soci::into(report.check_id, i_check_id),
+        soci::into(simulated);
     if (!sql.got_data()) return std::nullopt;
     if (i_text != soci::i_ok) report.text.clear();
     if (i_operator != soci::i_ok) report.operator_name.clear();
+    if (i_check_id != soci::i_ok) report.check_id = ReportCheckId(report.json);
     report.started_us = started_us;
+    report.simulated = simulated != 0;
     return report;
   });
 }

@@ -46,6 +46,12 @@ struct StoredReport {
   std::string json, text;
   int64_t started_us = 0;
   std::string station, operator_name;
+  // The check's id and whether its card was simulated: the store's columns,
+  // or in a store older than schema version 3 the id its report has or
+  // derives (what the migration gives it, unless the report is stored
+  // twice) and simulated from the program's name, as the queries have it.
+  std::string check_id;
+  bool simulated = false;
 };
 std::optional<StoredReport> LoadReport(Store& store, int64_t id);
 

@@ -142,8 +142,7 @@ void FillCheckIds(soci::session& sql) {
     st.execute();
     std::unordered_set<std::string> seen;
     while (st.fetch()) {
-      const std::optional<std::string> own = check_report::ReadReport(json).check_id;
-      std::string uuid = own && IsCheckId(*own) ? *own : DerivedCheckId(json);
+      std::string uuid = ReportCheckId(json);
       if (uuid.empty() || !seen.insert(uuid).second) {
         std::string copy = "{\"copy_of\": \"";
         copy += uuid;

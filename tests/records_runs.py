@@ -329,7 +329,8 @@ class RecordsRuns(unittest.TestCase):
         started = datetime.datetime.fromisoformat(first["started"][:19])
         self.assertEqual(by_command["show 1"],
                          started.strftime("check 1  %Y-%m-%d %H:%M:%S UTC  station ") +
-                         f"{first['station']}  operator {first['operator']}\n" +
+                         f"{first['station']}  operator {first['operator']}"
+                         f"  simulated card  id {first['check_id']}\n" +
                          first["text_report"])
         history = by_command["history --all VX0001"].splitlines()
         plot = self.stores.path("history.svg")
@@ -643,6 +644,9 @@ class RecordsRuns(unittest.TestCase):
             ids = {int(id): uuid for id, uuid in stored}
             self.assertEqual(len(set(ids.values()) - {None, ""}), 3)
             self.assertEqual({int(r[0]): r[-1] for r in rows[1:]}, ids)
+            # show says the same of a real card's check.
+            shown = self.aiorecords(target, "show", quotes[0]).stdout.split("\n")[0]
+            self.assertTrue(shown.endswith(f"  real card  id {ids[int(quotes[0])]}"), shown)
             # Text that a spreadsheet would take as a formula is written as text.
             column = dict(zip(header, formula))
             self.assertEqual([column[c] for c in ("station", "operator", "program", "version",
@@ -691,7 +695,8 @@ class RecordsRuns(unittest.TestCase):
             shown = self.aiorecords(target, "show", "1").stdout.split("\n", 1)
             # Which check, when and where; then the text as aiocheck printed it.
             self.assertRegex(shown[0], r"^check 1  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC  station \S+"
-                                       r"  operator \S+$")
+                                       r"  operator \S+  simulated card  id "
+                                       + report["check_id"] + "$")
             self.assertEqual(shown[1] + result.stdout.splitlines()[-1] + "\n", result.stdout)
         # aiocheck-sim records only where --records names a target: a
         # station's variable, which names the workshop's store, is not one.
@@ -794,6 +799,8 @@ class RecordsRuns(unittest.TestCase):
         self.assertIn("has schema version 2; its owner can bring it to version 3", listed.stderr)
         with contextlib.closing(sqlite3.connect(store)) as db:
             self.assertEqual(db.execute("SELECT version FROM store_schema").fetchall(), [(2,)])
+        # Before the migration a check is shown with the id its report has.
+        own = re.search(r"  id (\S+)$", self.aiorecords(store, "show", "1").stdout.split("\n")[0])
         migrated = self.aiorecords(store, "migrate")
         self.assertEqual(migrated.returncode, 0, migrated.stderr)
         self.assertEqual(migrated.stdout, f"the store {store} migrated from schema version 2 to 3\n")
@@ -803,6 +810,7 @@ class RecordsRuns(unittest.TestCase):
             uuid, simulated, report = db.execute(
                 "SELECT check_uuid, simulated, report_json FROM checks").fetchone()
         self.assertEqual((uuid, simulated), (json.loads(report)["check_id"], 1))
+        self.assertEqual(uuid, own.group(1))
         self.assertEqual(self.aiorecords(store, "list", "--all").stderr, "")
 
     def test_a_station_role_adds_and_reads_checks_but_changes_nothing(self):
