@@ -201,7 +201,7 @@ TEST_F(LinkTest, OnlyTheDataBitOfTheStatusByteCounts) {
   }
 }
 
-TEST_F(LinkTest, WriteSendsInstructionAndDataAndWaitsWithTheMemorySelected) {
+TEST_F(LinkTest, WriteSendsInstructionAndDataAndWaitsWithTheEepromSelected) {
   EepromWrite(0, 0x6C);
   const Bytes write_instruction = Cat({{0x81},
                                        kOneBit,

@@ -44,18 +44,18 @@ void BareWrite(uint8_t location, uint8_t value) {
   EepromDeselect();
 }
 
-class MemoryTest : public ::testing::Test {
+class EepromChipTest : public ::testing::Test {
  protected:
-  explicit MemoryTest(const sim::BenchSetup& setup = OneCard(0x200)) : rig_(setup) {
+  explicit EepromChipTest(const sim::BenchSetup& setup = OneCard(0x200)) : rig_(setup) {
     ControlShadow = 0x80;
     UseCardAt(0x200);
   }
-  const std::array<uint8_t, 64>& Memory() { return rig_.bench.card(0).eeprom(); }
+  const std::array<uint8_t, 64>& Eeprom() { return rig_.bench.card(0).eeprom(); }
 
   test_support::TestRig rig_;
 };
 
-TEST_F(MemoryTest, ReadsTheStoredAddressCodeAndSerial) {
+TEST_F(EepromChipTest, ReadsTheStoredAddressCodeAndSerial) {
   const char serial[] = "VX0042";
   EXPECT_EQ(EepromRead(0), 0x40);
   for (uint16_t location = 1; location <= 6; ++location) {
@@ -64,7 +64,7 @@ TEST_F(MemoryTest, ReadsTheStoredAddressCodeAndSerial) {
   EXPECT_EQ(EepromRead(7), 0xFF);  // unused, erased
 }
 
-TEST_F(MemoryTest, WrittenValuesReadBack) {
+TEST_F(EepromChipTest, WrittenValuesReadBack) {
   struct Case {
     uint16_t location;
     uint8_t value;
@@ -76,41 +76,41 @@ TEST_F(MemoryTest, WrittenValuesReadBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.location);
     EepromWrite(c.location, c.value);
-    EXPECT_EQ(Memory()[c.stored_at], c.value);
+    EXPECT_EQ(Eeprom()[c.stored_at], c.value);
     EXPECT_EQ(EepromRead(c.stored_at), c.value);
   }
   // The serial number between them is untouched.
-  EXPECT_EQ(Memory()[1], 'V');
-  EXPECT_EQ(Memory()[5], '4');
+  EXPECT_EQ(Eeprom()[1], 'V');
+  EXPECT_EQ(Eeprom()[5], '4');
 }
 
-TEST_F(MemoryTest, EraseAllLeavesEveryLocationErased) {
+TEST_F(EepromChipTest, EraseAllLeavesEveryLocationErased) {
   EepromEraseAll();
-  EXPECT_THAT(Memory(), Each(0xFF));
+  EXPECT_THAT(Eeprom(), Each(0xFF));
   EXPECT_EQ(EepromRead(0), 0xFF);
   EXPECT_EQ(EepromRead(1), 0xFF);
 }
 
-TEST_F(MemoryTest, MemoryTakesAWriteOnlyWhileEnabled) {
+TEST_F(EepromChipTest, EepromTakesAWriteOnlyWhileEnabled) {
   BareWrite(0, 0x66);
-  EXPECT_EQ(Memory()[0], 0x40) << "written without EWEN";
+  EXPECT_EQ(Eeprom()[0], 0x40) << "written without EWEN";
 
   // The same bare instruction is a sound WRITE once writing is enabled ...
   EepromWriteEnable();
   BareWrite(0, 0x66);
-  EXPECT_EQ(Memory()[0], 0x66);
+  EXPECT_EQ(Eeprom()[0], 0x66);
 
   // ... and EepromWrite leaves the memory disabled again.
   EepromWrite(0, 0x48);
   BareWrite(0, 0x66);
-  EXPECT_EQ(Memory()[0], 0x48);
+  EXPECT_EQ(Eeprom()[0], 0x48);
 }
 
-TEST_F(MemoryTest, NoCardAnswersWithTheEmptyBus) {
+TEST_F(EepromChipTest, NoCardAnswersWithTheEmptyBus) {
   UseCardAt(0x330);
   EXPECT_EQ(EepromRead(0), 0xFF);
   EepromWrite(0, 0x40);
-  EXPECT_EQ(Memory()[0], 0x40);
+  EXPECT_EQ(Eeprom()[0], 0x40);
 }
 
 struct ReloadCase {
