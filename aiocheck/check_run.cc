@@ -82,6 +82,23 @@ report_page::CardRecords EarlierChecks(const CheckOptions& options,
   }
 }
 
+// What became of the checks spooled for the store, on standard error.
+void ReportSpooled(const RecordOutcome& outcome, const std::string& store, const char* program) {
+  if (outcome.sent > 0) {
+    platform::WriteMessage(std::cerr, program,
+                           "sent " + std::to_string(outcome.sent) + " spooled check" +
+                               (outcome.sent == 1 ? "" : "s") + " to " + store);
+  }
+  for (const std::string& line : outcome.refused) {
+    platform::WriteMessage(std::cerr, program, "a spooled check was refused for good: " + line);
+  }
+  if (!outcome.unsent.empty()) {
+    platform::WriteMessage(
+        std::cerr, program,
+        "spooled checks were left unsent: the store " + store + " " + outcome.unsent);
+  }
+}
+
 }  // namespace
 
 std::optional<int> LoadExpectations(CheckOptions& options, const char* program,
@@ -155,7 +172,9 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   bool recorded = true;
   if (options.store && !Stopping()) {
     const RecordOutcome outcome =
-        RecordCheck(*options.store, ReportJson(*results, program, facts), facts.text_report);
+        RecordCheck(*options.store, ReportJson(*results, program, facts), facts.text_report,
+                    records::ChooseSpool(options.simulated));
+    ReportSpooled(outcome, options.store->shown, program);
     recorded = outcome.id.has_value();
     if (recorded) {
       facts.record_id = outcome.id;

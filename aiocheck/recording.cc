@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <memory>
 
 #include "records/check_record.h"
 #include "records/check_writer.h"
@@ -43,19 +44,60 @@ std::optional<std::string> OperatorFullName() {
   return name;
 }
 
-RecordOutcome RecordCheck(const records::Target& store, const std::string& report_json,
-                          const std::string& report_text) {
+namespace {
+
+// Keeps the check in the spool; the reason says where, or why it could not.
+std::string Kept(const records::SpoolFolder& spool, const records::Target& store,
+                 const std::string& report_json, const std::string& report_text,
+                 const std::string& refused = "") {
   try {
-    const records::CheckRecord record = records::RecordFromReport(report_json, report_text);
-    const auto open = records::Store::Open(store, records::Access::kWrite);
-    return {records::WriteCheck(*open, record), ""};
-  } catch (const records::StoreError& error) {
-    return {std::nullopt, "the store " + store.shown + " " + error.what()};
-  } catch (const records::CheckRefused& error) {
-    return {std::nullopt, "the store " + store.shown + " refused it: " + error.what()};
-  } catch (const records::NotAReport& error) {
-    return {std::nullopt, std::string("the report cannot be recorded: ") + error.what()};
+    return "; it is kept in " +
+           records::SpoolCheck(spool, store, report_json, report_text, OperatorName(), refused);
+  } catch (const records::SpoolError& error) {
+    return std::string("; it cannot be kept: ") + error.what();
   }
+}
+
+}  // namespace
+
+RecordOutcome RecordCheck(const records::Target& store, const std::string& report_json,
+                          const std::string& report_text, const records::SpoolFolder& spool) {
+  RecordOutcome outcome;
+  records::CheckRecord record;
+  try {
+    record = records::RecordFromReport(report_json, report_text);
+  } catch (const records::NotAReport& error) {
+    outcome.reason = std::string("the report cannot be recorded: ") + error.what();
+    return outcome;
+  }
+  std::unique_ptr<records::Store> open;
+  try {
+    open = records::Store::Open(store, records::Access::kWrite);
+  } catch (const records::StoreTooNew& error) {
+    const records::SpoolSent moved = records::RefuseSpooled(spool, store, error.what());
+    outcome.refused = moved.refused;
+    outcome.reason = "the store " + store.shown + " " + error.what() +
+                     Kept(spool, store, report_json, report_text, error.what());
+    return outcome;
+  } catch (const records::StoreError& error) {
+    outcome.reason = "the store " + store.shown + " " + error.what() +
+                     Kept(spool, store, report_json, report_text);
+    return outcome;
+  }
+  const records::SpoolSent sent = records::SendSpooled(spool, *open);
+  outcome.sent = sent.sent;
+  outcome.refused = sent.refused;
+  outcome.unsent = sent.stopped;
+  try {
+    outcome.id = records::WriteCheck(*open, record);
+  } catch (const records::StoreError& error) {
+    outcome.reason = "the store " + store.shown + " " + error.what() +
+                     Kept(spool, store, report_json, report_text);
+  } catch (const records::CheckRefused& error) {
+    outcome.reason = "the store " + store.shown + " refused it: " + error.what() +
+                     Kept(spool, store, report_json, report_text, error.what());
+  }
+  return outcome;
 }
 
 }  // namespace aiocheck

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "records/spool.h"
 #include "records/target.h"
 
 namespace aiocheck {
@@ -21,11 +23,18 @@ std::optional<std::string> OperatorFullName();
 
 struct RecordOutcome {
   std::optional<int64_t> id;  // none: not recorded
-  std::string reason;         // why not, one line
+  std::string reason;         // why not, one line, with where it is kept
+  // The spooled checks sent first: lines about those refused for good, and
+  // why the rest were left ("" when none were).
+  int sent = 0;
+  std::vector<std::string> refused;
+  std::string unsent;
 };
 
-// Writes the check from its JSON report and text report into the store.
+// Writes the check from its JSON report and text report into the store,
+// after the checks spooled for it; a check that cannot be recorded is
+// spooled.
 RecordOutcome RecordCheck(const records::Target& store, const std::string& report_json,
-                          const std::string& report_text);
+                          const std::string& report_text, const records::SpoolFolder& spool);
 
 }  // namespace aiocheck

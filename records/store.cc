@@ -160,9 +160,9 @@ int ReadVersion(soci::session& sql, Engine engine, bool in_transaction) {
 
 void RefuseNewer(int version) {
   if (version > kSchemaVersion) {
-    throw StoreError("has schema version " + std::to_string(version) + ", newer than version " +
-                     std::to_string(kSchemaVersion) +
-                     " that this program knows; it is left unchanged (update the program)");
+    throw StoreTooNew("has schema version " + std::to_string(version) + ", newer than version " +
+                      std::to_string(kSchemaVersion) +
+                      " that this program knows; it is left unchanged (update the program)");
   }
 }
 

@@ -26,6 +26,13 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A store of a newer schema than this program knows: it refuses every
+// check until the program is updated.
+class StoreTooNew : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
 enum class Access {
   kRead,   // the store must exist; aiorecords' queries
   kWrite,  // an SQLite file is created where its folder exists

@@ -107,6 +107,8 @@ def psql(database, command):
 def environment(**changes):
     env = {k: v for k, v in os.environ.items() if k not in ("VELTRIX_RECORDS", "PGPASSFILE")}
     env["TZ"] = "UTC"
+    # Checks that cannot be recorded are spooled in the test's own folder.
+    env["XDG_STATE_HOME"] = STATE
     env.update(changes)
     return env
 
@@ -115,6 +117,41 @@ def run(program, *args, env=None, timeout=60, preexec_fn=None, cwd=None):
     return subprocess.run([program, *args], capture_output=True, text=True, timeout=timeout,
                           stdin=subprocess.DEVNULL, env=env or environment(),
                           preexec_fn=preexec_fn, cwd=cwd)
+
+
+STATE = tempfile.gettempdir()
+
+
+def spooled(folder):
+    return sorted(name for name in os.listdir(folder) if name.endswith(".check")) \
+        if os.path.isdir(folder) else []
+
+
+def spooled_report(path, change):
+    """Changes the report of a spooled check's file (records/spool.cc's
+    form: lines "key value", the reports as "key LENGTH" and their bytes)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    head, rest = data.split(b"\nreport_json ", 1)
+    length, rest = rest.split(b"\n", 1)
+    report = json.loads(rest[:int(length)])
+    change(report)
+    body = json.dumps(report).encode()
+    with open(path, "wb") as file:
+        file.write(head + b"\nreport_json " + str(len(body)).encode() + b"\n" + body
+                   + rest[int(length):])
+
+
+def started_and_spooler(target):
+    """Each check's start and who spooled it, in the store's order."""
+    query = "SELECT started, spooled_by, check_uuid FROM checks ORDER BY id"
+    if target.endswith(".sqlite"):
+        with contextlib.closing(sqlite3.connect(f"file:{target}?mode=ro", uri=True)) as db:
+            return db.execute(query).fetchall()
+    database = target.split("/")[3].split("?")[0]
+    rows = psql(database, query.replace("started,", "started, coalesce(spooled_by, '-'),")
+                .replace(" spooled_by,", ""))
+    return [tuple(None if v == "-" else v for v in line.split("|")) for line in rows.split()]
 
 
 class Stores:
@@ -197,7 +234,12 @@ class RecordsRuns(unittest.TestCase):
         EXAMPLE = relaxed_example()
 
     def setUp(self):
+        global STATE
         self.stores = Stores(self)
+        STATE = self.stores.path("state")
+        os.mkdir(STATE, 0o777)
+        os.chmod(STATE, 0o777)  # the permission cases run as another user
+        self.spool = os.path.join(STATE, "veltrix", "spool")
 
     def aiorecords(self, target, *args, env=None):
         return run(RECORDS, "--records", target, *args, env=env)
@@ -1028,6 +1070,104 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual([r[0] for r in sqlite_checks(store)], [1])
         with open(store, "rb") as file:
             self.assertEqual(len(file.read()), len(before))
+
+    def store_away(self, engine):
+        """A store that cannot be reached, and what brings it back: for
+        SQLite a folder at its path, for PostgreSQL a database not yet made."""
+        if engine == "sqlite":
+            target = self.stores.sqlite()
+            os.mkdir(target)
+            return target, lambda: os.rmdir(target)
+        if not have_server():
+            self.skipTest("no PostgreSQL test server")
+        self.stores.count += 1
+        name = f"records_e2e_{os.getpid()}_{self.stores.count}"
+        self.addCleanup(psql, "postgres", f"DROP DATABASE IF EXISTS {name} WITH (FORCE)")
+        return (f"postgresql://veltrix_test@/{name}?host={PG_DIR}",
+                lambda: psql("postgres", f"CREATE DATABASE {name} OWNER veltrix_test"))
+
+    def test_a_check_made_while_the_store_is_away_is_sent_by_the_next_once_in_order(self):
+        for engine in ("sqlite", "postgresql"):
+            with self.subTest(engine=engine):
+                target, bring_back = self.store_away(engine)
+                kept = []
+                for _ in range(2):
+                    result = check("--json", self.stores.path("away.json"), target=target)
+                    self.assertEqual(result.returncode, 4, result.stderr)
+                    where = re.search(r"; it is kept in (\S+)\n", result.stderr)
+                    self.assertIsNotNone(where, result.stderr)
+                    self.assertTrue(os.path.isfile(where.group(1)))
+                    self.assertEqual(os.stat(where.group(1)).st_mode & 0o777, 0o600)
+                    with open(self.stores.path("away.json")) as file:
+                        kept.append(json.load(file))
+                self.assertEqual(os.stat(self.spool).st_mode & 0o777, 0o700)
+                self.assertEqual(len(spooled(self.spool)), 2)
+                bring_back()
+                sent = check(target=target)
+                self.assertEqual(sent.returncode, 0, sent.stderr)
+                self.assertIn(f"sent 2 spooled checks to {target}", sent.stderr)
+                rows = started_and_spooler(target)
+                self.assertEqual([r[2] for r in rows[:2]], [k["check_id"] for k in kept])
+                self.assertEqual([r[0] for r in rows[:2]], [k["started"] for k in kept])
+                self.assertEqual([r[1] for r in rows], [kept[0]["operator"]] * 2 + [None])
+                self.assertEqual(spooled(self.spool), [])
+                self.assertEqual(os.listdir(os.path.join(self.spool, "sending")), [])
+                again = check(target=target)
+                self.assertEqual(again.returncode, 0, again.stderr)
+                self.assertNotIn("spooled", again.stderr)
+                self.assertEqual(len(started_and_spooler(target)), 4)
+
+    def test_two_runs_at_once_never_send_a_spooled_check_twice(self):
+        for engine in ("sqlite", "postgresql"):
+            with self.subTest(engine=engine):
+                target, bring_back = self.store_away(engine)
+                for _ in range(6):
+                    self.assertEqual(check(target=target).returncode, 4)
+                bring_back()
+                runs = [subprocess.Popen([SIM, "--expect", EXAMPLE, "--records", target],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                         stdin=subprocess.DEVNULL, text=True, env=environment())
+                        for _ in range(4)]
+                counts = []
+                for process in runs:
+                    _, error = process.communicate(timeout=60)
+                    self.assertEqual(process.returncode, 0, error)
+                    found = re.search(r"sent (\d+) spooled check", error)
+                    counts.append(int(found.group(1)) if found else 0)
+                self.assertEqual(sum(counts), 6, counts)
+                uuids = [r[2] for r in started_and_spooler(target)]
+                self.assertEqual(len(uuids), 10)
+                self.assertEqual(len(set(uuids)), 10)
+                self.assertEqual(spooled(self.spool), [])
+
+    def test_a_spooled_check_the_store_refuses_for_good_moves_aside(self):
+        target, bring_back = self.store_away("sqlite")
+        for _ in range(2):
+            self.assertEqual(check(target=target).returncode, 4)
+        bring_back()
+        self.assertEqual(check(target=target).returncode, 0)
+        stored = started_and_spooler(target)[0]
+        # Two more kept: the first made into another check of a stored id.
+        os.mkdir(target + ".away")
+        os.rename(target, target + ".away/s")
+        os.mkdir(target)
+        for _ in range(2):
+            self.assertEqual(check(target=target).returncode, 4)
+        os.rmdir(target)
+        os.rename(target + ".away/s", target)
+        first = os.path.join(self.spool, spooled(self.spool)[0])
+        spooled_report(first, lambda report: report.update(check_id=stored[2]))
+        result = check(target=target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        moved = os.path.join(self.spool, "refused", os.path.basename(first))
+        self.assertIn(f"refused for good: {moved}: the store holds another check of its id",
+                      result.stderr)
+        self.assertIn("sent 1 spooled check to", result.stderr)
+        self.assertTrue(os.path.isfile(moved))
+        self.assertEqual(len(started_and_spooler(target)), 5)
+        again = check(target=target)
+        self.assertNotIn("spooled", again.stderr)
+        self.assertTrue(os.path.isfile(moved))
 
     @unittest.skipUnless(os.geteuid() == 0, "the user change needs root")
     def test_a_store_the_user_may_not_write_is_refused(self):
