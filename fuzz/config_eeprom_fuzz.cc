@@ -30,7 +30,7 @@ void Check(bool ok, const char* what) {
 
 class ReferenceEeprom {
  public:
-  ReferenceEeprom(const Image& image, bool faulty) : memory_(image), faulty_(faulty) {}
+  ReferenceEeprom(const Image& image, bool faulty) : contents_(image), faulty_(faulty) {}
 
   void SetLines(bool cs, bool sk, bool di, uint64_t now_ns) {
     const bool rising = cs_ && cs && !sk_ && sk;  // DI as it was before the edge
@@ -47,7 +47,7 @@ class ReferenceEeprom {
     }
   }
   bool Busy(uint64_t now_ns) const { return now_ns < busy_until_ns_; }
-  const Image& contents() const { return memory_; }
+  const Image& contents() const { return contents_; }
 
  private:
   void Clock(bool di) {
@@ -77,7 +77,7 @@ class ReferenceEeprom {
     const size_t location = command & 0x3F;
     const uint8_t data = bits_ & 0xFF;
     bool acts = false;
-    Image after = memory_;
+    Image after = contents_;
     if (op == 0b01 && clocks_ == 16) {  // WRITE
       after[location] = data;
       acts = true;
@@ -93,10 +93,10 @@ class ReferenceEeprom {
     }
     if (!acts) return;
     busy_until_ns_ = now_ns + kWriteCycleNs;
-    if (!faulty_) memory_ = after;
+    if (!faulty_) contents_ = after;
   }
 
-  Image memory_;
+  Image contents_;
   bool faulty_;
   bool cs_ = false;
   bool sk_ = false;

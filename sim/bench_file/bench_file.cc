@@ -421,7 +421,7 @@ void SaveImagesOnChange(Bench& bench, const BenchFile& file, std::string* first_
   if (file.use != ImageUse::kWrite) return;  // a reader's lock is shared
   for (size_t i = 0; i < file.images.size(); ++i) {
     if (file.images[i].empty()) continue;
-    SaveOnChange(bench.card(i).config_memory(), file.images[i], file.image_names[i], first_failure);
+    SaveOnChange(bench.card(i).config_eeprom(), file.images[i], file.image_names[i], first_failure);
   }
 }
 

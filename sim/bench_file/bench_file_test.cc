@@ -39,7 +39,7 @@ TEST_F(BenchFileTest, EmptyFileIsAnEmptyBus) {
 
 // A card table without keys: the default bench card's values, except that
 // its memory is new, so erased, and it answers at 0x3F8.
-TEST_F(BenchFileTest, CardWithoutKeysIsTheDefaultCardWithAnErasedMemory) {
+TEST_F(BenchFileTest, CardWithoutKeysIsTheDefaultCardWithAnErasedEeprom) {
   const BenchFile file = Load("[[card]]\n");
   ASSERT_EQ(file.setup.cards.size(), 1u);
   const CardSetup& card = file.setup.cards[0];

@@ -263,12 +263,12 @@ TEST(EepromImage, WritableNeedsTheDirectory) {
 
 // The card's memory saves itself after each write that changes it, and only
 // then; a failing save is reported once, later ones still run.
-TEST(EepromImage, MemorySavesEveryChange) {
+TEST(EepromImage, EepromSavesEveryChange) {
   test_support::TestTempDir dir;
   platform::VirtualClock clock;
   Bench bench(BenchSetup::Default(), clock);
   std::string failure;
-  SaveOnChange(bench.card(0).config_memory(), dir / "card.bin", "card.bin", &failure);
+  SaveOnChange(bench.card(0).config_eeprom(), dir / "card.bin", "card.bin", &failure);
   test_support::TestConfigLines lines(bench.ports(), 0x200);
 
   lines.Read(0);

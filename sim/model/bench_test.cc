@@ -89,7 +89,7 @@ TEST(BenchConflict, TwoCardsAtOneAddress) {
 
 // The card passes its lines and the time to its memory and shows the memory's
 // data line on bit 1; a reload then moves it to the address just written.
-TEST(ConfigMemoryOnCard, ReadsTheSerialThroughTheDataLine) {
+TEST(ConfigEepromOnCard, ReadsTheSerialThroughTheDataLine) {
   platform::VirtualClock clock;
   Bench bench(BenchSetup::Default(), clock);
   test_support::TestConfigLines lines(bench.ports(), 0x200);
@@ -100,7 +100,7 @@ TEST(ConfigMemoryOnCard, ReadsTheSerialThroughTheDataLine) {
   EXPECT_EQ(serial, "VX0001");
 }
 
-TEST(ConfigMemoryOnCard, WrittenAddressTakesEffectOnReload) {
+TEST(ConfigEepromOnCard, WrittenAddressTakesEffectOnReload) {
   struct Case {
     std::string name;
     bool faulty;

@@ -22,7 +22,7 @@ constexpr uint8_t kSubWriteEnable = 0b11;
 
 }  // namespace
 
-ConfigEeprom::ConfigEeprom(const Image& image) : memory_(image) {}
+ConfigEeprom::ConfigEeprom(const Image& image) : contents_(image) {}
 
 void ConfigEeprom::SetLines(bool cs, bool sk, bool di, uint64_t now_ns) {
   // An edge counts only with CS already high, and takes DI as it was set up
@@ -112,7 +112,7 @@ void ConfigEeprom::Decode() {
 }
 
 void ConfigEeprom::ShiftOut() {
-  data_out_ = ((memory_[location_] >> (7 - out_bit_)) & 1) != 0;
+  data_out_ = ((contents_[location_] >> (7 - out_bit_)) & 1) != 0;
   if (++out_bit_ == 8) {
     out_bit_ = 0;
     location_ = (location_ + 1) & kAddressMask;  // sequential read
@@ -142,21 +142,21 @@ void ConfigEeprom::Program() {
   };
   switch (pending_) {
     case Pending::kWrite:
-      store(memory_[location_], data);
+      store(contents_[location_], data);
       break;
     case Pending::kErase:
-      store(memory_[location_], 0xFF);
+      store(contents_[location_], 0xFF);
       break;
     case Pending::kEraseAll:
-      for (uint8_t& cell : memory_) store(cell, 0xFF);
+      for (uint8_t& cell : contents_) store(cell, 0xFF);
       break;
     case Pending::kWriteAll:
-      for (uint8_t& cell : memory_) store(cell, data);
+      for (uint8_t& cell : contents_) store(cell, data);
       break;
     case Pending::kNone:
       return;
   }
-  if (changed && on_change) on_change(memory_);
+  if (changed && on_change) on_change(contents_);
 }
 
 }  // namespace sim

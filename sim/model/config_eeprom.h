@@ -39,7 +39,7 @@ class ConfigEeprom {
   // The data-out line: true (high) whenever the memory does not drive it.
   bool DataOut(uint64_t now_ns) const;
 
-  const Image& contents() const { return memory_; }
+  const Image& contents() const { return contents_; }
   // A faulty part: every write and erase is accepted on the lines but changes
   // nothing.
   void set_ignore_writes(bool ignore) { ignore_writes_ = ignore; }
@@ -65,7 +65,7 @@ class ConfigEeprom {
   void Program();
   bool Busy(uint64_t now_ns) const { return now_ns < busy_until_ns_; }
 
-  Image memory_;
+  Image contents_;
   bool ignore_writes_ = false;
   bool cs_ = false;
   bool sk_ = false;

@@ -176,7 +176,7 @@ TEST_F(ConfigEepromTest, SequentialReadRunsOnAndWrapsToLocationZero) {
   EXPECT_EQ(wire.ReadAll(), AsBytes(Sample()));
 }
 
-TEST_F(ConfigEepromTest, DataOutHighWhenTheMemoryDoesNotDriveIt) {
+TEST_F(ConfigEepromTest, DataOutHighWhenTheEepromDoesNotDriveIt) {
   EXPECT_TRUE(wire.Out()) << "deselected at power-up";
   wire.Select();
   EXPECT_TRUE(wire.Out()) << "waiting for the start bit";
@@ -308,7 +308,7 @@ struct Miscounted {
 
 class MiscountedTest : public ConfigEepromTest, public testing::WithParamInterface<Miscounted> {};
 
-TEST_P(MiscountedTest, ClockOffByOneLeavesMemoryUnchanged) {
+TEST_P(MiscountedTest, ClockOffByOneLeavesEepromUnchanged) {
   wire.Run(kEnable);
   wire.Run(GetParam().bits);
   ExpectNoCycleAndUnchanged();

@@ -94,7 +94,7 @@ VeltrixCard::VeltrixCard(const CardSetup& setup, IsaBus& bus)
   set_dac_to_input(setup.dac_to_input);
   for (int input = 1; input <= kInputs; ++input) set_input_volts(input, setup.inputs[input - 1]);
   eeprom_.set_ignore_writes(setup.eeprom_faulty);
-  address_ = AddressFromMemory();
+  address_ = AddressFromEeprom();
   Sample();
   bus_.Attach(*this, address_);
 }
@@ -168,7 +168,7 @@ void VeltrixCard::WriteConfigLines(uint8_t value) {
   lines_.di = value & kLineDi;
   eeprom_.SetLines(lines_.cs, lines_.sk, lines_.di, bus_.AccessNs());
   if (value & kReload) {
-    address_ = AddressFromMemory();
+    address_ = AddressFromEeprom();
     bus_.Move(*this, address_);
   }
 }

@@ -107,7 +107,7 @@ class VeltrixCard : public BusDevice {
   void set_jumper(bool jumper) { jumper_ = jumper; }
 
   const std::array<uint8_t, card::kImageSize>& eeprom() const { return eeprom_.contents(); }
-  ConfigEeprom& config_memory() { return eeprom_; }
+  ConfigEeprom& config_eeprom() { return eeprom_; }
   void set_eeprom_faulty(bool faulty) { eeprom_.set_ignore_writes(faulty); }
 
   // The code of volts in a range: rounded to the nearest code, clamped to 0..4095.
@@ -117,7 +117,7 @@ class VeltrixCard : public BusDevice {
   static double CodeToVolts(uint16_t code, InputRange range);
 
  private:
-  uint16_t AddressFromMemory() const {
+  uint16_t AddressFromEeprom() const {
     return card::PowerUpAddress(eeprom_.contents()[card::kAddressLocation], jumper_);
   }
   void WriteDac(uint8_t value);

@@ -106,12 +106,12 @@ VcdTrace::VcdTrace(const std::string& path, Bench& bench, TraceSignals signals,
       "$scope module bench $end\n";
   const std::string closing = "$upscope $end\n$enddefinitions $end\n";
   const std::vector<std::string> names = VariableNames(bench.card_count(), signals);
-  const size_t memory_variables = signals.memory ? bench.card_count() * kWiresPerCard : 0;
+  const size_t eeprom_variables = signals.memory ? bench.card_count() * kWiresPerCard : 0;
   std::vector<std::string> declarations;
   size_t declared = 0;
   for (size_t i = 0; i < names.size(); ++i) {
-    const bool real = i >= memory_variables &&
-                      (i - memory_variables) % kRegisterVariables < static_cast<size_t>(kFirstWire);
+    const bool real = i >= eeprom_variables &&
+                      (i - eeprom_variables) % kRegisterVariables < static_cast<size_t>(kFirstWire);
     declarations.push_back((real ? "$var real 64 " : "$var wire 1 ") + WireId(i) + " " + names[i] +
                            " $end\n");
     declared += declarations.back().size();

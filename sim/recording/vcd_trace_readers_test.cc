@@ -82,7 +82,7 @@ class TracedBench {
   std::optional<VcdTrace> trace_;
 };
 
-TEST(VcdTraceReaders, SigrokDecodesTheMemoryBesideTheRegisters) {
+TEST(VcdTraceReaders, SigrokDecodesTheEepromBesideTheRegisters) {
   if (!Installed("sigrok-cli")) GTEST_SKIP() << "no sigrok-cli";
   test_support::TestTempDir dir;
   const std::string path = (dir / "trace.vcd").string();
