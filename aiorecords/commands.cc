@@ -25,6 +25,10 @@ constexpr Command kCommands[] = {
      "bring the store to this version's schema (by its owner, once every station runs this "
      "version)",
      RunMigrate},
+    {"sync", "",
+     "send the checks aiocheck kept while the store was out of reach, oldest first, and list "
+     "what could not be sent and why",
+     RunSync},
 };
 
 }  // namespace

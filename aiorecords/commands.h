@@ -27,6 +27,7 @@ int RunExport(CommandContext& context, int argc, char** argv);
 int RunImport(CommandContext& context, int argc, char** argv);
 int RunReport(CommandContext& context, int argc, char** argv);
 int RunMigrate(CommandContext& context, int argc, char** argv);
+int RunSync(CommandContext& context, int argc, char** argv);
 
 // Shared by the commands that write a page (report_command.cc): --html FILE,
 // refused at once where it cannot take one, and the page written whole to

@@ -256,6 +256,7 @@ class RecordsRuns(unittest.TestCase):
         for command in ("list", "show", "history", "export", "report", "import"):
             self.assertIn(f"\n  {command} ", commands)
         self.assertIn("\n  migrate\n", commands)
+        self.assertIn("\n  sync\n", commands)
         self.assertEqual([line for line in commands.splitlines() if line.endswith(" ")], [])
         # The options that choose real or simulated cards are in the usage of both
         # commands that take them.
@@ -1168,6 +1169,33 @@ class RecordsRuns(unittest.TestCase):
         again = check(target=target)
         self.assertNotIn("spooled", again.stderr)
         self.assertTrue(os.path.isfile(moved))
+
+    def test_sync_sends_the_spool_by_hand_and_lists_what_it_refused(self):
+        for engine in ("sqlite", "postgresql"):
+            with self.subTest(engine=engine):
+                target, bring_back = self.store_away(engine)
+                for _ in range(3):
+                    self.assertEqual(check(target=target).returncode, 4)
+                away = self.aiorecords(target, "sync")
+                self.assertEqual(away.returncode, 4, away.stderr)
+                self.assertEqual(len(spooled(self.spool)), 3)
+                bring_back()
+                # The first of them another check of a stored id.
+                first = os.path.join(self.spool, spooled(self.spool)[0])
+                spooled_report(first, lambda report: report.update(
+                    started="2999-01-01T00:00:00.000Z"))
+                synced = self.aiorecords(target, "sync")
+                self.assertEqual(synced.returncode, 1, synced.stderr)
+                moved = os.path.join(self.spool, "refused", os.path.basename(first))
+                self.assertEqual(synced.stdout.splitlines()[0].split(": ")[:2],
+                                 ["refused for good", moved])
+                self.assertIn("more than a day ahead", synced.stdout)
+                self.assertTrue(synced.stdout.endswith(f"sent 2 spooled checks to {target}\n"),
+                                synced.stdout)
+                self.assertEqual(len(started_and_spooler(target)), 2)
+                again = self.aiorecords(target, "sync")
+                self.assertEqual(again.returncode, 0, again.stderr)
+                self.assertEqual(again.stdout, f"sent 0 spooled checks to {target}\n")
 
     @unittest.skipUnless(os.geteuid() == 0, "the user change needs root")
     def test_a_store_the_user_may_not_write_is_refused(self):
