@@ -23,8 +23,8 @@ std::vector<cr::Omission> NotComplete(const CheckResults& r) {
   return omissions;
 }
 
-cr::Memory Memory(const CheckResults& r) {
-  const MemoryResult& m = r.memory;
+cr::Memory Eeprom(const CheckResults& r) {
+  const EepromResult& m = r.memory;
   cr::Memory memory;
   memory.stored_code = m.stored_code;
   memory.stored_address = m.stored_address;
@@ -216,7 +216,7 @@ cr::Report ReportOf(const CheckResults& r, const std::string& program, const Run
   }
   report.checks = Rows(r);
   if (r.measurements.card_answers) {
-    report.memory = Memory(r);
+    report.memory = Eeprom(r);
     if (r.digital) report.digital = Digital(*r.digital, r.measurements);
     if (r.transfer) report.transfer = Transfer(*r.transfer, r.measurements);
     report.inputs = Inputs(r);

@@ -51,9 +51,9 @@ void JudgeAnswer(CheckResults& r) {
       Hex(r.options.address) + ": " + evidence);
 }
 
-void JudgeMemory(CheckResults& r) {
+void JudgeEeprom(CheckResults& r) {
   const Measurements& m = r.measurements;
-  MemoryResult& memory = r.memory;
+  EepromResult& memory = r.memory;
   memory.stored_code = m.memory[card::kAddressLocation];
   memory.stored_address = static_cast<uint16_t>(memory.stored_code << 3);
   memory.serial = platform::ShownBytes(std::string_view(
@@ -432,7 +432,7 @@ CheckResults JudgeCard(const CheckOptions& options, const Expectations& expect,
   r.measurements = m;
   JudgeAnswer(r);
   if (m.card_answers) {
-    JudgeMemory(r);
+    JudgeEeprom(r);
     JudgeDigital(r);
     r.inputs.noise_codes = NoiseCodes(m);
     JudgeTransfer(r, EstimateNoise(m), OtherReadings(r));

@@ -47,7 +47,7 @@ struct MarginalFigure {
   double limit;
 };
 
-struct MemoryResult {
+struct EepromResult {
   uint8_t stored_code = 0;
   uint16_t stored_address = 0;
   std::string serial;  // as platform::ShownBytes shows the card's bytes
@@ -60,7 +60,7 @@ struct CheckResults {
   CheckOptions options;
   Expectations expect;
   Measurements measurements;
-  MemoryResult memory;
+  EepromResult memory;
   std::optional<DigitalResult> digital;
   std::optional<TransferResult> transfer;
   InputResult inputs;

@@ -34,7 +34,7 @@ inline constexpr int kNoiseGroupsAtATime = 8;
 inline constexpr int kDigitalPatterns = 20;
 // The configuration memory's locations read: the address code's and the
 // serial number's, which follow it.
-inline constexpr int kMemoryLocations = card::kSerialFirst + card::kSerialLength;
+inline constexpr int kEepromLocations = card::kSerialFirst + card::kSerialLength;
 
 struct DigitalRead {
   uint8_t written;
@@ -50,7 +50,7 @@ struct Measurements {
   uint8_t digital_after_ff = 0;
   bool card_answers = false;  // the comparator responds; the rest was measured
 
-  std::array<uint8_t, kMemoryLocations> memory{};
+  std::array<uint8_t, kEepromLocations> memory{};
   std::array<DigitalRead, kDigitalPatterns> digital{};
 
   // The D/A sweep: the mean reading of the wired input at each D/A code and

@@ -44,11 +44,11 @@ void ProbeCard(bool digital_loopback, Measurements& m) {
   m.card_answers = m.comparator_low_seen && m.comparator_high_seen;
 }
 
-void ReadMemory(uint16_t address, Measurements& m) {
+void ReadEeprom(uint16_t address, Measurements& m) {
   card::SelectCard(address);
   card::SelectCardPorts();
   card::ControlShadow = card::CONFIG_SELECT;
-  for (int location = 0; location < kMemoryLocations; ++location) {
+  for (int location = 0; location < kEepromLocations; ++location) {
     m.memory[location] = card::EepromRead(static_cast<uint16_t>(location));
   }
 }
@@ -203,7 +203,7 @@ void Measure(const CheckOptions& options, const Expectations& expect, Measuremen
              void (*progress)(int done, int total), TimingClock clock) {
   ProbeCard(options.digital_loopback, m);
   if (!m.card_answers) return;
-  ReadMemory(options.address, m);
+  ReadEeprom(options.address, m);
   if (options.digital_loopback) WalkDigital(m);
   ReadInputs(0, m);
   int64_t group_ns = clock.now_ns();

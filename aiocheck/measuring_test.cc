@@ -15,7 +15,7 @@
 namespace aiocheck {
 namespace {
 
-TEST(Measuring, ReadsTheMemoryOnlyAndLeavesTheOutputsAtZero) {
+TEST(Measuring, ReadsTheEepromOnlyAndLeavesTheOutputsAtZero) {
   test_support::BenchRun run(sim::BenchSetup::Default());
   run.Check({}, test_support::ShippedExpectations());
   // The configuration lines: writes to the D/A register with bit 7 set.
