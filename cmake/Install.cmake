@@ -121,6 +121,9 @@ list(JOIN port_programs " " VELTRIX_PORT_PROGRAM_NAMES)
 # The folder of the default service-record store (records/target.h names
 # the store in it).
 set(VELTRIX_RECORDS_DIR /var/lib/veltrix)
+# The folder of the checks kept while their store is away (records/spool.h
+# names it): the group writes there, each user's files are their own.
+set(VELTRIX_SPOOL_DIR /var/spool/veltrix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/preinst.in ${debian_dir}/preinst @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/postinst.in ${debian_dir}/postinst @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/postrm.in ${debian_dir}/postrm @ONLY)

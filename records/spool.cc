@@ -33,14 +33,19 @@ void MakeFolders(const std::string& path, mode_t mode) {
   for (size_t slash = 1; slash <= path.size(); ++slash) {
     if (slash != path.size() && path[slash] != '/') continue;
     const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
+    // Its mode whatever the umask: the package's is the group's.
+    if (mkdir(part.c_str(), mode) == 0) {
+      if (chmod(part.c_str(), mode) != 0) {
+        throw SpoolError(part + ": cannot be made: " + Errno(errno));
+      }
+    } else if (errno != EEXIST) {
       throw SpoolError(part + ": cannot be made: " + Errno(errno));
     }
   }
 }
 
 mode_t FolderMode(const SpoolFolder& folder) {
-  return folder.shared ? 0770 : 0700;
+  return folder.shared ? 03770 : 0700;
 }
 
 std::string Absolute(const std::string& path) {

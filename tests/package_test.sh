@@ -50,6 +50,11 @@ if [ -e "$records_dir" ]; then
   echo "SKIP: $records_dir exists on this machine (it may hold service records); not touching it"
   exit 77
 fi
+spool_dir=/var/spool/veltrix
+if [ -e "$spool_dir" ]; then
+  echo "SKIP: $spool_dir exists on this machine (it may hold checks); not touching it"
+  exit 77
+fi
 if getent group "$group" >/dev/null; then
   echo "SKIP: the group $group exists on this machine (a purge leaves it); not touching it"
   exit 77
@@ -64,7 +69,7 @@ cleanup() {
   for user in "$outsider" "$member"; do
     if getent passwd "$user" >/dev/null; then userdel "$user" 2>/dev/null || true; fi
   done
-  rm -rf "$scratch" "$records_dir"
+  rm -rf "$scratch" "$records_dir" "$spool_dir"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
@@ -357,6 +362,8 @@ fi
 # else is refused with the store's reason (status 4).
 [ "$(stat -c '%U:%G %a' "$records_dir")" = "root:$group 2770" ] ||
   fail "$records_dir is $(stat -c '%U:%G %a' "$records_dir"), not root:$group 2770"
+[ "$(stat -c '%U:%G %a' "$spool_dir")" = "root:$group 3770" ] ||
+  fail "$spool_dir is $(stat -c '%U:%G %a' "$spool_dir"), not root:$group 3770"
 [ "$(stat -c '%U:%G %a %s' "$store")" = "root:$group 660 0" ] ||
   fail "$store is $(stat -c '%U:%G %a %s' "$store"), not an empty root:$group 660 file"
 status=0
@@ -390,8 +397,13 @@ for program in "${programs[@]}" "${sims[@]}"; do
 done
 getent group "$group" >/dev/null || fail "the removal took the group (only the purge should)"
 [ -s "$store" ] || fail "the removal took the service records"
+# A check kept while its store was away.
+install -o "$member" -g "$group" -m 0640 /dev/null "$spool_dir/kept.check"
 dpkg --purge "$package" >"$scratch/purge.log" 2>&1 || { cat "$scratch/purge.log"; fail "dpkg --purge"; }
 installed=0
+[ -f "$spool_dir/kept.check" ] || fail "the purge took a spool that holds a check"
+grep -q "checks not yet recorded are kept in $spool_dir" "$scratch/purge.log" ||
+  fail "the purge did not say where the spool was left: $(cat "$scratch/purge.log")"
 [ -s "$store" ] || fail "the purge took a store that holds a check"
 grep -q "records are kept in $store; the package installed again reads them" "$scratch/purge.log" ||
   fail "the purge did not say where the records were left: $(cat "$scratch/purge.log")"
@@ -411,14 +423,16 @@ while read -r path; do
   fi
 done <"$scratch/files"
 if dpkg-query -W "$package" >/dev/null 2>&1; then fail "dpkg still knows $package"; fi
-# A purge with the store still empty, as the install made it, takes it.
-rm -rf "$records_dir"
+# A purge with the store and the spool still empty, as the install made
+# them, takes them.
+rm -rf "$records_dir" "$spool_dir"
 dpkg -i "$deb" >"$scratch/install2.log" 2>&1 || { cat "$scratch/install2.log"; fail "dpkg -i again"; }
 installed=1
 check_installed "$scratch/install2.log"
 dpkg --purge "$package" >"$scratch/purge2.log" 2>&1 || { cat "$scratch/purge2.log"; fail "dpkg --purge again"; }
 installed=0
 [ ! -e "$records_dir" ] || fail "the purge left the empty records folder: $(ls -la "$records_dir")"
+[ ! -e "$spool_dir" ] || fail "the purge left the empty spool: $(ls -la "$spool_dir")"
 
 # The group was made by this test's install: it goes before the next step.
 groupdel "$group"
