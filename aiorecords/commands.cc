@@ -19,6 +19,10 @@ constexpr Command kCommands[] = {
     {"report", "ID|UUID [--html FILE]",
      "a check's service report as a page to print (HTML; to standard output without --html)",
      RunReport},
+    {"sheet", "[--since DAY] [--until DAY] [--station NAME] [--simulated|--all] [--html FILE]",
+     "a span's checks (today's by default), their verdicts, the cards drifting and the counts "
+     "per verdict and station (as a page with --html)",
+     RunSheet},
     {"import", "FILE.json...", "reports aiocheck --json wrote while the store was out of reach",
      RunImport},
     {"migrate", "",

@@ -7,6 +7,7 @@
 
 #include "aiorecords/command_context.h"
 #include "aiorecords/subcommand_options.h"
+#include "records/drift.h"
 
 namespace aiorecords {
 
@@ -28,6 +29,11 @@ int RunImport(CommandContext& context, int argc, char** argv);
 int RunReport(CommandContext& context, int argc, char** argv);
 int RunMigrate(CommandContext& context, int argc, char** argv);
 int RunSync(CommandContext& context, int argc, char** argv);
+int RunSheet(CommandContext& context, int argc, char** argv);
+
+// A drifting figure as the text commands write it (history_command.cc):
+// "INL +0.200 -> +1.400 codes (checks 1 to 4, change +1.200, ...)".
+std::string DriftText(const records::Drift& drift);
 
 // Shared by the commands that write a page (report_command.cc): --html FILE,
 // refused at once where it cannot take one, and the page written whole to

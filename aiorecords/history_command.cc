@@ -64,6 +64,13 @@ std::string Change(const std::vector<records::HistoryRow>& rows,
 
 }  // namespace
 
+std::string DriftText(const records::Drift& d) {
+  return d.figure + " " + Figure(d.oldest, "%+.3f") + " -> " + Figure(d.newest, "%+.3f") + " " +
+         d.unit + " (checks " + std::to_string(d.oldest_id) + " to " + std::to_string(d.newest_id) +
+         ", change " + Figure(d.change, "%+.3f") + ", more than half its limit " +
+         Figure(d.limit, "%.3f") + ")";
+}
+
 int RunHistory(CommandContext& context, int argc, char** argv) {
   std::vector<std::string> operands;
   std::optional<std::string> plot;
@@ -132,12 +139,8 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
     const std::string part = Change(rows, f);
     if (!part.empty()) changes += (changes.empty() ? "" : ", ") + part;
   }
-  for (const records::Drift& d : records::FindDrift(rows)) {
-    out << "drifting: " << d.figure << " " << Figure(d.oldest, "%+.3f") << " -> "
-        << Figure(d.newest, "%+.3f") << " " << d.unit << " (checks " << d.oldest_id << " to "
-        << d.newest_id << ", change " << Figure(d.change, "%+.3f") << ", more than half its limit "
-        << Figure(d.limit, "%.3f") << ")\n";
-  }
+  for (const records::Drift& d : records::FindDrift(rows))
+    out << "drifting: " << DriftText(d) << "\n";
   out << "change from the first check to the last: " << (changes.empty() ? "none" : changes)
       << "\n";
   if (plot) {

@@ -103,6 +103,15 @@ std::string FormatLocal(int64_t microseconds) {
   return text;
 }
 
+std::string LocalDate(int64_t microseconds) {
+  const auto seconds = static_cast<time_t>(FloorDiv(microseconds, kMicro));
+  std::tm parts{};
+  if (!localtime_r(&seconds, &parts)) return "?";
+  char text[32];
+  if (std::strftime(text, sizeof text, "%Y-%m-%d", &parts) == 0) return "?";
+  return text;
+}
+
 std::optional<int64_t> ParseTime(std::string_view text, TimeReading reading, std::string* why) {
   const std::string form = "not " + std::string(kTimeForms);
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

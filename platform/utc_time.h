@@ -21,6 +21,10 @@ std::string FormatUtc(int64_t microseconds);
 // dropped (1969-12-31T23:59:59.5Z is 23:59:59 UTC, not 00:00:00).
 std::string FormatLocal(int64_t microseconds);
 
+// The local day (in the zone TZ names) the moment falls on, "2026-12-25":
+// with ParseTime it gives that day's first and last microsecond.
+std::string LocalDate(int64_t microseconds);
+
 // How ParseTime takes what the text leaves open.
 struct TimeReading {
   // A time without a zone is local time (an operator's --since); false: it

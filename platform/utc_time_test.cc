@@ -119,6 +119,27 @@ TEST_F(UtcTimeTest, FormatsUtcAndLocal) {
   EXPECT_EQ(FormatLocal(999999), "1970-01-01 00:00:00 UTC");
 }
 
+// The local day a moment falls on, in the zone TZ names: the same moment
+// is another day east and west of UTC, and the day's bounds read back
+// around it (a day of 23 hours where summer time starts).
+TEST_F(UtcTimeTest, LocalDateIsTheDayInTheZone) {
+  const int64_t late = kJan1 - kSecond;      // 2025-12-31T23:59:59Z
+  EXPECT_EQ(LocalDate(late), "2026-01-01");  // Prague, an hour ahead
+  SetZone("America/New_York");
+  EXPECT_EQ(LocalDate(late), "2025-12-31");
+  EXPECT_EQ(LocalDate(kJan1 + 5 * 3600 * kSecond), "2026-01-01");  // midnight there
+  EXPECT_EQ(LocalDate(kJan1 + 5 * 3600 * kSecond - 1), "2025-12-31");
+  SetZone("Europe/Prague");
+  const int64_t spring = *ParseTime("2026-03-29T12:00:00Z");
+  const auto first = ParseTime(LocalDate(spring), {.local_without_zone = true});
+  const auto last = ParseTime(LocalDate(spring), {.local_without_zone = true, .end_of_day = true});
+  ASSERT_TRUE(first && last);
+  EXPECT_EQ(*last - *first + 1, 23 * 3600 * kSecond);
+  EXPECT_EQ(LocalDate(*first), "2026-03-29");
+  EXPECT_EQ(LocalDate(*first - 1), "2026-03-28");
+  EXPECT_EQ(LocalDate(*last + 1), "2026-03-30");
+}
+
 // The calendar arithmetic against the C library's, a moment every 37 hours
 // and a few seconds from 1901 to 2200, and back through the parser.
 TEST_F(UtcTimeTest, UtcFormAgreesWithTheCLibraryAndReadsBack) {

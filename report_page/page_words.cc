@@ -99,6 +99,21 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kFail, "FAIL"},
     {W::kPageNumber, "page"},
     {W::kPageOf, "of"},
+    {W::kSheetTitle, "VELTRIX day sheet"},
+    {W::kSheetFrom, "From"},
+    {W::kSheetTo, "to"},
+    {W::kEveryStation, "every station"},
+    {W::kRealChecks, "real cards (simulated ones left out)"},
+    {W::kSimulatedChecks, "simulated cards alone"},
+    {W::kRealAndSimulated, "real and simulated cards"},
+    {W::kSimulatedMark, "simulated"},
+    {W::kSheetCounts, "Counts"},
+    {W::kSheetAll, "All"},
+    {W::kTime, "Time"},
+    {W::kFirstFailing, "First failing check"},
+    {W::kNoCheckInSpan, "No check in this span."},
+    {W::kSheetDrifting, "Cards drifting toward a limit"},
+    {W::kNoCardDrifting, "No card of these checks drifts toward a limit."},
 };
 
 constexpr bool InOrder() {

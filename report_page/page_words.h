@@ -98,6 +98,21 @@ enum class Word {
   kFail,
   kPageNumber,  // "page" 2 "of" 3, in the sheet's margin
   kPageOf,
+  kSheetTitle,  // a span's checks at a glance
+  kSheetFrom,   // "From" the first moment "to" the last
+  kSheetTo,
+  kEveryStation,
+  kRealChecks,  // which checks the sheet holds
+  kSimulatedChecks,
+  kRealAndSimulated,
+  kSimulatedMark,  // beside a simulated card's check
+  kSheetCounts,
+  kSheetAll,  // the counts' total row
+  kTime,
+  kFirstFailing,
+  kNoCheckInSpan,
+  kSheetDrifting,
+  kNoCardDrifting,
   kWordCount  // not a word: the table's size
 };
 

@@ -27,6 +27,9 @@ import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
+import zoneinfo
+
+import sheet_reports
 
 if __name__ == "__main__":
     SIM, RECORDS, WRITER, PG_DIR = (sys.argv.pop(1) for _ in range(4))
@@ -1302,6 +1305,116 @@ class RecordsRuns(unittest.TestCase):
         listed = self.aiorecords(target.replace("station_pw@", "veltrix_test@"), "list",
                                  "--all").stdout
         self.assertIn(f"  {user}  VX0001  ", listed)
+
+    def test_the_day_sheet_on_both_engines(self):
+        # A day of 40 checks over two stations (tests/sheet_reports.py), in
+        # Prague's local time: the same sheet from both engines.
+        with open(reports()[0]) as file:
+            base = json.load(file)
+        files = []
+        for n, report in enumerate(sheet_reports.day_reports(base)):
+            files.append(self.stores.path(f"day-{n}.json"))
+            with open(files[-1], "w") as file:
+                json.dump(report, file)
+        env = environment(TZ=sheet_reports.ZONE)
+        day = sheet_reports.DAY
+        commands = [
+            ["sheet", "--until", day],
+            ["sheet", "--since", day, "--until", day, "--station", "bench-8"],
+            ["sheet", "--until", day, "--all"],
+            ["sheet", "--until", day, "--simulated"],
+            ["sheet", "--until", "2026-11-10"],
+            ["sheet", "--until", "2026-11-07"],
+            ["sheet", "--until", day, "--html", "-"],
+        ]
+        answers = {}
+        for engine, target in (("sqlite", self.stores.sqlite()),
+                               ("postgresql", self.stores.postgresql())):
+            imported = run(RECORDS, "--records", target, "import", *files, env=env)
+            self.assertEqual(imported.returncode, 0, imported.stderr)
+            answers[engine] = [run(RECORDS, "--records", target, *args, env=env)
+                               for args in commands]
+        for args, sqlite_run, pg_run in zip(commands, answers["sqlite"], answers["postgresql"]):
+            self.assertEqual((sqlite_run.returncode, sqlite_run.stdout),
+                             (pg_run.returncode, pg_run.stdout), args)
+        out = {" ".join(args[1:]): result for args, result in zip(commands, answers["sqlite"])}
+        whole = out[f"--until {day}"]
+        self.assertEqual(whole.returncode, 0, whole.stderr)
+        lines = whole.stdout.splitlines()
+        self.assertEqual(lines[0], "day sheet from 2026-11-09 00:00:00 CET to 2026-11-09"
+                                   " 23:59:59 CET, every station, real cards (simulated ones"
+                                   " left out)")
+        self.assertEqual(lines[1].split(), ["id", "time", "station", "serial", "verdict",
+                                            "first", "failing", "check"])
+        rows = lines[2:2 + sheet_reports.CHECKS]
+        # Oldest first, from local midnight on, each check once.
+        self.assertIn("2026-11-09 00:00:00 CET  bench-7  VX0000  PASS", rows[0])
+        self.assertIn("2026-11-09 07:48:00 CET  bench-8  VX0039  PASS", rows[-1])
+        failing = [row for row in rows if "FAIL" in row]
+        self.assertEqual(len(failing), 1)
+        self.assertIn(sheet_reports.FAILING_SERIAL, failing[0])
+        self.assertTrue(failing[0].endswith("FAIL     3 digital loopback"), failing[0])
+        self.assertTrue(any(sheet_reports.MARKUP_SERIAL in row for row in rows))
+        # The verdict and the station start where they do in every line.
+        for column in ("  PASS", "  bench-"):
+            self.assertEqual(len({row.index(column) for row in rows if column in row}), 1)
+        self.assertEqual(lines[2 + sheet_reports.CHECKS:], [
+            "drifting: card VX0007 INL +0.200 -> +1.400 codes (checks 41 to 8, change +1.200,"
+            " more than half its limit 2.000)",
+            "all: 40 checks, PASS 39, FAIL 1",
+            "station bench-7: 20 checks, PASS 20, FAIL 0",
+            "station bench-8: 20 checks, PASS 19, FAIL 1"])
+        station = out[f"--since {day} --until {day} --station bench-8"].stdout.splitlines()
+        self.assertIn(", station bench-8, real cards", station[0])
+        self.assertEqual(len(station), 2 + 20 + 3)
+        self.assertEqual(station[-1], "station bench-8: 20 checks, PASS 19, FAIL 1")
+        both = out[f"--until {day} --all"].stdout
+        self.assertIn("VX0902  PASS (simulated)", both)
+        self.assertIn("all: 41 checks, PASS 40, FAIL 1", both)
+        simulated = out[f"--until {day} --simulated"].stdout.splitlines()
+        self.assertIn("simulated cards alone", simulated[0])
+        self.assertEqual(simulated[-1], "station bench-7: 1 check, PASS 1, FAIL 0")
+        self.assertIn("2026-11-10 00:00:00 CET  bench-7  VX0901",
+                      out["--until 2026-11-10"].stdout)
+        empty = out["--until 2026-11-07"]
+        self.assertEqual(empty.returncode, 1)
+        self.assertEqual(empty.stdout.splitlines()[1:], ["all: 0 checks, PASS 0, FAIL 0"])
+        self.assertEqual(empty.stderr, "aiorecords: no check in the span\n")
+        page = out[f"--until {day} --html -"]
+        self.assertEqual(page.returncode, 0, page.stderr)
+        self.assertTrue(page.stdout.startswith("<!DOCTYPE html>"))
+        self.assertIn("&lt;b&gt;&amp;&quot;&#39;", page.stdout)
+        self.assertNotIn(sheet_reports.MARKUP_SERIAL, page.stdout)
+
+    def test_the_day_sheet_is_todays_by_default_and_refuses_what_is_no_span(self):
+        target = self.stores.sqlite()
+        with open(reports()[0]) as file:
+            base = json.load(file)
+        now = datetime.datetime.now(datetime.timezone.utc)
+        path = self.stores.path("now.json")
+        with open(path, "w") as file:
+            json.dump(sheet_reports.report_at(base, now, "bench-7", "VX0500"), file)
+        env = environment(TZ=sheet_reports.ZONE)
+        self.assertEqual(run(RECORDS, "--records", target, "import", path, env=env).returncode, 0)
+        zone = zoneinfo.ZoneInfo(sheet_reports.ZONE)
+        before = now.astimezone(zone).date()
+        today = run(RECORDS, "--records", target, "sheet", env=env)
+        after = datetime.datetime.now(zone).date()
+        if before != after:
+            self.skipTest("local midnight passed during the run")
+        self.assertEqual(today.returncode, 0, today.stderr)
+        self.assertIn("  VX0500  PASS", today.stdout)
+        self.assertIn(f"day sheet from {before.isoformat()} 00:00:00 ", today.stdout)
+        refusals = [
+            (["--since", "2026-02-30"], "--since 2026-02-30: day 30: not 01 to 28 in 2026-02"),
+            (["--since", "2026-11-10", "--until", "2026-11-09"], "the span ends"),
+            (["--html"], "the option --html of sheet needs a value"),
+            (["VX0001"], "sheet takes no operand: VX0001"),
+        ]
+        for args, message in refusals:
+            refused = run(RECORDS, "--records", target, "sheet", *args, env=env)
+            self.assertEqual(refused.returncode, 2, args)
+            self.assertTrue(refused.stderr.startswith("aiorecords: " + message), refused.stderr)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
                          "a host name of its own needs root and unshare")

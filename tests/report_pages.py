@@ -24,6 +24,7 @@ import sys
 import tempfile
 import unittest
 
+import sheet_reports
 from headless_browser import HeadlessBrowser, find_chromium
 
 if __name__ == "__main__":
@@ -484,6 +485,67 @@ class ReportPages(unittest.TestCase):
                                   capture_output=True, text=True, timeout=60).stdout
         self.assertEqual(json.loads(exported)[0]["station"], long_name)
 
+
+    def test_the_day_sheet_with_none_one_and_forty_checks(self):
+        # A day of 40 checks over two stations in Prague's time
+        # (tests/sheet_reports.py), the next day with one check, and a day
+        # with none: each sheet one A4 page, legible, fetching nothing.
+        reports = sheet_reports.day_reports(self.base_report())
+        store = "sqlite:" + self.path("sheet-store.sqlite")
+        files = []
+        for i, report in enumerate(reports):
+            files.append(self.path(f"sheet-{i}.json"))
+            with open(files[-1], "w") as file:
+                json.dump(report, file)
+        env = dict(os.environ, TZ=sheet_reports.ZONE)
+        run = subprocess.run([RECORDS, "--records", store, "import", *files],
+                             capture_output=True, text=True, timeout=120, env=env)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        rows = "Array.from(document.querySelectorAll('#sheet tbody tr')).map((tr) => " \
+               "Array.from(tr.cells).map((td) => td.textContent))"
+        counts = "Array.from(document.querySelectorAll('#counts tbody tr')).map((tr) => " \
+                 "Array.from(tr.cells).map((td) => td.textContent))"
+        for day, status, checks in (("2026-11-07", 1, 0), ("2026-11-10", 0, 1),
+                                    (sheet_reports.DAY, 0, sheet_reports.CHECKS)):
+            page = self.path(f"sheet-{day}.html")
+            run = subprocess.run([RECORDS, "--records", store, "sheet", "--until", day,
+                                  "--html", page], capture_output=True, text=True, timeout=60,
+                                 env=env)
+            self.assertEqual(run.returncode, status, run.stderr)
+            facts = self.check_page(page, None, None, 1)
+            self.assertEqual(facts["bold"], 0)
+            self.assertIn(f"From {day} 00:00:00 CET to {day} 23:59:59 CET", facts["body"])
+            self.assertEqual(len(self.browser.evaluate(rows)), checks)
+            printed = [text for _, _, text in printed_words(page + ".pdf")]
+            if checks == 0:
+                self.assertIn("No check in this span.", facts["body"])
+                self.assertEqual(self.browser.evaluate(counts), [["All", "0", "0", "0"]])
+            if checks == 1:
+                self.assertEqual(self.browser.evaluate(rows), [[
+                    "44", "2026-11-10 00:00:00 CET", "bench-7", "VX0901", "PASS", ""]])
+                self.assertEqual(self.browser.evaluate(counts), [["All", "1", "1", "0"],
+                                                                 ["bench-7", "1", "1", "0"]])
+        # The day of 40: every check on the one sheet, the failing one with
+        # its first failing check, the markup serial as text, the drifting
+        # card, the counts per verdict and station.
+        shown = self.browser.evaluate(rows)
+        self.assertEqual([row[1] for row in shown], sorted(row[1] for row in shown))
+        self.assertEqual([row for row in shown if row[4] == "FAIL"], [[
+            "14", "2026-11-09 02:36:00 CET", "bench-8", sheet_reports.FAILING_SERIAL, "FAIL",
+            "3 digital loopback"]])
+        self.assertIn(sheet_reports.MARKUP_SERIAL, [row[3] for row in shown])
+        for n in range(sheet_reports.CHECKS):
+            if n != 21:
+                self.assertIn(f"VX{n:04d}", printed)
+        self.assertIn(sheet_reports.MARKUP_SERIAL, printed)
+        self.assertIn("3 digital loopback", " ".join(printed))
+        self.assertEqual(self.browser.evaluate(counts), [["All", "40", "39", "1"],
+                                                         ["bench-7", "20", "20", "0"],
+                                                         ["bench-8", "20", "19", "1"]])
+        drift = self.browser.evaluate("document.querySelector('#drift').textContent")
+        self.assertIn(f"Serial number {sheet_reports.DRIFTING_SERIAL}", drift)
+        self.assertIn("INL", drift)
+        self.assertNotIn("VX0902", facts["body"])  # the simulated card's check
 
 if __name__ == "__main__":
     unittest.main()
