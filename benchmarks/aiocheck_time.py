@@ -61,9 +61,11 @@ def main():
                 result = subprocess.run([program, "--expect", expect] + bench, capture_output=True,
                                         text=True, stdin=subprocess.DEVNULL)
                 times.append(time.monotonic() - start)
-                shown.append(float(re.search(r"conversion time +\w+ +([\d.]+) us",
+                shown.append(float(re.search(r"conversion time +\w+ +([\d.]+)(?: \+/- [\d.]+)? us",
                                              result.stdout).group(1)))
-                verdicts.add(result.stdout.splitlines()[-1])
+                # The verdict's own first line (a run left incomplete goes on below it).
+                verdicts.add(next(line for line in result.stdout.splitlines()
+                                  if line.startswith("verdict: ")).split(";")[0])
             print(f"| {conversions} | {statistics.median(times):.3f} | {max(times):.3f} | "
                   f"{statistics.median(shown):.1f} | {', '.join(sorted(verdicts))} |")
 
