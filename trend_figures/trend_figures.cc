@@ -62,9 +62,9 @@ const FigureSpec& SpecOf(Figure figure) {
   return kFigures[static_cast<size_t>(figure)];
 }
 
-std::string Shown(const FigureSpec& spec, double value) {
+std::string Shown(const FigureSpec& figure, double value) {
   char text[64];
-  std::snprintf(text, sizeof text, spec.is_signed ? "%+.*f" : "%.*f", spec.decimals, value);
+  std::snprintf(text, sizeof text, figure.is_signed ? "%+.*f" : "%.*f", figure.decimals, value);
   return text;
 }
 

@@ -47,7 +47,7 @@ const FigureSpec& SpecOf(Figure figure);
 
 // A value as every view shows it: to the figure's decimals, a signed
 // figure with its sign ("+0.25", "0.40").
-std::string Shown(const FigureSpec& spec, double value);
+std::string Shown(const FigureSpec& figure, double value);
 
 // One check's value (or limit) of each figure, indexed by Figure; none where
 // the check did not measure it.
