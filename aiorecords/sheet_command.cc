@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "aiorecords/aligned_columns.h"
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/sheet_span.h"
@@ -18,14 +19,6 @@
 
 namespace aiorecords {
 namespace {
-
-// The characters of a UTF-8 text, as a terminal gives each a cell (the
-// text is shown escaped, so it holds no control).
-size_t Characters(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
 
 const char* BenchText(report_page::SheetBench bench) {
   switch (bench) {
@@ -57,21 +50,8 @@ void WriteText(std::ostream& out, const report_page::DaySheet& sheet) {
                     c.serial ? Shown(*c.serial) : "-",
                     c.verdict + (c.simulated ? " (simulated)" : ""), c.first_failing});
   }
-  std::array<size_t, kColumns> width{};
-  for (const auto& row : rows) {
-    for (size_t i = 0; i < kColumns; ++i) width[i] = std::max(width[i], Characters(row[i]));
-  }
   if (sheet.checks.empty()) rows.clear();
-  for (const auto& row : rows) {
-    std::string line;
-    for (size_t i = 0; i < kColumns; ++i) {
-      if (i > 0) line += "  ";
-      line += row[i];
-      line.append(width[i] - Characters(row[i]), ' ');
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out << line << "\n";
-  }
+  WriteAligned(out, rows);
   for (const report_page::SheetDrift& card : sheet.drift) {
     for (const report_page::DriftFlag& d : card.drift) {
       const records::Drift drift{d.figure, d.unit,   d.oldest_id, d.newest_id,
