@@ -73,7 +73,11 @@ bool IsCheckId(std::string_view text) {
 }
 
 std::string ReportCheckId(std::string_view report_json) {
-  const std::optional<std::string> own = check_report::ReadReport(report_json).check_id;
+  return ReportCheckId(check_report::ReadReport(report_json), report_json);
+}
+
+std::string ReportCheckId(const check_report::Report& report, std::string_view report_json) {
+  const std::optional<std::string>& own = report.check_id;
   return own && IsCheckId(*own) ? *own : DerivedCheckId(report_json);
 }
 

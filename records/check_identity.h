@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "check_report/report.h"
+
 namespace records {
 
 // A new random UUID (version 4), lower-case: 8-4-4-4-12 hex digits.
@@ -24,6 +26,8 @@ bool IsCheckId(std::string_view text);
 // A report's id: its own check_id where it holds one in that form, else the
 // one DerivedCheckId gives it.
 std::string ReportCheckId(std::string_view report_json);
+// The same for a report already read from that text, which is not read again.
+std::string ReportCheckId(const check_report::Report& report, std::string_view report_json);
 
 // Two reports are one when their canonical JSON is (as DerivedCheckId reads
 // it, the store-given fields left out).

@@ -110,6 +110,25 @@ void AddFaults(CheckRecord& record, const cr::Report& report) {
 
 }  // namespace
 
+CheckTerms TermsOf(const cr::Report& report) {
+  CheckTerms terms;
+  terms.order = report.order;
+  terms.customer = report.customer;
+  terms.note = report.note;
+  if (report.format < cr::kSecondFormat) return terms;
+  terms.complete = report.complete;
+  if (!report.complete) {
+    std::string omitted;
+    for (const cr::Omission& o : report.not_complete) {
+      if (!omitted.empty()) omitted += "; ";
+      omitted += o.text;
+    }
+    terms.not_complete = omitted;
+  }
+  terms.marginal = static_cast<int64_t>(report.marginal.size());
+  return terms;
+}
+
 CheckRecord RecordFromReport(const std::string& json_text, const std::string& text) {
   const cr::Report report = cr::ParseReport(json_text);
   CheckRecord r;
@@ -159,6 +178,7 @@ CheckRecord RecordFromReport(const std::string& json_text, const std::string& te
     }
   }
   AddFaults(r, report);
+  r.terms = TermsOf(report);
   r.report_json = json_text;
   r.report_text = text.empty() ? report.text_report : text;
   if (const std::string why = LimitBroken(r); !why.empty()) throw NotAReport(why);

@@ -41,6 +41,22 @@ struct NamedFault {
   std::optional<double> offset_codes = {};
 };
 
+// What a check was for and how far its verdict reaches, kept in columns of
+// their own beside the stored report (schema version 3). None where the
+// report does not say: order, customer and note where not given, the rest
+// in a report of the first form, which claimed nothing either way.
+struct CheckTerms {
+  std::optional<std::string> order, customer, note;
+  std::optional<bool> complete;
+  // What was not run or not judged, as the verdict line says it ("check 3
+  // not run (--no-digital-loopback); ..."); none where complete.
+  std::optional<std::string> not_complete;
+  std::optional<int64_t> marginal;  // how many judged figures were marginal
+};
+
+// The terms as the report states them.
+CheckTerms TermsOf(const check_report::Report& report);
+
 struct CheckRecord {
   // The report's own UUID, or the one derived from a report without one.
   std::string check_id;
@@ -58,6 +74,7 @@ struct CheckRecord {
   std::string verdict;  // PASS or FAIL
   std::string failing;  // the failing checks' numbers, "4,5"
   std::string report_json, report_text;
+  CheckTerms terms;
   std::vector<CheckItem> items;
   std::vector<InputReading> readings;
   std::vector<NamedFault> faults;

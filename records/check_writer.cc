@@ -86,9 +86,16 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
   st.exchange(soci::use(r.failing));
   st.exchange(soci::use(r.report_json));
   st.exchange(soci::use(r.report_text));
-  // Version 3's facts, where the store has their columns.
+  // Version 3's facts, where the store has their columns (an older store
+  // keeps them in the stored report alone).
   int simulated = r.simulated ? 1 : 0;
   Bound<std::string> imported(r.imported_from), spooled(r.spooled_by);
+  const CheckTerms& terms = r.terms;
+  Bound<std::string> order(terms.order), customer(terms.customer), note(terms.note),
+      not_complete(terms.not_complete);
+  Bound<long long> complete(terms.complete ? std::optional<long long>(*terms.complete ? 1 : 0)
+                                           : std::nullopt),
+      marginal(terms.marginal ? std::optional<long long>(*terms.marginal) : std::nullopt);
   // soci::use binds by reference: the value must outlive the if, until the
   // statement has run.
   // cppcheck-suppress variableScope
@@ -101,6 +108,14 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
     st.exchange(soci::use(simulated));
     st.exchange(soci::use(imported.value, imported.ind));
     st.exchange(soci::use(spooled.value, spooled.ind));
+    columns += ", work_order, customer, note, complete, not_complete, marginal";
+    values += ", :work_order, :customer, :note, :complete, :not_complete, :marginal";
+    for (Bound<std::string>* b : {&order, &customer, &note}) {
+      st.exchange(soci::use(b->value, b->ind));
+    }
+    st.exchange(soci::use(complete.value, complete.ind));
+    st.exchange(soci::use(not_complete.value, not_complete.ind));
+    st.exchange(soci::use(marginal.value, marginal.ind));
     // PostgreSQL sets who and when itself (column defaults a client cannot
     // override where it may insert the other columns only).
     if (store.engine() == Engine::kSqlite) {

@@ -83,10 +83,13 @@ std::string SummaryColumns(const Store& store) {
              " c.failing, ") +
          (store.version() >= 3
               ? "c.check_uuid, c.simulated, c.stored_by, c.stored_us, c.imported_from,"
-                " c.spooled_by"
+                " c.spooled_by, c.work_order, c.customer, c.note, c.complete, c.not_complete,"
+                " c.marginal, c.redacted_by, c.redacted_us"
               : "CAST(NULL AS TEXT), " + SimulatedColumn(store) +
                     ", CAST(NULL AS TEXT), CAST(NULL AS BIGINT), CAST(NULL AS TEXT),"
-                    " CAST(NULL AS TEXT)");
+                    " CAST(NULL AS TEXT), CAST(NULL AS TEXT), CAST(NULL AS TEXT),"
+                    " CAST(NULL AS TEXT), CAST(NULL AS INTEGER), CAST(NULL AS TEXT),"
+                    " CAST(NULL AS INTEGER), CAST(NULL AS TEXT), CAST(NULL AS BIGINT)");
 }
 
 struct SummaryInto {
@@ -98,6 +101,11 @@ struct SummaryInto {
   int simulated = 0;
   long long stored_us = 0;
   soci::indicator i_check_id, i_simulated, i_stored_by, i_stored_us, i_imported, i_spooled;
+  std::string order, customer, note, not_complete, redacted_by;
+  int complete = 0, marginal = 0;
+  long long redacted_us = 0;
+  soci::indicator i_order, i_customer, i_note, i_complete, i_not_complete, i_marginal,
+      i_redacted_by, i_redacted_us;
 
   void Bind(soci::statement& st) {
     st.exchange(soci::into(id));
@@ -120,6 +128,14 @@ struct SummaryInto {
     st.exchange(soci::into(stored_us, i_stored_us));
     st.exchange(soci::into(imported_from, i_imported));
     st.exchange(soci::into(spooled_by, i_spooled));
+    st.exchange(soci::into(order, i_order));
+    st.exchange(soci::into(customer, i_customer));
+    st.exchange(soci::into(note, i_note));
+    st.exchange(soci::into(complete, i_complete));
+    st.exchange(soci::into(not_complete, i_not_complete));
+    st.exchange(soci::into(marginal, i_marginal));
+    st.exchange(soci::into(redacted_by, i_redacted_by));
+    st.exchange(soci::into(redacted_us, i_redacted_us));
   }
 
   CheckSummary Take() const {
@@ -150,6 +166,14 @@ struct SummaryInto {
     if (i_stored_us == soci::i_ok) s.stored_us = stored_us;
     s.imported_from = optional(imported_from, i_imported);
     s.spooled_by = optional(spooled_by, i_spooled);
+    s.terms.order = optional(order, i_order);
+    s.terms.customer = optional(customer, i_customer);
+    s.terms.note = optional(note, i_note);
+    if (i_complete == soci::i_ok) s.terms.complete = complete != 0;
+    s.terms.not_complete = optional(not_complete, i_not_complete);
+    if (i_marginal == soci::i_ok) s.terms.marginal = marginal;
+    s.redacted_by = optional(redacted_by, i_redacted_by);
+    if (i_redacted_us == soci::i_ok) s.redacted_us = redacted_us;
     return s;
   }
 };

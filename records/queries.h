@@ -37,6 +37,12 @@ struct CheckSummary {
   bool simulated = false;
   std::optional<std::string> stored_by, imported_from, spooled_by;
   std::optional<int64_t> stored_us;
+  // What the check was for and how far its verdict reaches; none in a
+  // store older than schema version 3 (the stored report still says).
+  CheckTerms terms;
+  // Who blanked its customer and note, and when, as the store set them.
+  std::optional<std::string> redacted_by;
+  std::optional<int64_t> redacted_us;
 };
 
 // The checks that match, newest first.

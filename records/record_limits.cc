@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace records {
 namespace {
@@ -73,6 +74,14 @@ std::string LimitBroken(const CheckRecord& r) {
   first(TooLong("program", r.program, kLongestText));
   first(TooLong("version", r.version, kLongestText));
   first(TooLong("range", r.range, kLongestText));
+  for (const auto& [field, text] :
+       {std::pair{"order", &r.terms.order}, std::pair{"customer", &r.terms.customer},
+        std::pair{"note", &r.terms.note}}) {
+    if (*text) first(TooLong(field, **text, kLongestText));
+  }
+  if (r.terms.not_complete) {
+    first(TooLong("not_complete", *r.terms.not_complete, kLongestEvidence));
+  }
   if (r.serial && !SixCardBytes(*r.serial)) {
     first("serial: not six bytes as aiocheck writes them (printable ASCII or \\xNN)");
   }

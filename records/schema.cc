@@ -2,11 +2,13 @@
 
 #include <soci/soci.h>
 
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
 #include "check_report/report_json.h"
 #include "records/check_identity.h"
+#include "records/check_record.h"
 
 namespace records {
 namespace {
@@ -89,8 +91,12 @@ const std::vector<std::string> kVersion2 = {
 // store's to set: on PostgreSQL column defaults (session_user, the server's
 // clock) that a station role, given INSERT on the other columns only,
 // cannot override; a start more than a day ahead of that clock is refused.
-// Stored checks get the ids their reports derive (FillCheckIds) and are
+// Stored checks get the ids their reports derive (FillFromReports) and are
 // simulated where their program was aiocheck-sim.
+// What the check was for and how far its verdict reaches (CheckTerms) get
+// columns of their own, filled from the stored reports, so that list and the
+// CSV export need not read the reports. A redaction, which blanks a check's
+// customer and note, is recorded as the store sets who and when.
 const std::vector<std::string> kVersion3Columns = {
     "ALTER TABLE checks ADD COLUMN check_uuid TEXT",
     "ALTER TABLE checks ADD COLUMN simulated INTEGER",
@@ -98,6 +104,14 @@ const std::vector<std::string> kVersion3Columns = {
     "ALTER TABLE checks ADD COLUMN stored_us BIGINT@AHEAD@",
     "ALTER TABLE checks ADD COLUMN imported_from TEXT",
     "ALTER TABLE checks ADD COLUMN spooled_by TEXT",
+    "ALTER TABLE checks ADD COLUMN work_order TEXT",
+    "ALTER TABLE checks ADD COLUMN customer TEXT",
+    "ALTER TABLE checks ADD COLUMN note TEXT",
+    "ALTER TABLE checks ADD COLUMN complete INTEGER",
+    "ALTER TABLE checks ADD COLUMN not_complete TEXT",
+    "ALTER TABLE checks ADD COLUMN marginal INTEGER",
+    "ALTER TABLE checks ADD COLUMN redacted_by TEXT",
+    "ALTER TABLE checks ADD COLUMN redacted_us BIGINT",
     "UPDATE checks SET simulated = CASE WHEN program = 'aiocheck-sim' THEN 1 ELSE 0 END",
 };
 const std::vector<std::string> kVersion3PostgresDefaults = {
@@ -129,11 +143,34 @@ std::string Version3Column(Engine engine, std::string statement) {
   return statement;
 }
 
+// A text or number column's value and its NULL indicator, for binding.
+struct Nullable {
+  std::string text;
+  long long number = 0;
+  soci::indicator ind = soci::i_null;
+  void Set(const std::optional<std::string>& value) {
+    text = value.value_or("");
+    ind = value ? soci::i_ok : soci::i_null;
+  }
+  void Set(const std::optional<long long>& value) {
+    number = value.value_or(0);
+    ind = value ? soci::i_ok : soci::i_null;
+  }
+};
+
+// What the migration takes from one stored report.
+struct FromReport {
+  long long id = 0;
+  std::string uuid;
+  CheckTerms terms;
+};
+
 // Each stored check's id, as its report derives it (the report's own where
-// it has one). A report stored twice gets its id once; the copies get ids
-// of their own, derived from the id and their row.
-void FillCheckIds(soci::session& sql) {
-  std::vector<std::pair<long long, std::string>> ids;
+// it has one), and its terms as its report states them, each report read
+// once. A report stored twice gets its id once; the copies get ids of
+// their own, derived from the id and their row.
+void FillFromReports(soci::session& sql) {
+  std::vector<FromReport> rows;
   {
     long long id = 0;
     std::string json;
@@ -142,7 +179,8 @@ void FillCheckIds(soci::session& sql) {
     st.execute();
     std::unordered_set<std::string> seen;
     while (st.fetch()) {
-      std::string uuid = ReportCheckId(json);
+      const check_report::Report report = check_report::ReadReport(json);
+      std::string uuid = ReportCheckId(report, json);
       if (uuid.empty() || !seen.insert(uuid).second) {
         std::string copy = "{\"copy_of\": \"";
         copy += uuid;
@@ -152,17 +190,31 @@ void FillCheckIds(soci::session& sql) {
         uuid = DerivedCheckId(copy);
         seen.insert(uuid);
       }
-      ids.emplace_back(id, uuid);
+      rows.push_back({id, uuid, TermsOf(report)});
     }
   }
   long long id = 0;
   std::string uuid;
-  soci::statement update = (sql.prepare << "UPDATE checks SET check_uuid = :uuid WHERE id = :id",
-                            soci::use(uuid), soci::use(id));
-  for (const auto& [row, value] : ids) {
-    // Both are read by the statement, which binds them by reference.
-    id = row;  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    uuid = value;
+  Nullable order, customer, note, complete, not_complete, marginal;
+  soci::statement update =
+      (sql.prepare << "UPDATE checks SET check_uuid = :uuid, work_order = :work_order,"
+                      " customer = :customer, note = :note, complete = :complete,"
+                      " not_complete = :not_complete, marginal = :marginal WHERE id = :id",
+       soci::use(uuid), soci::use(order.text, order.ind), soci::use(customer.text, customer.ind),
+       soci::use(note.text, note.ind), soci::use(complete.number, complete.ind),
+       soci::use(not_complete.text, not_complete.ind), soci::use(marginal.number, marginal.ind),
+       soci::use(id));
+  for (const FromReport& row : rows) {
+    // All are read by the statement, which binds them by reference.
+    id = row.id;  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    uuid = row.uuid;
+    order.Set(row.terms.order);
+    customer.Set(row.terms.customer);
+    note.Set(row.terms.note);
+    complete.Set(row.terms.complete ? std::optional<long long>(*row.terms.complete ? 1 : 0)
+                                    : std::nullopt);
+    not_complete.Set(row.terms.not_complete);
+    marginal.Set(row.terms.marginal ? std::optional<long long>(*row.terms.marginal) : std::nullopt);
     update.execute(true);
   }
 }
@@ -183,7 +235,7 @@ void ApplyStep(soci::session& sql, Engine engine, int from) {
       sql << Version3Column(engine, statement);
     }
   }
-  FillCheckIds(sql);
+  FillFromReports(sql);
   for (const std::string& statement : kVersion3Index) sql << statement;
 }
 

@@ -233,11 +233,35 @@ void MakeOldStore(const TestStore& made, int version) {
   for (int step = 0; step < version; ++step) {
     for (const std::string& statement : MigrationStep(made.target().engine, step)) raw << statement;
   }
-  const std::string json = MakeReport({.started = "2025-01-01T00:00:00Z", .station = "old"});
-  raw << "INSERT INTO checks (started, started_us, station, program, serial, verdict, failing,"
-         " report_json) VALUES ('2025-01-01T00:00:00.000Z', 1735689600000000, 'old',"
-         " 'aiocheck-sim', 'VX0001', 'PASS', '', :json)",
-      soci::use(json);
+  // A check with an order, a customer and a note, not complete and with
+  // two figures marginal (what its columns are filled from), and one in a
+  // report of the first form, which claims nothing about either.
+  check_report::Report report = testing::ReportOf({.started = "2025-01-01T00:00:00Z"});
+  report.station = "old";
+  report.order = "WO-17";
+  report.customer = "ACME, plant 2";
+  report.note = "=bench 'B'";
+  report.complete = false;
+  report.not_complete = {{3, "check 3 not run (--no-digital-loopback)"},
+                         {5, "check 5 not judged against voltages (no --expect)"}};
+  report.marginal = {{4, "noise", 1.49, 0.05, 1.5}, {4, "offset", 3.9, 0.2, 4.0}};
+  std::string json = check_report::ReportJson(report);
+  std::string started = "2025-01-01T00:00:00.000Z";
+  long long started_us = 1735689600000000;
+  const auto insert = [&] {
+    raw << "INSERT INTO checks (started, started_us, station, program, serial, verdict, failing,"
+           " report_json) VALUES (:started, :started_us, 'old', 'aiocheck-sim', 'VX0001', 'PASS',"
+           " '', :json)",
+        soci::use(started), soci::use(started_us), soci::use(json);
+  };
+  insert();
+  report = testing::ReportOf({.started = "2025-01-02T00:00:00Z"});
+  report.format = check_report::kFirstFormat;
+  report.station = "old";
+  json = check_report::ReportJson(report);
+  started = "2025-01-02T00:00:00.000Z";
+  started_us += 86400000000;
+  insert();
 }
 
 long long Number(Store& store, const std::string& query) {
@@ -265,7 +289,11 @@ TEST_P(StoreTest, AnOlderStoreIsWrittenAtItsVersionUntilMigrated) {
     const CheckRecord record = RecordFromReport(check_report::ReportJson(report));
     const int64_t id = WriteCheck(*store, record);
     EXPECT_EQ(Number(*store, "SELECT max(version) FROM store_schema"), old_version);
-    ASSERT_EQ(ListChecks(*store, {}).size(), 2u);
+    ASSERT_EQ(ListChecks(*store, {}).size(), 3u);
+    // Their terms have no columns yet.
+    for (const CheckSummary& c : ListChecks(*store, {})) {
+      EXPECT_FALSE(c.terms.customer || c.terms.complete || c.terms.marginal);
+    }
     const auto found = FindCheck(*store, record);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, id);
@@ -275,8 +303,26 @@ TEST_P(StoreTest, AnOlderStoreIsWrittenAtItsVersionUntilMigrated) {
     EXPECT_EQ(stale->Migrate(), kSchemaVersion);
     auto migrated = Store::Open(made->target(), Access::kRead);
     EXPECT_EQ(migrated->version(), kSchemaVersion);
-    EXPECT_EQ(Number(*migrated, "SELECT count(DISTINCT check_uuid) FROM checks"), 2);
-    EXPECT_EQ(Number(*migrated, "SELECT simulated FROM checks WHERE station = 'old'"), 1);
+    EXPECT_EQ(Number(*migrated, "SELECT count(DISTINCT check_uuid) FROM checks"), 3);
+    EXPECT_EQ(Number(*migrated, "SELECT min(simulated) FROM checks WHERE station = 'old'"), 1);
+    // The terms from the stored reports, in their columns; none where the
+    // report is of the first form.
+    ListFilter old_ones{.station = "old"};
+    const auto terms = ListChecks(*migrated, old_ones);  // newest first
+    ASSERT_EQ(terms.size(), 2u);
+    const CheckTerms& given = terms[1].terms;
+    EXPECT_EQ(given.order, "WO-17");
+    EXPECT_EQ(given.customer, "ACME, plant 2");
+    EXPECT_EQ(given.note, "=bench 'B'");
+    EXPECT_EQ(given.complete, false);
+    EXPECT_EQ(given.not_complete,
+              "check 3 not run (--no-digital-loopback); check 5 not judged against voltages (no "
+              "--expect)");
+    EXPECT_EQ(given.marginal, 2);
+    const CheckTerms& first_form = terms[0].terms;
+    EXPECT_FALSE(first_form.order || first_form.customer || first_form.note ||
+                 first_form.complete || first_form.not_complete || first_form.marginal);
+    EXPECT_FALSE(terms[1].redacted_by || terms[1].redacted_us);
     // The ids are those the reports derive or carry: found again by them.
     const auto again = FindCheck(*migrated, record);
     ASSERT_TRUE(again);
@@ -287,7 +333,16 @@ TEST_P(StoreTest, AnOlderStoreIsWrittenAtItsVersionUntilMigrated) {
     EXPECT_THROW(WriteCheck(*migrated, RecordFromReport(check_report::ReportJson(report))),
                  StoreError);
     report.check_id = NewCheckId();
+    report.order = "WO-18";
+    report.marginal = {{6, "conversion time", 39.0, 0.1, 40.0}};
     const int64_t newer = WriteCheck(*migrated, RecordFromReport(check_report::ReportJson(report)));
+    // A new check writes its terms; its report is complete.
+    const CheckSummary written = ListChecks(*migrated, {})[0];
+    ASSERT_EQ(written.id, newer);
+    EXPECT_EQ(written.terms.order, "WO-18");
+    EXPECT_FALSE(written.terms.customer || written.terms.not_complete);
+    EXPECT_EQ(written.terms.complete, true);
+    EXPECT_EQ(written.terms.marginal, 1);
     const std::string of_newer = " AND check_id = " + std::to_string(newer);
     EXPECT_EQ(
         Number(*migrated, "SELECT count(*) FROM faults WHERE candidate IS NOT NULL" + of_newer), 2);

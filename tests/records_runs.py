@@ -92,7 +92,8 @@ GRANT SELECT ON ALL TABLES IN SCHEMA public TO station7;
 GRANT INSERT ON check_items, input_readings, faults TO station7;
 GRANT INSERT (started, started_us, ended, station, operator, program, version, address,
   range_name, serial, stored_address, verdict, failing, report_json, report_text,
-  check_uuid, simulated, imported_from, spooled_by) ON checks TO station7;
+  check_uuid, simulated, imported_from, spooled_by, work_order, customer, note, complete,
+  not_complete, marginal) ON checks TO station7;
 GRANT USAGE ON SEQUENCE checks_id_seq TO station7;
 """
 
