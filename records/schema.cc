@@ -206,7 +206,9 @@ void FillFromReports(soci::session& sql) {
        soci::use(id));
   for (const FromReport& row : rows) {
     // All are read by the statement, which binds them by reference.
+    // cppcheck-suppress unreadVariable
     id = row.id;  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    // cppcheck-suppress unreadVariable
     uuid = row.uuid;
     order.Set(row.terms.order);
     customer.Set(row.terms.customer);
