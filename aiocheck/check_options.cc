@@ -9,6 +9,7 @@
 #include "card/card_addresses.h"
 #include "platform/exit_status.h"
 #include "platform/message.h"
+#include "records/record_limits.h"
 
 namespace aiocheck {
 namespace {
@@ -79,21 +80,21 @@ std::string Judge(const Given& g, bool simulated, CheckOptions& parsed) {
   const auto take = [](const std::optional<std::string>& value, std::string& into) {
     if (value) into = *value;
   };
-  // The texts the report carries, each a line of at most 200 characters.
+  // The texts the report carries, each a line no longer than a store
+  // takes in an import.
   for (const auto& [name, given, into] : {std::tuple{"--order", &g.order, &parsed.order},
                                           std::tuple{"--customer", &g.customer, &parsed.customer},
                                           std::tuple{"--note", &g.note, &parsed.note}}) {
     if (!*given) continue;
-    size_t characters = 0;
-    for (const char c : **given) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (characters > kCheckTextCharacters) {
-      return std::string(name) + ": " + std::to_string(characters) + " characters, more than " +
-             std::to_string(kCheckTextCharacters);
-    }
+    if (std::string why = records::TextTooLong(name, **given); !why.empty()) return why;
     if ((*given)->find_first_of("\n\r") != std::string::npos) {
       return std::string(name) + ": more than one line";
     }
     *into = **given;
+  }
+  // The report names the expect file as given.
+  if (g.expect) {
+    if (std::string why = records::TextTooLong("--expect", *g.expect); !why.empty()) return why;
   }
   take(g.expect, parsed.expect_path);
   take(g.json, parsed.json_path);

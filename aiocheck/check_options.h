@@ -45,9 +45,6 @@ struct CheckOptions {
   std::optional<check_report::Workshop> workshop;
 };
 
-// The longest --order, --customer or --note, in characters.
-inline constexpr size_t kCheckTextCharacters = 200;
-
 // bench_rows: aiocheck-sim's bench options, the rows every -sim program
 // shares (sim/entry/bench_options.h), which fill their own settings; none
 // for aiocheck. Returns the exit status when the program is not to run: 0

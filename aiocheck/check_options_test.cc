@@ -127,6 +127,60 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--json"}, false, "needs a value"},
         Refusal{{"-r", "bipolar", "extra"}, false, "unexpected argument"}));
 
+// n copies of one character (ASCII, or UTF-8 of two, three or four bytes).
+std::string Repeated(const std::string& character, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += character;
+  return text;
+}
+
+// A text that goes into the report is refused when a store would refuse it
+// in an import, counted in characters, not bytes, before anything is done.
+TEST(CheckOptions, TextsForTheReportAreTakenUpTo200Characters) {
+  const struct {
+    std::string character;
+    int count;
+    bool taken;
+  } lengths[] = {
+      {"x", 199, true},
+      {"x", 200, true},
+      {"x", 201, false},
+      {"\xc3\xa9", 200, true},
+      {"\xc3\xa9", 201, false},
+      {"\xe6\x97\xa5", 200, true},
+      {"\xe6\x97\xa5", 201, false},
+      {"\xf0\x9f\x94\xa7", 200, true},
+      {"\xf0\x9f\x94\xa7", 201, false},
+  };
+  for (const char* option : {"--order", "--customer", "--note", "--expect"}) {
+    for (const auto& length : lengths) {
+      SCOPED_TRACE(std::string(option) + " " + std::to_string(length.count) + " x " +
+                   std::to_string(length.character.size()) + " bytes");
+      const std::string text = Repeated(length.character, length.count);
+      for (const bool simulated : {false, true}) {
+        CheckOptions o;
+        const Parsed r = Parse({option, text, "--no-record"}, simulated, o);
+        if (length.taken) {
+          EXPECT_EQ(r.status, std::nullopt) << r.err;
+          const std::string name(option);
+          const std::string taken = name == "--expect"     ? o.expect_path
+                                    : name == "--order"    ? o.order.value_or("")
+                                    : name == "--customer" ? o.customer.value_or("")
+                                                           : o.note.value_or("");
+          EXPECT_EQ(taken, text);
+        } else {
+          EXPECT_EQ(r.status, 2);
+          EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+                    std::string(simulated ? "aiocheck-sim: " : "aiocheck: ") + option +
+                        ": 201 characters, more than 200");
+          EXPECT_EQ(o.expect_path, "");
+          EXPECT_FALSE(o.order || o.customer || o.note);
+        }
+      }
+    }
+  }
+}
+
 TEST(CheckOptions, HelpWinsOverAValueItWouldRefuse) {
   CheckOptions o;
   for (const bool simulated : {false, true}) {

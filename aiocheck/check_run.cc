@@ -134,6 +134,17 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   // Standard output holds a report file alone when one is "-".
   const bool stdout_taken = output_file::AnyToStandardOutput(outputs);
   RunFacts facts;
+  // Who and where, taken before the card is touched: a name no store would
+  // take stops the run here rather than leave a check that cannot be kept.
+  facts.station = StationName();
+  facts.operator_name = OperatorName();
+  facts.operator_full_name = OperatorFullName();
+  if (const std::string refusal = NamesRefusal(facts.station, facts.operator_name);
+      !refusal.empty()) {
+    if (release_ports) release_ports();
+    platform::WriteMessage(std::cerr, program, refusal);
+    return platform::exit_status::kUsage;
+  }
   facts.check_id = records::NewCheckId();
   facts.started = platform::FormatUtc(platform::NowMicroseconds());
   // Big: the sweep and its histogram.
@@ -149,9 +160,6 @@ int RunCheck(const CheckOptions& options, const Expectations& expect, const char
   if (StopSignal() != 0) return platform::exit_status::SignalStatus(StopSignal());
 
   facts.ended = platform::FormatUtc(platform::NowMicroseconds());
-  facts.station = StationName();
-  facts.operator_name = OperatorName();
-  facts.operator_full_name = OperatorFullName();
   facts.version = std::string(platform::PackageVersion());
 
   const auto results = std::make_unique<CheckResults>(JudgeCard(options, expect, *m));

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "records/record_limits.h"
 #include "toml_file/file_digest.h"
 #include "toml_file/guarded_read.h"
 #include "toml_file/toml_values.h"
@@ -101,9 +102,10 @@ class Reader {
       } else if (name == "plug") {
         const std::optional<std::string> plug = value.value<std::string>();
         if (!plug) Fail(value, key, "not a text");
-        size_t characters = 0;
-        for (const char c : *plug) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        if (characters > 200) Fail(value, key, "more than 200 characters");
+        // No longer than a store takes in an import.
+        if (records::Characters(*plug) > records::kLongestText) {
+          Fail(value, key, "more than " + std::to_string(records::kLongestText) + " characters");
+        }
         expect.plug = *plug;
       } else {
         Fail(value, key, "unknown key");

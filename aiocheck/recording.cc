@@ -8,6 +8,7 @@
 
 #include "records/check_record.h"
 #include "records/check_writer.h"
+#include "records/record_limits.h"
 #include "records/store.h"
 
 namespace aiocheck {
@@ -41,7 +42,15 @@ std::optional<std::string> OperatorFullName() {
   const size_t comma = name.find(',');
   if (comma != std::string::npos) name.resize(comma);
   if (name.empty()) return std::nullopt;
-  return name;
+  return records::FirstCharacters(name, records::kLongestText);
+}
+
+std::string NamesRefusal(const std::string& station, const std::string& operator_name) {
+  std::string why = records::TextTooLong("the host name", station);
+  if (why.empty()) why = records::TextTooLong("the user name", operator_name);
+  return why.empty()
+             ? ""
+             : why + " (a report takes at most " + std::to_string(records::kLongestText) + ")";
 }
 
 namespace {

@@ -18,8 +18,15 @@ namespace aiocheck {
 std::string StationName();
 std::string OperatorName();
 // The operator's full name where the system knows it: the first
-// comma-separated part of the passwd entry's name (GECOS) field.
+// comma-separated part of the passwd entry's name (GECOS) field, cut to
+// the longest text a report takes (it only labels the check, and the
+// operator cannot change it).
 std::optional<std::string> OperatorFullName();
+
+// Why the station's host name or the operator's login name cannot go into
+// a report, or "": either longer than a store takes. They name the check,
+// so they are refused rather than cut (neither is the operator's to fix).
+std::string NamesRefusal(const std::string& station, const std::string& operator_name);
 
 struct RecordOutcome {
   std::optional<int64_t> id;  // none: not recorded

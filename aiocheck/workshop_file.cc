@@ -5,26 +5,21 @@
 
 #include <cstdlib>
 
+#include "records/record_limits.h"
 #include "toml_file/guarded_read.h"
 #include "toml_file/toml_values.h"
 
 namespace aiocheck {
 namespace {
 
-// Characters of UTF-8 text: the bytes that start one.
-size_t Characters(const std::string& text) {
-  size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 std::string Text(const toml_file::Reporter& reporter, const toml::node& node,
                  const std::string& key) {
   const std::optional<std::string> text = node.value<std::string>();
   if (!text) reporter.Fail(toml_file::LineOf(node), key, "not a text");
-  if (Characters(*text) > kWorkshopTextCharacters) {
+  // No longer than a store takes in an import.
+  if (records::Characters(*text) > records::kLongestText) {
     reporter.Fail(toml_file::LineOf(node), key,
-                  "more than " + std::to_string(kWorkshopTextCharacters) + " characters");
+                  "more than " + std::to_string(records::kLongestText) + " characters");
   }
   return *text;
 }
@@ -47,9 +42,9 @@ check_report::Workshop LoadWorkshopFile(const std::string& path) {
       } else if (key == "address") {
         const toml::array* lines = value.as_array();
         if (!lines) reporter.Fail(toml_file::LineOf(value), key, "not a list of lines");
-        if (lines->size() > kWorkshopAddressLines) {
+        if (lines->size() > records::kMostAddressLines) {
           reporter.Fail(toml_file::LineOf(value), key,
-                        "more than " + std::to_string(kWorkshopAddressLines) + " lines");
+                        "more than " + std::to_string(records::kMostAddressLines) + " lines");
         }
         for (size_t i = 0; i < lines->size(); ++i) {
           workshop.address.push_back(

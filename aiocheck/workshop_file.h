@@ -16,10 +16,6 @@ namespace aiocheck {
 inline constexpr const char* kWorkshopFile = "/etc/veltrix/workshop.toml";
 inline constexpr const char* kWorkshopVariable = "VELTRIX_WORKSHOP";
 
-// The longest text a key takes (as the other texts a check carries).
-inline constexpr size_t kWorkshopTextCharacters = 200;
-inline constexpr size_t kWorkshopAddressLines = 8;
-
 class WorkshopFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -131,6 +131,7 @@ CheckTerms TermsOf(const cr::Report& report) {
 
 CheckRecord RecordFromReport(const std::string& json_text, const std::string& text) {
   const cr::Report report = cr::ParseReport(json_text);
+  if (const std::string why = ReportTextBroken(report); !why.empty()) throw NotAReport(why);
   CheckRecord r;
   if (report.check_id) {
     if (!IsCheckId(*report.check_id)) throw NotAReport("check_id is no UUID");

@@ -52,6 +52,43 @@ std::string NotFinite(const char* field, const std::optional<double>& value) {
 
 }  // namespace
 
+std::string TextTooLong(const std::string& field, const std::string& text) {
+  return TooLong(field, text, kLongestText);
+}
+
+std::string FirstCharacters(const std::string& text, size_t most) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == most) {
+      return text.substr(0, i);
+    }
+  }
+  return text;
+}
+
+std::string ReportTextBroken(const check_report::Report& report) {
+  std::string why;
+  const auto first = [&why](std::string reason) {
+    if (why.empty()) why = std::move(reason);
+  };
+  if (report.operator_full_name) {
+    first(TextTooLong("operator_full_name", *report.operator_full_name));
+  }
+  if (const auto& w = report.workshop) {
+    first(TextTooLong("workshop name", w->name));
+    first(TextTooLong("workshop contact", w->contact));
+    first(TextTooLong("workshop station", w->station));
+    first(TooMany("workshop address lines", w->address.size(), kMostAddressLines));
+    for (const std::string& line : w->address) first(TextTooLong("a workshop address line", line));
+  }
+  if (const auto& e = report.expect_file) {
+    first(TextTooLong("expect_file file", e->file));
+    first(TextTooLong("expect_file sha256", e->sha256));
+    first(TextTooLong("expect_file plug", e->plug));
+  }
+  return why;
+}
+
 size_t Characters(const std::string& text) {
   size_t count = 0;
   for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
