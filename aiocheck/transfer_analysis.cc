@@ -75,15 +75,27 @@ void Uncertainties(const Measurements& m, const SweepFit& fit, double reading_no
   // carries it whole, the gain, INL and DNL hardly at all.
   const double rounding = RoundingUncertainty(level_noise);
   t.offset_uncertainty = kCoverageFactor * std::sqrt(u_offset * u_offset + rounding * rounding);
-  t.gain_uncertainty = kCoverageFactor * 100 * scatter / std::sqrt(sxx);
+  // Where the D/A's levels keep the same fraction of a code over a stretch
+  // (a step, a whole range), rounding errs alike over it and tilts the line:
+  // errors of up to a either way tilt it by at most 3a over the codes'
+  // width, taken as uniform.
+  const double undithered = rounding * std::sqrt(12.0);
+  const double width = std::max(1, t.last_code - t.first_code);
+  const double u_tilt = std::sqrt(3.0) * 0.5 * undithered / width;
+  t.gain_uncertainty = kCoverageFactor * 100 * std::hypot(scatter / std::sqrt(sxx), u_tilt);
   const double nominal = reading_noise / std::sqrt(m.conversions_per_code);
   const double extreme = std::sqrt(2 * std::log(n));
+  // Where too little noise dithers the rounding, a maximum over the codes
+  // finds a code read up to half a code off and a step up to a whole code
+  // off (two codes rounded the other way), whatever the conversions.
   t.inl_own_uncertainty = kCoverageFactor * MeanSpread(m, reading_noise, t.inl_at);
-  t.inl_uncertainty = t.inl_own_uncertainty + extreme * nominal;
+  // The line a distance is taken from is no surer than its offset.
+  t.inl_uncertainty =
+      t.inl_own_uncertainty + extreme * nominal + 0.5 * undithered + kCoverageFactor * u_offset;
   const double step = std::hypot(MeanSpread(m, reading_noise, t.dnl_at),
                                  MeanSpread(m, reading_noise, t.dnl_at + 1));
   t.dnl_own_uncertainty = kCoverageFactor * step;
-  t.dnl_uncertainty = t.dnl_own_uncertainty + extreme * std::sqrt(2.0) * nominal;
+  t.dnl_uncertainty = t.dnl_own_uncertainty + extreme * std::sqrt(2.0) * nominal + undithered;
 }
 
 // The figures of the sweep; doubtful, if given, collects the D/A codes that

@@ -160,6 +160,24 @@ class AiocheckRuns(unittest.TestCase):
         self.assertEqual(report["digital"]["faults"],
                          [{"bit": 2, "kind": "shorted", "partners": [5]}])
 
+    def test_dac_gain_over_its_limit_fails_the_transfer_check(self):
+        result = run(SIM, "--bench", os.path.join(TOP, "sim", "benches", "dac-gain.toml"),
+                     "--expect", self.relaxed_example(), "--json", self.path("r.json"))
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        rows = report_rows(result.stdout)
+        self.assertIn("4 D/A transfer      FAIL  ", rows["4"])
+        self.assertIn("gain +0.60 +/- ", rows["4"])
+        self.assertEqual(verdict(result.stdout), "verdict: FAIL (check 4)")
+        with open(self.path("r.json")) as file:
+            transfer = json.load(file)["transfer"]
+        self.assertAlmostEqual(transfer["gain_percent"], 0.6,
+                               delta=transfer["gain_uncertainty_percent"] + 0.005)
+        # The gain alone fails it: no held bit, no clipping, the rest within.
+        self.assertEqual(transfer["candidates"], [])
+        self.assertFalse(transfer["clipped_high"])
+        self.assertLess(abs(transfer["offset_codes"]), 1)
+        self.assertLess(abs(transfer["inl_codes"]), 1)
+
     def test_signal_leaves_the_outputs_at_zero(self):
         # Into either half of the D/A sweep (the digital walk is over by then);
         # signals a shell or a timer sends as well. The delays count from the

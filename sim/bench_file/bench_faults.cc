@@ -22,6 +22,11 @@ constexpr int kInputs = 16;
 constexpr double kMaxOffsetLsb = 4095;
 constexpr double kMaxNoiseLsb = 4095;
 constexpr double kMaxHz = 1e6;  // a cycle a microsecond: the bus sees no faster
+// A D/A output this far off is no converter any more; the limits keep the
+// simulated levels sane.
+constexpr double kMaxDacGainPercent = 20;
+constexpr double kMaxDacErrorLsb = 256;
+constexpr int64_t kTopCode = 4095;
 
 // One element of a fault's array, with its own key ("...[2]") and line.
 class Element {
@@ -118,14 +123,39 @@ std::vector<int> OpenInputs(const Values& values) {
   return open;
 }
 
-double Codes(const Values& values, double low, double high) {
+double NumberIn(const Values& values, const char* what, double low, double high) {
   const std::optional<double> v =
       values.node().is_number() ? values.node().value<double>() : std::nullopt;
-  if (!v) values.Expected("a number of codes");
+  if (!v) values.Expected(what);
   if (!(*v >= low && *v <= high)) {
     values.Fail(Number(*v) + " is outside " + Number(low) + " to " + Number(high));
   }
   return *v;
+}
+
+double Codes(const Values& values, double low, double high) {
+  return NumberIn(values, "a number of codes", low, high);
+}
+
+// { code = 2048, lsb = 1.5 }: the step up to that code 1 + lsb codes wide.
+void ReadDacStep(const Values& values, DacTransfer& dac) {
+  const auto* table = values.node().as_table();
+  if (!table) values.Expected("{ code = ..., lsb = ... }");
+  bool code = false, lsb = false;
+  for (const Entry& entry : InFileOrder(*table)) {
+    const Values value(values.reporter(), entry, values.key() + "." + entry.name);
+    if (entry.name == "code") {
+      dac.step_code = static_cast<int>(value.Integer(1, kTopCode));
+      code = true;
+    } else if (entry.name == "lsb") {
+      dac.step_lsb = Codes(value, -kMaxDacErrorLsb, kMaxDacErrorLsb);
+      lsb = true;
+    } else {
+      value.Fail("unknown key");
+    }
+  }
+  if (!code) values.Fail("code is missing");
+  if (!lsb) values.Fail("lsb is missing");
 }
 
 struct Shape {
@@ -156,6 +186,13 @@ CardFaults ReadFaults(const Values& faults) {
       read.digital_shorted = Pairs(values, "bit", "[bit_a, bit_b]", 0, kDigitalLines - 1);
     } else if (name == "dac_bit_stuck") {
       read.dac_bit_stuck = HeldBits(values, kCodeBits);
+    } else if (name == "dac_gain_percent") {
+      read.dac_transfer.gain_percent =
+          NumberIn(values, "a number (percent)", -kMaxDacGainPercent, kMaxDacGainPercent);
+    } else if (name == "dac_bow_lsb") {
+      read.dac_transfer.bow_lsb = Codes(values, -kMaxDacErrorLsb, kMaxDacErrorLsb);
+    } else if (name == "dac_step") {
+      ReadDacStep(values, read.dac_transfer);
     } else if (name == "input_open") {
       read.input_open = OpenInputs(values);
     } else if (name == "inputs_shorted") {

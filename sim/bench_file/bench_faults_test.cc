@@ -28,6 +28,9 @@ input_open = [5, 16]
 inputs_shorted = [[1, 2]]
 comparator_offset_lsb = -3.5
 trial_bit_stuck = [[0, 1], [10, 0]]
+dac_gain_percent = 0.6
+dac_bow_lsb = -1.5
+dac_step = { lsb = 0.75, code = 2048 }
 )");
   ASSERT_EQ(file.setup.cards.size(), 1u);
   const CardSetup& card = file.setup.cards[0];
@@ -40,6 +43,7 @@ trial_bit_stuck = [[0, 1], [10, 0]]
   expected.inputs_shorted = {{1, 2}};
   expected.comparator_offset_lsb = -3.5;
   expected.trial_bit_stuck = {{0, 1}, {10, 0}};
+  expected.dac_transfer = {0.6, -1.5, 2048, 0.75};
   EXPECT_EQ(card.faults, expected);
   EXPECT_EQ(card.noise_lsb, 1.5);
 }
@@ -141,6 +145,31 @@ const BadFault kBadFaults[] = {
      "string"},
     {"OffsetBeyondTheCodes", "[card.faults]\ncomparator_offset_lsb = -5000\n",
      "bench.toml:3: card[1].faults.comparator_offset_lsb: -5000 is outside -4095 to 4095"},
+    // The D/A output's transfer.
+    {"DacGainBeyond20Percent", "[card.faults]\ndac_gain_percent = 20.5\n",
+     "bench.toml:3: card[1].faults.dac_gain_percent: 20.5 is outside -20 to 20"},
+    {"DacGainAtMinus20PercentFits", "[card.faults]\ndac_gain_percent = -20\n", "(loaded)"},
+    {"DacGainAsString", "[card.faults]\ndac_gain_percent = \"0.5 %\"\n",
+     "bench.toml:3: card[1].faults.dac_gain_percent: expected a number (percent), not a string"},
+    {"DacBowBeyond256Codes", "[card.faults]\ndac_bow_lsb = -300\n",
+     "bench.toml:3: card[1].faults.dac_bow_lsb: -300 is outside -256 to 256"},
+    {"DacStepAtCode0", "[card.faults]\ndac_step = { code = 0, lsb = 1 }\n",
+     "bench.toml:3: card[1].faults.dac_step.code: 0 is outside 1 to 4095"},
+    {"DacStepAtCode4095Fits", "[card.faults]\ndac_step = { code = 4095, lsb = -2.5 }\n",
+     "(loaded)"},
+    {"DacStepBeyond256Codes", "[card.faults]\ndac_step = { code = 100, lsb = 257 }\n",
+     "bench.toml:3: card[1].faults.dac_step.lsb: 257 is outside -256 to 256"},
+    {"DacStepWithoutItsWidth", "[card.faults]\ndac_step = { code = 100 }\n",
+     "bench.toml:3: card[1].faults.dac_step: lsb is missing"},
+    {"DacStepWithoutItsCode", "[card.faults]\ndac_step = { lsb = 1 }\n",
+     "bench.toml:3: card[1].faults.dac_step: code is missing"},
+    {"DacStepAtAFractionalCode", "[card.faults]\ndac_step = { code = 1.5, lsb = 1 }\n",
+     "bench.toml:3: card[1].faults.dac_step.code: expected an integer, not a floating-point "
+     "number"},
+    {"DacStepWithAnUnknownKey", "[card.faults]\ndac_step = { code = 1, lsb = 1, at = 2 }\n",
+     "bench.toml:3: card[1].faults.dac_step.at: unknown key"},
+    {"DacStepNotATable", "[card.faults]\ndac_step = [2048, 1]\n",
+     "bench.toml:3: card[1].faults.dac_step: expected { code = ..., lsb = ... }, not an array"},
     {"NoiseNegative", "noise_lsb = -1\n",
      "bench.toml:2: card[1].noise_lsb: -1 is outside 0 to 4095"},
     {"NoiseNotANumber", "noise_lsb = nan\n",

@@ -708,6 +708,7 @@ TEST_F(BenchFileTest, ShippedBenchesLoad) {
       {"erased-eeprom.toml", 1, {0x3F8}},
       {"digital-faults.toml", 1, {0x200}},
       {"dac-bit-stuck.toml", 1, {0x200}},
+      {"dac-gain.toml", 1, {0x200}},
       {"converter-faults.toml", 2, {0x200, 0x210}},
       {"open-and-shorted-inputs.toml", 1, {0x200}},
       {"living-inputs.toml", 1, {0x200}},

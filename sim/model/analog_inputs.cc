@@ -31,6 +31,7 @@ AnalogInputs::AnalogInputs(const Setup& setup)
     : lowest_volts_(setup.lowest_volts),
       signals_(setup.signals),
       floating_(FloatingInputs(setup.seed)),
+      dac_(setup.dac),
       offset_(setup.comparator_offset_lsb),
       noise_(setup.noise_lsb),
       noise_random_(SeededRandom::Derive(setup.seed, 0)) {
@@ -47,13 +48,13 @@ AnalogInputs::AnalogInputs(const Setup& setup)
     return s.shape != SignalShape::kConstant;
   });
   const bool tied = !setup.tied.empty();
-  plain_ = !signals && open_ == 0 && !tied && offset_ == 0 && noise_ == 0;
+  plain_ = !signals && open_ == 0 && !tied && dac_.ideal() && offset_ == 0 && noise_ == 0;
 }
 
 double AnalogInputs::Driven(int channel, uint16_t dac_code, uint64_t t_ns) {
   // An open input floats whatever would drive it, the D/A included.
   if (open_ & (1u << channel)) return floating_[static_cast<size_t>(channel)].CodeAt(t_ns);
-  if (channel == dac_channel_) return dac_code;
+  if (channel == dac_channel_) return std::clamp(dac_.Level(dac_code), 0.0, kTopCode);
   const InputSignal& signal = signals_[static_cast<size_t>(channel)];
   if (signal.shape == SignalShape::kConstant) return codes_[static_cast<size_t>(channel)];
   const double level = (signal.VoltsAt(t_ns) - lowest_volts_) * kCodesPerVolt;

@@ -1,7 +1,8 @@
 // The card's sixteen analog inputs as the converter's track-and-hold takes
 // them: bench voltages or signals, the D/A output on the input wired to it,
-// open and tied inputs, and the comparator's offset and noise. A card with
-// none of these (a plain one) reads fixed codes and needs no time.
+// open and tied inputs, the D/A output's gain error and non-linearity, and
+// the comparator's offset and noise. A card with none of these (a plain one)
+// reads fixed codes and needs no time.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "sim/model/card_faults.h"
+#include "sim/model/dac_transfer.h"
 #include "sim/model/floating_input.h"
 #include "sim/model/input_signal.h"
 #include "sim/model/seeded_random.h"
@@ -26,6 +28,7 @@ class AnalogInputs {
     std::array<InputSignal, kChannels> signals{};
     std::vector<int> open;             // channels 0..15
     std::vector<LinePair> tied;        // channels 0..15
+    DacTransfer dac;                   // what the D/A channel sees of a code
     double comparator_offset_lsb = 0;  // codes
     double noise_lsb = 0;              // standard deviation, codes
     uint64_t seed = 0;
@@ -40,7 +43,8 @@ class AnalogInputs {
   void SetDacChannel(int channel) { dac_channel_ = channel; }
   int dac_channel() const { return dac_channel_; }
 
-  // No signal, open or tied input, offset or noise: PlainLevel is the level.
+  // No signal, open or tied input, D/A fault, offset or noise: PlainLevel
+  // is the level.
   bool plain() const { return plain_; }
   uint16_t PlainLevel(int channel, uint16_t dac_code) const {
     return channel == dac_channel_ ? dac_code : codes_[channel];
@@ -66,6 +70,7 @@ class AnalogInputs {
   uint16_t open_ = 0;                       // mask of open channels
   std::array<uint16_t, kChannels> tied_{};  // per channel: its group, or 0
   std::vector<FloatingInput> floating_;     // one per channel, used where open
+  DacTransfer dac_;
   double offset_;
   double noise_;
   SeededRandom noise_random_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/model/dac_transfer.h"
 #include "sim/model/floating_input.h"
 #include "sim/model/input_signal.h"
 #include "sim/model/seeded_random.h"
@@ -211,6 +212,48 @@ TEST(ConverterFaultsTest, OffsetTiesAndOpenInputs) {
     rig.WriteDac(c.dac);
     EXPECT_EQ(rig.Convert(static_cast<uint8_t>(c.input - 1)), c.code);
   }
+}
+
+// The D/A output's gain error, bow and wrong step bend what the input wired
+// to it reads, after its held bits and before the comparator's offset; the
+// other inputs keep their codes.
+TEST(ConverterFaultsTest, DacTransferBendsTheInputWiredToIt) {
+  struct Case {
+    std::string name;
+    DacTransfer dac;
+    uint16_t dac_code;
+    uint16_t code;  // input 16
+  };
+  const Case cases[] = {
+      {"gain about code 0", {1.0, 0, 0, 0}, 2000, 2020},
+      {"gain leaves code 0", {1.0, 0, 0, 0}, 0, 0},
+      {"gain below 1", {-0.5, 0, 0, 0}, 4000, 3980},
+      {"gain clips at the top", {1.0, 0, 0, 0}, 4090, 4095},
+      {"bow at mid-scale", {0, 3.0, 0, 0}, 2048, 2051},
+      {"bow a quarter in", {0, 4.0, 0, 0}, 1024, 1027},  // 4 x 4 x 1/4 x 3/4
+      {"bow leaves the ends", {0, 3.0, 0, 0}, 4095, 4095},
+      {"a step down clips at 0", {0, 0, 1, -5.0}, 3, 0},
+      {"below the step", {0, 0, 1000, 2.4}, 999, 999},
+      {"at the step", {0, 0, 1000, 2.4}, 1000, 1002},
+      {"a step down", {0, 0, 1000, -1.6}, 3000, 2998},
+      {"all three", {0.2, 2.0, 2048, 1.0}, 2048, 2055},  // 2052.1 + 2.0 + 1.0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardSetup setup = CardSetup::Default();
+    setup.faults.dac_transfer = c.dac;
+    test_support::CardOnBus rig(setup, 1000);
+    rig.WriteDac(c.dac_code);
+    EXPECT_EQ(rig.Convert(15), c.code);
+    EXPECT_EQ(rig.Convert(1), 410);  // input 2 keeps its 0.5 V
+  }
+  CardSetup setup = CardSetup::Default();
+  setup.faults.dac_transfer = {1.0, 0, 0, 0};
+  setup.faults.dac_bit_stuck = {{11, 0}};
+  setup.faults.comparator_offset_lsb = -3;
+  test_support::CardOnBus rig(setup, 1000);
+  rig.WriteDac(3000);  // bit 11 held low: 952, 1 % steep: 961.52, 3 codes low
+  EXPECT_EQ(rig.Convert(15), 959);
 }
 
 // An open input floats: not its bench voltage, not the D/A output wired to

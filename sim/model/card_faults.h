@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/model/dac_transfer.h"
+
 namespace sim {
 
 // A line or bit held at 0 or 1 whatever drives it.
@@ -32,6 +34,8 @@ struct CardFaults {
   std::vector<LinePair> digital_shorted;
   // D/A input bits 0..11: the output and the input wired to it skip codes.
   std::vector<StuckBit> dac_bit_stuck;
+  // The D/A output's gain error and non-linearity, after any held bits.
+  DacTransfer dac_transfer;
   // Analog inputs 1..16 left open: each wanders, whatever drives it.
   std::vector<int> input_open;
   // Analog inputs 1..16 tied: both read the mean of the two.

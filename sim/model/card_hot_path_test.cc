@@ -72,6 +72,7 @@ CardSetup EveryFault() {
   setup.faults.inputs_shorted = {{1, 2}, {2, 3}};
   setup.faults.comparator_offset_lsb = 3;
   setup.faults.trial_bit_stuck = {{10, 0}};
+  setup.faults.dac_transfer = {0.4, 1.5, 2048, 0.8};
   setup.signals[6] = {SignalShape::kSine, 1, 2.5, 50};
   setup.signals[7] = {SignalShape::kTriangle, 1, 2.5, 1000};
   setup.signals[8] = {SignalShape::kSquare, 1, 2.5, 7};

@@ -27,6 +27,7 @@ AnalogInputs::Setup InputsSetup(const CardSetup& setup) {
   for (const LinePair& pair : setup.faults.inputs_shorted) {
     inputs.tied.push_back({pair.a - 1, pair.b - 1});
   }
+  inputs.dac = setup.faults.dac_transfer;
   inputs.comparator_offset_lsb = setup.faults.comparator_offset_lsb;
   inputs.noise_lsb = setup.noise_lsb;
   inputs.seed = setup.seed;
