@@ -40,6 +40,9 @@ constexpr int kVoltsDecimals = 4;
 constexpr double kFittedBelow = 0.5;
 // The most noise the rounding can hide where the reads show none, codes.
 constexpr double kHiddenNoise = 0.1;
+// Through held trial bits the noise is sought up to this, or twice the
+// spread read if more.
+constexpr double kFoldedNoise = 3.0;
 
 bool AtRail(double code) {
   return code < 0.5 || code > kCodes - 1.5;
@@ -296,6 +299,43 @@ NoiseEstimate EstimateNoise(const Measurements& m, int groups, std::span<const b
   if (e.codes > 0) u *= e.reading / e.codes;
   const double hidden = kHiddenNoise * RoundingUncertainty(e.codes) / RoundingUncertainty(0);
   e.uncertainty = kCoverageFactor * std::sqrt(u * u + hidden * hidden);
+  return e;
+}
+
+NoiseEstimate EstimateNoiseThrough(const Measurements& m, std::span<const BitFault> faults) {
+  std::vector<std::vector<const ReadGroup*>> levels;
+  int reads = 0;
+  double squares = 0;
+  for (int i = 0; i < kInputs; ++i) {
+    if (Wander(m.inputs[i]) > kMovingCodes) continue;
+    std::vector<const ReadGroup*> groups;
+    const auto add = [&](const ReadGroup& g) {
+      if (Clipped(g)) return;
+      groups.push_back(&g);
+      const double mean = GroupMean(g);
+      for (const uint16_t r : g) squares += (r - mean) * (r - mean);
+    };
+    for (const ReadGroup& g : m.inputs[i]) add(g);
+    for (int g = 0; g < m.noise_groups; ++g) add(m.noise_reads[i][g]);
+    if (groups.empty()) continue;
+    reads += static_cast<int>(groups.size()) * kReadsPerGroup;
+    levels.push_back(std::move(groups));
+  }
+  NoiseEstimate e;
+  if (levels.empty()) return e;
+  // The held bits fold the noise onto fewer or more codes, so the spread
+  // as read only bounds the search.
+  const double spread = std::sqrt(squares / reads);
+  const NoiseFit fit = FitNoiseThrough(levels, faults, std::max(kFoldedNoise, 2 * spread));
+  e.freedom = reads - static_cast<int>(levels.size());
+  // Each level fitted takes a degree of freedom, as a mean does from a
+  // spread: the likeliest noise is low by as much.
+  const double freedom_share = std::sqrt(static_cast<double>(reads) / e.freedom);
+  e.codes = fit.noise * freedom_share;
+  e.uncertainty = kCoverageFactor * fit.uncertainty * freedom_share;
+  // One conversion's spread as a sound converter would read it.
+  const double read = std::sqrt(e.codes * e.codes + 1.0 / 12);
+  e.reading = read >= 0.5 ? read : e.codes;
   return e;
 }
 

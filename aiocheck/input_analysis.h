@@ -83,6 +83,11 @@ NoiseEstimate EstimateNoise(const Measurements& m, int groups = kInputGroups,
                             std::span<const bool> skip = {});
 double NoiseCodes(const Measurements& m, int groups = kInputGroups);
 
+// The noise fitted through a converter with these held trial bits, from
+// every steady input's reads in a row: where the held bits move every
+// input's codes, none is left to take the noise from as read.
+NoiseEstimate EstimateNoiseThrough(const Measurements& m, std::span<const BitFault> faults);
+
 // The inputs whose codes a converter with these held trial bits and offset
 // moves: some level within the reach of the noise around the input's
 // reading converts to another code than the sound converter's.

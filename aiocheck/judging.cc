@@ -330,7 +330,8 @@ std::vector<uint16_t> OtherReadings(const CheckResults& r) {
 // A held trial bit moves the codes of the inputs near the levels it
 // bends, and their reads then spread more or less than the noise: where
 // check 4 names one, the noise is taken again without them and the sweep
-// judged with it.
+// judged with it. Where it moves every input's codes (a low bit, whose
+// pattern repeats every few codes), the noise is fitted through it.
 void JudgeAgainWithoutMovedInputs(CheckResults& r) {
   if (!r.transfer || r.transfer->candidates.empty()) return;
   const Explanation& e = r.transfer->candidates.front();
@@ -340,7 +341,8 @@ void JudgeAgainWithoutMovedInputs(CheckResults& r) {
   if (!trial) return;
   const std::array<bool, kInputs> moved =
       MovedInputs(r.measurements, {e.faults, e.offset, e.noise}, r.transfer->noise_codes);
-  const NoiseEstimate noise = EstimateNoise(r.measurements, kInputGroups, moved);
+  NoiseEstimate noise = EstimateNoise(r.measurements, kInputGroups, moved);
+  if (noise.freedom == 0) noise = EstimateNoiseThrough(r.measurements, e.faults);
   if (noise.freedom == 0) return;
   r.rows.pop_back();
   r.inputs.noise_codes = noise.reading;

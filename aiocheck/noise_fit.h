@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "aiocheck/converter_model.h"
 #include "aiocheck/measurements.h"
 
 namespace aiocheck {
@@ -24,5 +25,14 @@ struct NoiseFit {
 // levels: the groups of reads of each level (none at a rail). The noise is
 // sought up to most_noise codes.
 NoiseFit FitNoise(std::span<const std::vector<const ReadGroup*>> levels, double most_noise);
+
+// The same through a converter whose held trial bits fold the levels onto
+// other codes (all of them move where a low bit is held): each read is the
+// converter's answer to the level plus the noise, rounded, so the reads'
+// own spread says little of the noise. Each level is sought among those
+// whose answers give its reads; one whose reads any of a wide span of
+// levels could give tells nothing of the noise and is left out.
+NoiseFit FitNoiseThrough(std::span<const std::vector<const ReadGroup*>> levels,
+                         std::span<const BitFault> faults, double most_noise);
 
 }  // namespace aiocheck

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "aiocheck/input_analysis.h"
+#include "aiocheck/judging.h"
 #include "testing/aiocheck_bench_run.h"
 
 namespace aiocheck {
@@ -109,6 +110,48 @@ INSTANTIATE_TEST_SUITE_P(Benches, NoiseCases,
                                            NoiseCase{"over_the_limit_no_rails", 1.6, false, true},
                                            NoiseCase{"far_over_the_limit", 2.5, true, false}),
                          [](const ::testing::TestParamInfo<NoiseCase>& test) {
+                           return std::string(test.param.name);
+                         });
+
+// A held low trial bit moves every input's codes (its pattern repeats every
+// few codes), so their reads spread more or less than the noise: the noise
+// is fitted through the held converter, and judged as the bench's.
+struct HeldBitNoiseCase {
+  const char* name;
+  int bit, level;
+  double noise;
+  uint64_t seed;  // the bench file's
+};
+
+class HeldBitNoiseCases : public ::testing::TestWithParam<HeldBitNoiseCase> {};
+
+TEST_P(HeldBitNoiseCases, AreReadThroughTheHeldBit) {
+  const HeldBitNoiseCase& c = GetParam();
+  sim::BenchSetup setup = sim::BenchSetup::Default();
+  setup.cycle_ns = 0;
+  setup.cards[0].noise_lsb = c.noise;
+  setup.cards[0].faults.trial_bit_stuck = {{c.bit, c.level}};
+  setup.SeedCards(c.seed);
+  test_support::BenchRun run(setup);
+  const Expectations expect = test_support::ShippedExpectations();
+  const CheckResults r = run.Check({}, expect);
+  ASSERT_TRUE(r.transfer);
+  const TransferResult& t = *r.transfer;
+  EXPECT_NEAR(t.noise_codes, c.noise, t.noise_uncertainty)
+      << t.noise_codes << " +/- " << t.noise_uncertainty;
+  EXPECT_EQ(t.noise_within, c.noise <= expect.limits.noise_codes) << t.noise_codes;
+  ASSERT_FALSE(t.candidates.empty());
+  EXPECT_EQ(t.candidates.front().faults.front().bit, c.bit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, HeldBitNoiseCases,
+                         ::testing::Values(HeldBitNoiseCase{"bit_2_high", 2, 1, 1.0, 1},
+                                           HeldBitNoiseCase{"bit_2_low", 2, 0, 1.0, 3},
+                                           HeldBitNoiseCase{"bit_1_high", 1, 1, 1.0, 2},
+                                           HeldBitNoiseCase{"bit_0_low", 0, 0, 1.0, 3},
+                                           HeldBitNoiseCase{"bit_2_high_quiet", 2, 1, 0.3, 2},
+                                           HeldBitNoiseCase{"bit_1_low_noisy", 1, 0, 1.8, 1}),
+                         [](const ::testing::TestParamInfo<HeldBitNoiseCase>& test) {
                            return std::string(test.param.name);
                          });
 
