@@ -63,9 +63,11 @@ struct FoldedLevel {
 std::vector<FoldedLevel> FoldLevels(std::span<const std::vector<const ReadGroup*>> levels,
                                     std::span<const BitFault> faults, int reach) {
   std::vector<uint16_t> answers;
+  answers.reserve(kCodes + 2);
   for (int y = -1; y <= kCodes; ++y) answers.push_back(TrialReading(y, faults));
   const auto answer = [&](int y) {
-    return answers[static_cast<size_t>(std::clamp(y, -1, kCodes) + 1)];
+    const int index = std::clamp(y, -1, kCodes) + 1;
+    return answers[static_cast<size_t>(index)];
   };
   std::vector<FoldedLevel> folded;
   for (const auto& groups : levels) {
@@ -105,6 +107,7 @@ std::vector<FoldedLevel> FoldLevels(std::span<const std::vector<const ReadGroup*
 // sigma.
 double FoldedLikelihood(std::span<const FoldedLevel> levels, double sigma) {
   std::vector<NoiseWeights> weights;
+  weights.reserve(kFractions);
   for (int k = 0; k < kFractions; ++k) weights.emplace_back(-0.5 + (k + 0.5) / kFractions, sigma);
   std::vector<double> chance;
   double total = 0;
