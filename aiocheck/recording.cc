@@ -82,15 +82,14 @@ RecordOutcome RecordCheck(const records::Target& store, const std::string& repor
   std::unique_ptr<records::Store> open;
   try {
     open = records::Store::Open(store, records::Access::kWrite);
-  } catch (const records::StoreTooNew& error) {
-    const records::SpoolSent moved = records::RefuseSpooled(spool, store, error.what());
+  } catch (const records::StoreError& error) {
+    // A store that will never take a check: this one and those spooled for
+    // it go to refused/ at once.
+    const records::SpoolSent moved = records::SettleUnopened(spool, store, error);
     outcome.refused = moved.refused;
     outcome.reason = "the store " + store.shown + " " + error.what() +
-                     Kept(spool, store, report_json, report_text, error.what());
-    return outcome;
-  } catch (const records::StoreError& error) {
-    outcome.reason = "the store " + store.shown + " " + error.what() +
-                     Kept(spool, store, report_json, report_text);
+                     Kept(spool, store, report_json, report_text,
+                          records::RefusedForGood(error) ? error.what() : "");
     return outcome;
   }
   const records::SpoolSent sent = records::SendSpooled(spool, *open);

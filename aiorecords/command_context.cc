@@ -15,7 +15,7 @@
 namespace aiorecords {
 
 std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Access access,
-                                          bool* usage_error) {
+                                          bool* usage_error, const StoreFailed& failed) {
   *usage_error = false;
   std::optional<records::Target> target;
   const std::string refusal =
@@ -39,6 +39,7 @@ std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Acce
   } catch (const records::StoreError& error) {
     platform::Message(*context.err, context.program)
         << "the store " << target->shown << " " << error.what();
+    if (failed) failed(*target, error);
     return nullptr;
   }
 }

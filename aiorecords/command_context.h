@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -24,11 +25,15 @@ struct CommandContext {
   bool note_older_store = true;
 };
 
-// Opens the store for the command, or says why not on err (one line) and
+// What a command does about a store it names that cannot be opened.
+using StoreFailed = std::function<void(const records::Target&, const records::StoreError&)>;
+
+// Opens the store for the command, or says why not on err (one line),
+// calls failed (where given) when the store could not be opened, and
 // returns null: the caller ends with kExitStore, or kExitUsage when
 // *usage_error (a refused --records).
 std::unique_ptr<records::Store> OpenStore(CommandContext& context, records::Access access,
-                                          bool* usage_error);
+                                          bool* usage_error, const StoreFailed& failed = nullptr);
 
 // A check as the user names it to show or report: the store's number, or
 // the check's id (a UUID) in any store.

@@ -1205,9 +1205,66 @@ class RecordsRuns(unittest.TestCase):
                 self.assertTrue(synced.stdout.endswith(f"sent 2 spooled checks to {target}\n"),
                                 synced.stdout)
                 self.assertEqual(len(started_and_spooler(target)), 2)
+                # Its reason is kept beside it and listed again, not tried.
+                self.assertEqual(os.stat(moved + ".reason").st_mode & 0o7777,
+                                 os.stat(moved).st_mode & 0o7777)
+                with open(moved + ".reason") as file:
+                    reason = file.read()
+                self.assertIn("more than a day ahead", reason)
                 again = self.aiorecords(target, "sync")
                 self.assertEqual(again.returncode, 0, again.stderr)
-                self.assertEqual(again.stdout, f"sent 0 spooled checks to {target}\n")
+                self.assertEqual(again.stdout, f"refused earlier: {moved}: {reason}"
+                                 f"sent 0 spooled checks to {target}\n")
+
+    def test_a_store_of_a_newer_schema_refuses_its_spooled_checks_on_either_path(self):
+        # A check's run and sync move them to refused/ by one rule, each with
+        # its reason beside it, and sync lists them again later.
+        newer = ("CREATE TABLE store_schema (version INTEGER NOT NULL);"
+                 " INSERT INTO store_schema (version) VALUES (9);")
+        refused = os.path.join(self.spool, "refused")
+        for engine in ("sqlite", "postgresql"):
+            for path in ("check", "sync"):
+                with self.subTest(engine=engine, path=path):
+                    target, bring_back = self.store_away(engine)
+                    for _ in range(2):
+                        self.assertEqual(check(target=target).returncode, 4)
+                    names = spooled(self.spool)
+                    self.assertEqual(len(names), 2)
+                    bring_back()
+                    if engine == "sqlite":
+                        with contextlib.closing(sqlite3.connect(target)) as db:
+                            db.executescript(newer)
+                    else:
+                        psql(target.split("/")[3].split("?")[0], newer)
+                    if path == "sync":
+                        result = self.aiorecords(target, "sync")
+                        lines = [line for line in result.stdout.splitlines()
+                                 if line.startswith("refused for good: ")]
+                    else:
+                        result = check(target=target)
+                        lines = [line for line in result.stderr.splitlines()
+                                 if "a spooled check was refused for good: " in line]
+                        own = re.search(r"; it is kept in (\S+)\n", result.stderr)
+                        self.assertIsNotNone(own, result.stderr)
+                        self.assertEqual(os.path.dirname(own.group(1)), refused)
+                        names.append(os.path.basename(own.group(1)))
+                    self.assertEqual(result.returncode, 4, result.stderr)
+                    self.assertEqual(len(lines), 2, result.stdout + result.stderr)
+                    self.assertEqual(spooled(self.spool), [])
+                    for name in names:
+                        moved = os.path.join(refused, name)
+                        self.assertEqual(os.stat(moved + ".reason").st_mode & 0o7777,
+                                         os.stat(moved).st_mode & 0o7777)
+                        with open(moved + ".reason") as file:
+                            self.assertRegex(file.read(), "^has schema version 9, newer than "
+                                             "version 3[^\n]*\n$")
+                    # Listed again with their reasons, and only this store's.
+                    again = self.aiorecords(target, "sync")
+                    self.assertEqual(again.returncode, 4, again.stderr)
+                    earlier = sorted(line.split(": ")[1] for line in again.stdout.splitlines())
+                    self.assertEqual(earlier, [os.path.join(refused, n) for n in sorted(names)])
+                    self.assertEqual(len(re.findall(": has schema version 9, newer than",
+                                                    again.stdout)), len(names))
 
     @unittest.skipUnless(os.geteuid() == 0, "the user change needs root")
     def test_a_store_the_user_may_not_write_is_refused(self):
