@@ -77,7 +77,7 @@ void WriteCsvHeader(std::ostream& out) {
          "verdict,failing,offset_codes,gain_percent,inl_codes,dnl_codes,conversion_us,"
          "address_hex,faults";
   for (int input = 1; input <= kInputs; ++input) out << ",input_" << input << "_volts";
-  out << ",simulated,check_uuid\r\n";
+  out << ",simulated,check_uuid,order,customer,note,complete,marginal\r\n";
 }
 
 void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
@@ -125,6 +125,17 @@ void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
   // is older than the column (the report's own is not read for a CSV).
   line += c.simulated ? ",1," : ",0,";
   line += CsvField(c.check_id.value_or(""));
+  // What the check was for, as text; complete 1 or 0 and the count of
+  // marginal figures; each empty where the store or the report does not say.
+  const records::CheckTerms& terms = c.terms;
+  for (const std::optional<std::string>* text : {&terms.order, &terms.customer, &terms.note}) {
+    line += ',';
+    line += CsvField(CsvText(text->value_or("")));
+  }
+  line += ',';
+  if (terms.complete) line += *terms.complete ? '1' : '0';
+  line += ',';
+  line += Integer(terms.marginal);
   line += "\r\n";
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }

@@ -1,5 +1,6 @@
 // aiorecords history SERIAL: every check of a card, oldest first, one
-// column a trend figure, the change from the first check to the last, and
+// column a trend figure (a check not complete or with figures marginal
+// marked at its line's end), the change from the first check to the last, and
 // the figures that drift toward their limits; with --html FILE the same as
 // a page with each figure drawn over time against its limits, and with
 // --plot FILE that page's picture alone.
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "aiorecords/check_marks.h"
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/subcommand_options.h"
@@ -132,7 +134,8 @@ int RunHistory(CommandContext& context, int argc, char** argv) {
       const std::optional<double>& value = trend_figures::At(r.value, f.figure);
       out << Column(value ? trend_figures::Shown(f, *value) : "-", Width(f));
     }
-    out << Figure(r.conversion_us, "%.2f") << "\n";
+    const std::string marks = VerdictMarks(r.complete, r.marginal);
+    out << Figure(r.conversion_us, "%.2f") << (marks.empty() ? "" : "  " + marks) << "\n";
   }
   std::string changes;
   for (const trend_figures::FigureSpec& f : figures) {

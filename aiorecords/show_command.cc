@@ -1,9 +1,11 @@
 // aiorecords show ID: a line saying which check it is (number, time,
-// station, operator, real or simulated card, id), then the check's text
-// report as aiocheck printed it.
+// station, operator, real or simulated card, id), a line with its order,
+// customer and note where given, a line saying who redacted it and when
+// where it was, then the check's text report as aiocheck printed it.
 #include <cerrno>
 #include <cstdlib>
 #include <ostream>
+#include <utility>
 
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
@@ -50,6 +52,20 @@ int RunShow(CommandContext& context, int argc, char** argv) {
                << (report->operator_name.empty() ? "-" : Shown(report->operator_name))
                << (report->simulated ? "  simulated card" : "  real card") << "  id "
                << (report->check_id.empty() ? "-" : Shown(report->check_id)) << "\n";
+  // What it was for, where given, and who blanked its customer and note.
+  std::string terms;
+  for (const auto& [word, text] :
+       {std::pair{"order ", &report->terms.order}, std::pair{"customer ", &report->terms.customer},
+        std::pair{"note ", &report->terms.note}}) {
+    if (*text && !(*text)->empty())
+      terms += (terms.empty() ? word : "  " + std::string(word)) + Shown(**text);
+  }
+  if (!terms.empty()) *context.out << terms << "\n";
+  if (report->redacted_by || report->redacted_us) {
+    *context.out << "redacted by " << Shown(report->redacted_by.value_or("-")) << " at "
+                 << (report->redacted_us ? platform::FormatLocal(*report->redacted_us) : "-")
+                 << "\n";
+  }
   if (report->text.empty()) {
     *context.out << report->json << "\n";
   } else {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "check_report/check_numbers.h"
+#include "check_report/report_json.h"
 #include "records/check_identity.h"
 
 namespace records {
@@ -281,19 +282,37 @@ std::optional<StoredReport> LoadReport(Store& store, int64_t id) {
     soci::session& sql = store.session();
     soci::indicator i_operator = soci::i_null, i_check_id = soci::i_null;
     int simulated = 0;
-    sql << "SELECT c.report_json, c.report_text, c.started_us, c.station, c.operator, " +
-               std::string(store.version() >= 3 ? "c.check_uuid" : "CAST(NULL AS TEXT)") + ", " +
-               SimulatedColumn(store) + " FROM checks c WHERE c.id = :id",
-        soci::use(key), soci::into(report.json), soci::into(report.text, i_text),
-        soci::into(started_us), soci::into(report.station),
-        soci::into(report.operator_name, i_operator), soci::into(report.check_id, i_check_id),
-        soci::into(simulated);
-    if (!sql.got_data()) return std::nullopt;
+    // The rest of the summary's columns, read with it (NULL in an older
+    // store); the summary's own first columns are read again, cheaply.
+    SummaryInto summary;
+    soci::statement st(sql);
+    st.exchange(soci::use(key));
+    st.exchange(soci::into(report.json));
+    st.exchange(soci::into(report.text, i_text));
+    st.exchange(soci::into(started_us));
+    st.exchange(soci::into(report.station));
+    st.exchange(soci::into(report.operator_name, i_operator));
+    st.exchange(soci::into(report.check_id, i_check_id));
+    st.exchange(soci::into(simulated));
+    summary.Bind(st);
+    bool found = false;
+    Run(st,
+        "SELECT c.report_json, c.report_text, c.started_us, c.station, c.operator, " +
+            std::string(store.version() >= 3 ? "c.check_uuid" : "CAST(NULL AS TEXT)") + ", " +
+            SimulatedColumn(store) + ", " + SummaryColumns(store) +
+            " FROM checks c WHERE c.id = :id",
+        [&] { found = true; });
+    if (!found) return std::nullopt;
     if (i_text != soci::i_ok) report.text.clear();
     if (i_operator != soci::i_ok) report.operator_name.clear();
     if (i_check_id != soci::i_ok) report.check_id = ReportCheckId(report.json);
     report.started_us = started_us;
     report.simulated = simulated != 0;
+    const CheckSummary columns = summary.Take();
+    report.terms =
+        store.version() >= 3 ? columns.terms : TermsOf(check_report::ReadReport(report.json));
+    report.redacted_by = columns.redacted_by;
+    report.redacted_us = columns.redacted_us;
     return report;
   });
 }
@@ -304,16 +323,22 @@ std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial,
     soci::statement st(store.session());
     long long id = 0, started_us = 0;
     std::string verdict;
+    int complete = 0, marginal = 0;
+    soci::indicator i_complete = soci::i_null, i_marginal = soci::i_null;
     FiguresInto figures;
     st.exchange(soci::into(id));
     st.exchange(soci::into(started_us));
     st.exchange(soci::into(verdict));
+    st.exchange(soci::into(complete, i_complete));
+    st.exchange(soci::into(marginal, i_marginal));
     figures.Bind(st);
     std::string bound = serial;
     st.exchange(soci::use(bound));
     const std::string query =
-        std::string("SELECT c.id, c.started_us, c.verdict, ") + FigureColumnList() +
-        " FROM checks c" + FigureJoins() + " WHERE c.serial = :serial" +
+        std::string("SELECT c.id, c.started_us, c.verdict, ") +
+        (store.version() >= 3 ? "c.complete, c.marginal, "
+                              : "CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), ") +
+        FigureColumnList() + " FROM checks c" + FigureJoins() + " WHERE c.serial = :serial" +
         (simulated ? " AND " + SimulatedColumn(store) + (*simulated ? " = 1" : " = 0")
                    : std::string()) +
         " ORDER BY c.started_us, c.id";
@@ -323,6 +348,8 @@ std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial,
       row.id = id;
       row.started_us = started_us;
       row.verdict = verdict;
+      if (i_complete == soci::i_ok) row.complete = complete != 0;
+      if (i_marginal == soci::i_ok) row.marginal = marginal;
       figures.Fill(row);
       rows.push_back(row);
     });

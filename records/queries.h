@@ -58,6 +58,12 @@ struct StoredReport {
   // twice) and simulated from the program's name, as the queries have it.
   std::string check_id;
   bool simulated = false;
+  // What the check was for and how far its verdict reaches: the store's
+  // columns, or in an older store what the report states.
+  CheckTerms terms;
+  // Who blanked its customer and note, and when (schema version 3).
+  std::optional<std::string> redacted_by;
+  std::optional<int64_t> redacted_us;
 };
 std::optional<StoredReport> LoadReport(Store& store, int64_t id);
 
@@ -68,6 +74,10 @@ struct HistoryRow {
   std::string verdict;
   trend_figures::Values value, limit;  // the trend figures and their limits
   std::optional<double> conversion_us;
+  // Whether the check was complete and how many figures were marginal (in
+  // the card's history; none in a store older than schema version 3).
+  std::optional<bool> complete = {};
+  std::optional<int64_t> marginal = {};
 };
 
 // Every check of the card, oldest first: of real cards, simulated ones, or

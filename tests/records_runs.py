@@ -357,7 +357,8 @@ class RecordsRuns(unittest.TestCase):
         self.assertTrue(listed[0].startswith(
             newest.strftime("5  %Y-%m-%d %H:%M:%S UTC  st\\x07ation  ")), listed[0])
         self.assertIn(HOSTILE_SERIAL, listed[0])
-        self.assertTrue(listed[1].endswith("FAIL  3  (simulated)"), listed[1])
+        # No order or customer given: "-" in their columns.
+        self.assertTrue(listed[1].endswith("FAIL  3  -  -  (simulated)"), listed[1])
         self.assertEqual(by_command["list --all --verdict fail"].count("\n"), 1)
         self.assertEqual(by_command["list --all --verdict FAIL"], by_command["list --all --verdict fail"])
         # Aligned columns: the address and the verdict start where they do in
@@ -658,10 +659,16 @@ class RecordsRuns(unittest.TestCase):
             failing = json.load(file)
         del failing["check_id"]  # each report made from it another check
         hostile = self.stores.path("formula.json")
+        # What the check was for, not complete and with two figures marginal.
+        terms = dict(order="=ORDER()", customer="ACME, \"plant\" 2", note="+1 cable\nswapped",
+                     complete=False, marginal=[
+                         dict(check=4, figure="noise", value=1.49, uncertainty=0.05, limit=1.5),
+                         dict(check=4, figure="offset", value=3.9, uncertainty=0.2, limit=4.0)],
+                     not_complete=[dict(check=3, text="check 3 not run (--no-digital-loopback)")])
         with open(hostile, "w") as file:
             json.dump(dict(failing, station="=1+1", operator="@SUM(A1)\rx", program="-2+3",
                            version="\tx", memory=dict(failing["memory"], serial="=1+1+1"),
-                           started="2026-06-01T10:00:00Z"), file)
+                           started="2026-06-01T10:00:00Z", **terms), file)
         quoted = self.stores.path("quoted.json")
         with open(quoted, "w") as file:
             json.dump(dict(failing, station='say "hi", then\rgo', operator="+x",
@@ -684,7 +691,8 @@ class RecordsRuns(unittest.TestCase):
             self.assertEqual(",".join(header[:18]), old_header)
             self.assertEqual(header[18:], ["address_hex", "faults"] +
                              [f"input_{n}_volts" for n in range(1, 17)] +
-                             ["simulated", "check_uuid"])
+                             ["simulated", "check_uuid", "order", "customer", "note", "complete",
+                              "marginal"])
             self.assertEqual(len(sound), len(header))
             # Real or simulated as the store has it, and each check's id.
             self.assertEqual([dict(zip(header, r))["simulated"] for r in rows[1:]],
@@ -698,7 +706,7 @@ class RecordsRuns(unittest.TestCase):
                     stored = db.execute(query).fetchall()
             ids = {int(id): uuid for id, uuid in stored}
             self.assertEqual(len(set(ids.values()) - {None, ""}), 3)
-            self.assertEqual({int(r[0]): r[-1] for r in rows[1:]}, ids)
+            self.assertEqual({int(r[0]): r[header.index("check_uuid")] for r in rows[1:]}, ids)
             # show says the same of a real card's check.
             shown = self.aiorecords(target, "show", quotes[0]).stdout.split("\n")[0]
             self.assertTrue(shown.endswith(f"  real card  id {ids[int(quotes[0])]}"), shown)
@@ -708,6 +716,24 @@ class RecordsRuns(unittest.TestCase):
                                                   "serial")],
                              ["'=1+1", "'@SUM(A1)\rx", "'-2+3", "'\tx", "'=1+1+1"])
             self.assertEqual(dict(zip(header, quotes))["operator"], "'+x")
+            # The order, customer and note as text; complete and the count of
+            # marginal figures as numbers (a report that gives none: empty).
+            self.assertEqual([column[c] for c in ("order", "customer", "note", "complete",
+                                                  "marginal")],
+                             ["'=ORDER()", 'ACME, "plant" 2', "'+1 cable\nswapped", "0", "2"])
+            self.assertEqual([dict(zip(header, quotes))[c] for c in ("order", "customer",
+                                                                     "complete", "marginal")],
+                             ["", "", "1", "0"])
+            # list and show say the same.
+            listed = self.aiorecords(target, "list", "--all").stdout.splitlines()
+            self.assertTrue(listed[2].endswith(
+                "  =ORDER()  ACME, \"plant\" 2  (simulated) (not complete) (2 marginal)"),
+                listed[2])
+            self.assertRegex(listed[1], r"  FAIL  3  -  +-$")
+            shown = self.aiorecords(target, "show", formula[0]).stdout.split("\n")
+            self.assertEqual(shown[1], "order =ORDER()  customer ACME, \"plant\" 2"
+                                       "  note +1 cable\\x0Aswapped")
+            self.assertTrue(shown[2].startswith("VELTRIX card check"), shown[2])
             # Numbers stay numbers; the address as the programs show it, the
             # faults named, each input's reading.
             self.assertEqual((column["address"], column["address_hex"]), ("512", "0x200"))
@@ -732,8 +758,9 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         rows = list(csv.reader(io.StringIO(self.aiorecords(store, "export", "--csv").stdout,
                                            newline="")))
-        self.assertEqual([r[-2:] for r in rows], [["simulated", "check_uuid"], ["0", ""],
-                                                  ["1", ""]])
+        self.assertEqual([r[36:] for r in rows],
+                         [["simulated", "check_uuid", "order", "customer", "note", "complete",
+                           "marginal"], ["0", "", "", "", "", "", ""], ["1", "", "", "", "", "", ""]])
 
     def test_a_check_records_itself_and_names_its_record(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
@@ -845,9 +872,15 @@ class RecordsRuns(unittest.TestCase):
         store = self.stores.sqlite()
         with contextlib.closing(sqlite3.connect(store)) as db, db:
             db.executescript(VERSION_2_SQLITE)
-        recorded = check(target=store)
+        recorded = check("--order", "WO-9", "--customer", "C-1", "--note", "n",
+                         "--no-digital-loopback", target=store)
         self.assertEqual(recorded.returncode, 0, recorded.stderr)
         self.assertIn(f"recorded as check 1 in {store}", recorded.stdout)
+        # What the store has no column for is read from the report.
+        before = self.aiorecords(store, "show", "1").stdout.split("\n")
+        self.assertEqual(before[1], "order WO-9  customer C-1  note n")
+        history = self.aiorecords(store, "history", "--all", "VX0001").stdout.splitlines()
+        self.assertFalse(history[2].endswith("(not complete)"), history)
         listed = self.aiorecords(store, "list", "--all")
         self.assertEqual(listed.returncode, 0, listed.stderr)
         self.assertEqual(listed.stderr.count("migrate"), 1, listed.stderr)
@@ -866,6 +899,15 @@ class RecordsRuns(unittest.TestCase):
                 "SELECT check_uuid, simulated, report_json FROM checks").fetchone()
         self.assertEqual((uuid, simulated), (json.loads(report)["check_id"], 1))
         self.assertEqual(uuid, own.group(1))
+        # The migration took the terms from the stored report.
+        with contextlib.closing(sqlite3.connect(store)) as db:
+            self.assertEqual(db.execute("SELECT work_order, customer, note, complete, not_complete,"
+                                        " marginal FROM checks").fetchall(),
+                             [("WO-9", "C-1", "n", 0, "check 3 not run (--no-digital-loopback)",
+                               0)])
+        self.assertEqual(self.aiorecords(store, "show", "1").stdout.split("\n")[:2], before[:2])
+        history = self.aiorecords(store, "history", "--all", "VX0001").stdout.splitlines()
+        self.assertTrue(history[2].endswith("  (not complete)"), history)
         self.assertEqual(self.aiorecords(store, "list", "--all").stderr, "")
 
     def test_a_station_role_adds_and_reads_checks_but_changes_nothing(self):
