@@ -33,9 +33,11 @@ import sheet_reports
 
 if __name__ == "__main__":
     SIM, RECORDS, WRITER, PG_DIR = (sys.argv.pop(1) for _ in range(4))
-PSQL = "/usr/lib/postgresql/15/bin/psql"
+PG_BIN = "/usr/lib/postgresql/15/bin"
+PSQL = os.path.join(PG_BIN, "psql")
 PASSWORD = "station-secret"  # station_pw's, as tests/tools/pg_test_server.sh makes it
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+PG_SERVER = os.path.join(TOP, "tests", "tools", "pg_test_server.sh")
 SHIPPED_EXAMPLE = os.path.join(TOP, "aiocheck", "examples", "default-bench.toml")
 # A card that fails check 3 (output line 3 held high).
 FAILING_BENCH = os.path.join(TOP, "sim", "benches", "digital-faults.toml")
@@ -102,8 +104,8 @@ def have_server():
     return os.path.exists(os.path.join(PG_DIR, ".s.PGSQL.5432"))
 
 
-def psql(database, command):
-    return subprocess.run([PSQL, "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", PG_DIR,
+def psql(database, command, server=None):
+    return subprocess.run([PSQL, "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", server or PG_DIR,
                            "-U", "veltrix_test", "-d", database, "-c", command],
                           capture_output=True, text=True, check=True).stdout
 
@@ -146,15 +148,15 @@ def spooled_report(path, change):
                    + rest[int(length):])
 
 
-def started_and_spooler(target):
-    """Each check's start and who spooled it, in the store's order."""
+def started_and_spooler(target, server=None):
+    """Each check's start, who spooled it and its id, in the store's order."""
     query = "SELECT started, spooled_by, check_uuid FROM checks ORDER BY id"
     if target.endswith(".sqlite"):
         with contextlib.closing(sqlite3.connect(f"file:{target}?mode=ro", uri=True)) as db:
             return db.execute(query).fetchall()
     database = target.split("/")[3].split("?")[0]
     rows = psql(database, query.replace("started,", "started, coalesce(spooled_by, '-'),")
-                .replace(" spooled_by,", ""))
+                .replace(" spooled_by,", ""), server)
     return [tuple(None if v == "-" else v for v in line.split("|")) for line in rows.split()]
 
 
@@ -1171,6 +1173,43 @@ class RecordsRuns(unittest.TestCase):
                 self.assertEqual(again.returncode, 0, again.stderr)
                 self.assertNotIn("spooled", again.stderr)
                 self.assertEqual(len(started_and_spooler(target)), 4)
+
+    def test_a_check_made_while_the_server_is_down_is_sent_first_once_it_is_back(self):
+        # A real outage, on a server of the test's own: the suite's is shared
+        # by the tests that run at the same time.
+        if not os.access(os.path.join(PG_BIN, "initdb"), os.X_OK):
+            self.skipTest("no PostgreSQL server binaries")
+        server = f"/tmp/veltrix-pg-outage-{os.getpid()}"  # short: a socket's path is limited
+
+        def control(action):
+            subprocess.run([PG_SERVER, action, server], check=True, capture_output=True,
+                           stdin=subprocess.DEVNULL)
+
+        control("start")
+        self.addCleanup(subprocess.run, [PG_SERVER, "stop", server], capture_output=True)
+        psql("postgres", "CREATE DATABASE records OWNER veltrix_test", server)
+        target = f"postgresql://veltrix_test@/records?host={server}"
+        self.assertEqual(check(target=target).returncode, 0)
+        control("halt")
+        report = self.stores.path("down.json")
+        down = check("--json", report, target=target)
+        self.assertEqual(down.returncode, 4, down.stderr)
+        kept = re.search(r"; it is kept in (\S+)\n", down.stderr)
+        self.assertIsNotNone(kept, down.stderr)
+        self.assertTrue(os.path.isfile(kept.group(1)))
+        with open(report) as file:
+            spooled_check = json.load(file)
+        control("resume")
+        back = check(target=target)
+        self.assertEqual(back.returncode, 0, back.stderr)
+        self.assertIn(f"sent 1 spooled check to {target}", back.stderr)
+        self.assertIn(f"recorded as check 3 in {target}", back.stdout)
+        rows = started_and_spooler(target, server)
+        self.assertEqual(len(rows), 3)
+        self.assertEqual(rows[1][2], spooled_check["check_id"])
+        self.assertEqual(rows[1][1], spooled_check["operator"])
+        self.assertEqual([r[1] for r in (rows[0], rows[2])], [None, None])
+        self.assertEqual(spooled(self.spool), [])
 
     def test_two_runs_at_once_never_send_a_spooled_check_twice(self):
         for engine in ("sqlite", "postgresql"):

@@ -5,6 +5,8 @@
 # postgres, or nobody where that user is missing), removed by "stop".
 #   pg_test_server.sh start DIR   -> the server runs; exit 77 without the binaries
 #   pg_test_server.sh stop DIR    -> stopped and DIR removed
+#   pg_test_server.sh halt DIR    -> stopped, the cluster kept (an outage)
+#   pg_test_server.sh resume DIR  -> a halted cluster serving again
 # Roles: veltrix_test (superuser, trusted on the socket) and station_pw,
 # which must give the password "station-secret" (for the refusal cases).
 set -eu
@@ -26,6 +28,12 @@ if [ "$(id -u)" -eq 0 ]; then
   getent passwd postgres >/dev/null || owner=nobody
 fi
 
+serve() {
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
+    -o "-c listen_addresses='' -k $dir -c fsync=off -c max_connections=60" start >/dev/null ||
+    { cat "$dir/server.log" >&2; exit 1; }
+}
+
 case $action in
 start)
   if [ ! -x "$bin/initdb" ] || [ ! -x "$bin/pg_ctl" ]; then
@@ -44,9 +52,7 @@ start)
   # station_pw must give its password; every other role is trusted.
   as_owner sh -c "printf '%s\n' 'local all station_pw scram-sha-256' 'local all all trust' \
     >'$dir/data/pg_hba.conf'"
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-    -o "-c listen_addresses='' -k $dir -c fsync=off -c max_connections=60" start >/dev/null ||
-    { cat "$dir/server.log" >&2; exit 1; }
+  serve
   "$bin/psql" -X -q -h "$dir" -U veltrix_test -d postgres \
     -c "CREATE ROLE station_pw LOGIN PASSWORD 'station-secret'" >/dev/null
   ;;
@@ -56,8 +62,14 @@ stop)
   fi
   rm -rf "$dir"
   ;;
+halt)
+  as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+  ;;
+resume)
+  serve
+  ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop|halt|resume DIR" >&2
   exit 2
   ;;
 esac
