@@ -1,5 +1,6 @@
 #include "aiocheck/figure_decision.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "aiocheck/uncertainty.h"
@@ -23,6 +24,7 @@ FigureVerdict DecideFigure(double value, double uncertainty, double limit, Decis
   v.within = rule == DecisionRule::kGuarded ? WithinLimit(size + uncertainty, limit)
                                             : WithinLimit(size, limit);
   v.marginal = std::abs(size - limit) < kNearLimit * uncertainty / kCoverageFactor;
+  v.acceptance = std::max(0.0, rule == DecisionRule::kGuarded ? limit - uncertainty : limit);
   // Shown as decided: a size over its limit never shows as the limit, one
   // within never over it (guarded, the value itself may lie within).
   const bool value_within = WithinLimit(size, limit);

@@ -13,6 +13,11 @@ struct FigureVerdict {
   // Nearer the limit than kNearLimit standard uncertainties.
   bool marginal = false;
   int decimals = 0;
+  // The largest size the value may have and still be within, as the rule
+  // applies the limit: the limit itself (simple), the limit less the
+  // uncertainty (guarded), never below zero. What the charts draw as the
+  // figure's acceptance band.
+  double acceptance = 0;
 };
 
 // value: signed (its size is judged, as WithinLimit does); uncertainty:

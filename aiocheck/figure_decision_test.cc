@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -23,24 +24,27 @@ struct DecisionCase {
   DecisionRule rule;
   bool within, marginal;
   int decimals;  // from 1
+  // The size the value may reach as the rule applies the limit.
+  double acceptance;
 };
 
 TEST(DecideFigure, FollowsTheRuleAndShowsWhatDecides) {
   const auto S = DecisionRule::kSimple;
   const auto G = DecisionRule::kGuarded;
   const DecisionCase cases[] = {
-      {-4.0, 0.0, 4.0, S, true, false, 1},       // exactly at the limit meets it
-      {-4.03, 0.04, 4.0, S, false, true, 2},     // "-4.0" would hide the failure
-      {4.0000004, 0.0, 4.0, S, true, false, 1},  // floating-point residue
-      {4.00004, 0.0, 4.0, S, false, false, 5},   // over by less than the shown digits
-      {3.9, 0.6, 4.0, S, true, true, 1},         // the value decides
-      {3.9, 0.6, 4.0, G, false, true, 1},        // its interval reaches over
-      {2.0, 0.6, 4.0, G, true, false, 1},        // clear of the limit
-      {3.55, 0.3, 4.0, S, true, false, 1},       // 3 standard uncertainties off
-      {3.56, 0.3, 4.0, S, true, true, 1},        // nearer than that
-      {-4.2, 0.6, 4.0, G, false, true, 1},
-      {1.49, 0.05, 1.5, S, true, true, 1},   // "1.5 (limit 1.5)" is within
-      {1.52, 0.05, 1.5, S, false, true, 2},  // "1.5 (limit 1.5)" would hide it
+      {-4.0, 0.0, 4.0, S, true, false, 1, 4.0},       // exactly at the limit meets it
+      {-4.03, 0.04, 4.0, S, false, true, 2, 4.0},     // "-4.0" would hide the failure
+      {4.0000004, 0.0, 4.0, S, true, false, 1, 4.0},  // floating-point residue
+      {4.00004, 0.0, 4.0, S, false, false, 5, 4.0},   // over by less than the shown digits
+      {3.9, 0.6, 4.0, S, true, true, 1, 4.0},         // the value decides
+      {3.9, 0.6, 4.0, G, false, true, 1, 3.4},        // its interval reaches over
+      {2.0, 0.6, 4.0, G, true, false, 1, 3.4},        // clear of the limit
+      {3.55, 0.3, 4.0, S, true, false, 1, 4.0},       // 3 standard uncertainties off
+      {3.56, 0.3, 4.0, S, true, true, 1, 4.0},        // nearer than that
+      {-4.2, 0.6, 4.0, G, false, true, 1, 3.4},
+      {1.49, 0.05, 1.5, S, true, true, 1, 1.5},   // "1.5 (limit 1.5)" is within
+      {1.52, 0.05, 1.5, S, false, true, 2, 1.5},  // "1.5 (limit 1.5)" would hide it
+      {0.1, 2.0, 1.5, G, false, true, 1, 0.0},    // an interval wider than the limit
   };
   for (const DecisionCase& c : cases) {
     const FigureVerdict v = DecideFigure(c.value, c.uncertainty, c.limit, c.rule, 1);
@@ -49,6 +53,9 @@ TEST(DecideFigure, FollowsTheRuleAndShowsWhatDecides) {
     EXPECT_EQ(v.within, c.within) << name;
     EXPECT_EQ(v.marginal, c.marginal) << name;
     EXPECT_EQ(v.decimals, c.decimals) << name;
+    EXPECT_NEAR(v.acceptance, c.acceptance, 1e-12) << name;
+    // The band the charts draw holds exactly the values judged within.
+    EXPECT_EQ(v.within, WithinLimit(c.value, v.acceptance)) << name;
   }
 }
 
@@ -101,6 +108,57 @@ TEST(DecideFigure, AnOffsetAtItsLimitShowsAsJudged) {
     const bool marginal = !r.marginal.empty() && r.marginal[0].name == "offset";
     EXPECT_EQ(marginal, c.marginal) << name;
     EXPECT_EQ(row.find("marginal)") != std::string::npos, c.marginal) << name;
+  }
+}
+
+// The report carries the band each figure was judged within, as the check
+// applied its limit: INL and DNL widened by the sweep's margins, every
+// figure narrowed by its uncertainty under the guarded rule; a passing
+// card's figures lie inside their bands.
+TEST(DecideFigure, TheReportCarriesTheBandEachFigureWasJudgedWithin) {
+  for (const DecisionRule rule : {DecisionRule::kSimple, DecisionRule::kGuarded}) {
+    const bool guarded = rule == DecisionRule::kGuarded;
+    SCOPED_TRACE(guarded ? "guarded" : "simple");
+    sim::BenchSetup setup = sim::BenchSetup::Default();
+    setup.cards[0].noise_lsb = 0.5;
+    test_support::BenchRun run(setup);
+    Expectations expect = test_support::ShippedExpectations();
+    expect.limits.decision = rule;
+    const CheckResults r = run.Check({}, expect);
+    const check_report::Report report = check_report::ReadReport(ReportJson(r, "aiocheck-sim", {}));
+    ASSERT_EQ(report.verdict, "PASS");
+    ASSERT_TRUE(report.acceptance && report.transfer && report.conversion_time);
+    const check_report::Acceptance& a = *report.acceptance;
+    const check_report::Transfer& t = *report.transfer;
+    const Limits& l = expect.limits;
+    struct Band {
+      const char* figure;
+      std::optional<double> band, value;
+      double nominal, widened, uncertainty;  // widened: the limit with its margin
+    };
+    const Band bands[] = {
+        {"offset", a.offset_codes, t.offset_codes, l.offset_codes, l.offset_codes,
+         *t.offset_uncertainty_codes},
+        {"gain", a.gain_percent, t.gain_percent, l.gain_percent, l.gain_percent,
+         *t.gain_uncertainty_percent},
+        {"INL", a.inl_codes, t.inl_codes, l.inl_codes, l.inl_codes + *t.inl_allowance,
+         r.transfer->inl_own_uncertainty},
+        {"DNL", a.dnl_codes, t.dnl_codes, l.dnl_codes, l.dnl_codes + *t.dnl_allowance,
+         r.transfer->dnl_own_uncertainty},
+        {"noise", a.noise_codes, t.noise_codes, l.noise_codes, l.noise_codes,
+         *t.noise_uncertainty_codes},
+        {"conversion time", a.conversion_time_percent, report.conversion_time->deviation_percent,
+         l.conversion_time_percent, l.conversion_time_percent,
+         *report.conversion_time->uncertainty_microseconds /
+             *report.conversion_time->nominal_microseconds * 100},
+    };
+    for (const Band& b : bands) {
+      ASSERT_TRUE(b.band && b.value) << b.figure;
+      EXPECT_NEAR(*b.band, b.widened - (guarded ? b.uncertainty : 0), 1e-9) << b.figure;
+      EXPECT_LE(std::abs(*b.value), *b.band) << b.figure;
+    }
+    // The sweep's margins lie beyond the limits as given.
+    EXPECT_GT(*a.inl_codes + (guarded ? r.transfer->inl_own_uncertainty : 0), l.inl_codes);
   }
 }
 

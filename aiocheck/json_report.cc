@@ -182,6 +182,26 @@ cr::ConversionTime Timing(const TimingResult& t) {
   return timing;
 }
 
+// The band each judged figure was decided against.
+cr::Acceptance AcceptanceOf(const CheckResults& r) {
+  cr::Acceptance a;
+  if (r.measurements.card_answers && r.transfer) {
+    const TransferResult& t = *r.transfer;
+    a.noise_codes = t.noise_verdict.acceptance;
+    if (t.follows) {
+      a.offset_codes = t.offset_verdict.acceptance;
+      a.gain_percent = t.gain_verdict.acceptance;
+      a.inl_codes = t.inl_verdict.acceptance;
+      a.dnl_codes = t.dnl_verdict.acceptance;
+    }
+  }
+  const TimingResult& timing = r.timing;
+  if (r.measurements.card_answers && timing.blocks > 0 && !timing.warning) {
+    a.conversion_time_percent = timing.verdict.acceptance;
+  }
+  return a;
+}
+
 }  // namespace
 
 cr::Report ReportOf(const CheckResults& r, const std::string& program, const RunFacts& facts) {
@@ -226,6 +246,7 @@ cr::Report ReportOf(const CheckResults& r, const std::string& program, const Run
   report.limits = {l.offset_codes, l.gain_percent, l.inl_codes,
                    l.dnl_codes,    l.noise_codes,  l.conversion_time_percent,
                    l.bus_cycle_us};
+  report.acceptance = AcceptanceOf(r);
   report.text_report = facts.text_report;
   report.record_id = facts.record_id;
   return report;

@@ -320,6 +320,24 @@ void Members(const auto& v, Of<Limits> auto& s) {
   v("bus_cycle_us", s.bus_cycle_us);
 }
 
+// The sizes each judged figure could have had and passed, as the check
+// applied its limits: the limit widened by the margins the noise left in
+// the sweep's means (INL, DNL), less the figure's uncertainty where the
+// decision rule is guarded. A figure the check did not judge has none.
+struct Acceptance {
+  std::optional<double> offset_codes, gain_percent, inl_codes, dnl_codes, noise_codes,
+      conversion_time_percent;
+  bool operator==(const Acceptance&) const = default;
+};
+void Members(const auto& v, Of<Acceptance> auto& s) {
+  v("offset_codes", s.offset_codes);
+  v("gain_percent", s.gain_percent);
+  v("inl_codes", s.inl_codes);
+  v("dnl_codes", s.dnl_codes);
+  v("noise_codes", s.noise_codes);
+  v("conversion_time_percent", s.conversion_time_percent);
+}
+
 // The workshop that made the check, as its workshop file names it.
 struct Workshop {
   std::string name;
@@ -390,6 +408,9 @@ struct Report {
   Limits limits;
   std::string text_report;  // the text report as printed
   std::optional<int64_t> record_id;
+  // How the limits were applied; none in reports written before they said
+  // so (their figures were judged against limits only as given).
+  std::optional<Acceptance> acceptance;
   bool operator==(const Report&) const = default;
 };
 void Members(const auto& v, Of<Report> auto& s) {
@@ -425,6 +446,7 @@ void Members(const auto& v, Of<Report> auto& s) {
   v("inputs", s.inputs);
   v("conversion_time", s.conversion_time);
   v("limits", s.limits);
+  v("acceptance", s.acceptance, kSecondFormat);
   v("text_report", s.text_report);
   v("record_id", s.record_id);
 }

@@ -51,11 +51,29 @@ void AddFigures(CheckItem& item, const cr::Report& report) {
     item.gain_limit = limits.gain_percent;
     item.inl_limit = limits.inl_codes;
     item.dnl_limit = limits.dnl_codes;
+    item.acceptance_nominal = !report.acceptance;
+    if (report.acceptance) {
+      const cr::Acceptance& a = *report.acceptance;
+      item.offset_acceptance = a.offset_codes;
+      item.gain_acceptance = a.gain_percent;
+      item.inl_acceptance = a.inl_codes;
+      item.dnl_acceptance = a.dnl_codes;
+      item.noise_acceptance = a.noise_codes;
+    } else {
+      item.offset_acceptance = item.offset_limit;
+      item.gain_acceptance = item.gain_limit;
+      item.inl_acceptance = item.inl_limit;
+      item.dnl_acceptance = item.dnl_limit;
+      item.noise_acceptance = item.noise_limit;
+    }
   } else if (item.number == cr::kConversionTime.number) {
     const cr::ConversionTime c = report.conversion_time.value_or(cr::ConversionTime());
     item.conversion_us = c.microseconds;
     item.deviation_percent = c.deviation_percent;
     item.time_limit_percent = limits.conversion_time_percent;
+    item.acceptance_nominal = !report.acceptance;
+    item.time_acceptance_percent =
+        report.acceptance ? report.acceptance->conversion_time_percent : item.time_limit_percent;
   }
 }
 

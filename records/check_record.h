@@ -21,6 +21,13 @@ struct CheckItem {
   std::optional<int64_t> missing_codes, non_monotonic;
   std::optional<double> conversion_us, deviation_percent;
   std::optional<double> offset_limit, gain_limit, inl_limit, dnl_limit, time_limit_percent;
+  // The sizes each figure could have had and passed, as the check applied
+  // those limits (widened by the sweep's margins, narrowed by a guarded
+  // rule); where its report does not say (written before reports did), the
+  // limits as given, and acceptance_nominal says so.
+  std::optional<double> offset_acceptance, gain_acceptance, inl_acceptance, dnl_acceptance,
+      noise_acceptance, time_acceptance_percent;
+  std::optional<bool> acceptance_nominal;  // none for a check without figures
 };
 
 struct InputReading {

@@ -47,6 +47,10 @@ long long StoreClock(Store& store) {
 
 constexpr long long kDayUs = 86400LL * 1000000;
 
+constexpr const char* kAcceptanceColumns =
+    "offset_acceptance, gain_acceptance, inl_acceptance, dnl_acceptance, noise_acceptance,"
+    " time_acceptance_percent, acceptance_nominal";
+
 }  // namespace
 
 int64_t InsertCheck(Store& store, const CheckRecord& r) {
@@ -138,7 +142,13 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
         dnl(item.dnl_codes), noise(item.noise_codes), noise_limit(item.noise_limit),
         conversion(item.conversion_us), deviation(item.deviation_percent),
         offset_limit(item.offset_limit), gain_limit(item.gain_limit), inl_limit(item.inl_limit),
-        dnl_limit(item.dnl_limit), time_limit(item.time_limit_percent);
+        dnl_limit(item.dnl_limit), time_limit(item.time_limit_percent),
+        offset_acceptance(item.offset_acceptance), gain_acceptance(item.gain_acceptance),
+        inl_acceptance(item.inl_acceptance), dnl_acceptance(item.dnl_acceptance),
+        noise_acceptance(item.noise_acceptance), time_acceptance(item.time_acceptance_percent);
+    Bound<int> nominal(item.acceptance_nominal
+                           ? std::optional<int>(*item.acceptance_nominal ? 1 : 0)
+                           : std::nullopt);
     Bound<long long> missing(item.missing_codes ? std::optional<long long>(*item.missing_codes)
                                                 : std::nullopt),
         non_monotonic(item.non_monotonic ? std::optional<long long>(*item.non_monotonic)
@@ -161,6 +171,14 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
     }
     // A version-1 store has no noise limit: it stays in the report.
     if (version >= 2) items.exchange(soci::use(noise_limit.value, noise_limit.ind));
+    // Version 3 keeps the limits as the check applied them.
+    if (version >= 3) {
+      for (Bound<double>* b : {&offset_acceptance, &gain_acceptance, &inl_acceptance,
+                               &dnl_acceptance, &noise_acceptance, &time_acceptance}) {
+        items.exchange(soci::use(b->value, b->ind));
+      }
+      items.exchange(soci::use(nominal.value, nominal.ind));
+    }
     items.alloc();
     items.prepare(std::string("INSERT INTO check_items (check_id, seq, number, name, status,"
                               " evidence, offset_codes, gain_percent, inl_codes, dnl_codes,"
@@ -168,10 +186,16 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
                               " deviation_percent, offset_limit, gain_limit, inl_limit,"
                               " dnl_limit, time_limit_percent") +
                   (version >= 2 ? ", noise_limit" : "") +
+                  (version >= 3 ? std::string(", ") + kAcceptanceColumns : std::string()) +
                   ") VALUES (:id, :seq, :number, :name, :status, :evidence, :offset, :gain,"
                   " :inl, :dnl, :noise, :missing, :nonmono, :conversion, :deviation,"
                   " :offset_limit, :gain_limit, :inl_limit, :dnl_limit, :time_limit" +
-                  (version >= 2 ? ", :noise_limit" : "") + ")");
+                  (version >= 2 ? ", :noise_limit" : "") +
+                  (version >= 3 ? ", :offset_acceptance, :gain_acceptance, :inl_acceptance,"
+                                  " :dnl_acceptance, :noise_acceptance, :time_acceptance,"
+                                  " :acceptance_nominal"
+                                : "") +
+                  ")");
     items.define_and_bind();
     items.execute(true);
     ++seq;

@@ -179,30 +179,37 @@ struct SummaryInto {
   }
 };
 
-// The figures of a history row: the trend figures' values and limits, as
-// their checks' items hold them (check 4's item t, check 6's item k), and
-// the conversion time.
+// The figures of a history row: the trend figures' values, limits and
+// acceptance, as their checks' items hold them (check 4's item t, check 6's
+// item k), the conversion time and whether the acceptance is the limits as
+// given. A store older than version 3 keeps no acceptance: its limits
+// stand in, marked so.
 struct FigureColumns {
   trend_figures::Figure figure;
   const char* value;
   const char* limit;
+  const char* acceptance;
 };
 constexpr FigureColumns kTrendColumns[] = {
-    {trend_figures::Figure::kOffset, "t.offset_codes", "t.offset_limit"},
-    {trend_figures::Figure::kGain, "t.gain_percent", "t.gain_limit"},
-    {trend_figures::Figure::kInl, "t.inl_codes", "t.inl_limit"},
-    {trend_figures::Figure::kDnl, "t.dnl_codes", "t.dnl_limit"},
-    {trend_figures::Figure::kNoise, "t.noise_codes", "t.noise_limit"},
-    {trend_figures::Figure::kTimeDeviation, "k.deviation_percent", "k.time_limit_percent"},
+    {trend_figures::Figure::kOffset, "t.offset_codes", "t.offset_limit", "t.offset_acceptance"},
+    {trend_figures::Figure::kGain, "t.gain_percent", "t.gain_limit", "t.gain_acceptance"},
+    {trend_figures::Figure::kInl, "t.inl_codes", "t.inl_limit", "t.inl_acceptance"},
+    {trend_figures::Figure::kDnl, "t.dnl_codes", "t.dnl_limit", "t.dnl_acceptance"},
+    {trend_figures::Figure::kNoise, "t.noise_codes", "t.noise_limit", "t.noise_acceptance"},
+    {trend_figures::Figure::kTimeDeviation, "k.deviation_percent", "k.time_limit_percent",
+     "k.time_acceptance_percent"},
 };
 static_assert(std::size(kTrendColumns) == trend_figures::kFigureCount);
 
-std::string FigureColumnList() {
+std::string FigureColumnList(const Store& store) {
+  const bool kept = store.version() >= 3;
   std::string columns;
   for (const FigureColumns& c : kTrendColumns) {
-    columns += std::string(c.value) + ", " + c.limit + ", ";
+    columns +=
+        std::string(c.value) + ", " + c.limit + ", " + (kept ? c.acceptance : c.limit) + ", ";
   }
-  return columns + "k.conversion_us";
+  return columns + "k.conversion_us, " +
+         (kept ? "COALESCE(t.acceptance_nominal, k.acceptance_nominal)" : "1");
 }
 std::string FigureJoins() {
   return " LEFT JOIN check_items t ON t.check_id = c.id AND t.number = " +
@@ -212,12 +219,15 @@ std::string FigureJoins() {
 }
 
 struct FiguresInto {
-  static constexpr size_t kCount = 2 * trend_figures::kFigureCount + 1;
+  static constexpr size_t kCount = 3 * trend_figures::kFigureCount + 1;
   double value[kCount] = {};
   soci::indicator ind[kCount] = {};
+  int nominal = 0;
+  soci::indicator nominal_ind = soci::i_null;
 
   void Bind(soci::statement& st) {
     for (size_t i = 0; i < kCount; ++i) st.exchange(soci::into(value[i], ind[i]));
+    st.exchange(soci::into(nominal, nominal_ind));
   }
 
   std::optional<double> At(size_t i) const {
@@ -229,8 +239,10 @@ struct FiguresInto {
     for (const FigureColumns& c : kTrendColumns) {
       trend_figures::At(row.value, c.figure) = At(i++);
       trend_figures::At(row.limit, c.figure) = At(i++);
+      trend_figures::At(row.acceptance, c.figure) = At(i++);
     }
     row.conversion_us = At(i);
+    row.acceptance_nominal = nominal_ind == soci::i_ok && nominal != 0;
   }
 };
 
@@ -338,7 +350,7 @@ std::vector<HistoryRow> CardChecks(Store& store, const std::string& serial,
         std::string("SELECT c.id, c.started_us, c.verdict, ") +
         (store.version() >= 3 ? "c.complete, c.marginal, "
                               : "CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), ") +
-        FigureColumnList() + " FROM checks c" + FigureJoins() + " WHERE c.serial = :serial" +
+        FigureColumnList(store) + " FROM checks c" + FigureJoins() + " WHERE c.serial = :serial" +
         (simulated ? " AND " + SimulatedColumn(store) + (*simulated ? " = 1" : " = 0")
                    : std::string()) +
         " ORDER BY c.started_us, c.id";
@@ -475,7 +487,7 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
       declare.exchange(soci::use(values.start_again));
       declare.exchange(soci::use(values.start_id));
     }
-    const std::string select = "SELECT " + SummaryColumns(store) + ", " + FigureColumnList() +
+    const std::string select = "SELECT " + SummaryColumns(store) + ", " + FigureColumnList(store) +
                                (content.reports ? ", c.report_json" : "") + " FROM checks c" +
                                FigureJoins() + where + " ORDER BY c.started_us, c.id";
     const auto bind_row = [&](soci::statement& st) {

@@ -78,6 +78,11 @@ struct HistoryRow {
   // the card's history; none in a store older than schema version 3).
   std::optional<bool> complete = {};
   std::optional<int64_t> marginal = {};
+  // The size each figure could have had and passed, as the check applied
+  // its limit; the limit as given where the check did not record that
+  // (acceptance_nominal).
+  trend_figures::Values acceptance = {};
+  bool acceptance_nominal = false;
 };
 
 // Every check of the card, oldest first: of real cards, simulated ones, or

@@ -133,7 +133,9 @@ std::string LimitBroken(const CheckRecord& r) {
     for (const auto& value :
          {item.offset_codes, item.gain_percent, item.inl_codes, item.dnl_codes, item.noise_codes,
           item.noise_limit, item.conversion_us, item.deviation_percent, item.offset_limit,
-          item.gain_limit, item.inl_limit, item.dnl_limit, item.time_limit_percent}) {
+          item.gain_limit, item.inl_limit, item.dnl_limit, item.time_limit_percent,
+          item.offset_acceptance, item.gain_acceptance, item.inl_acceptance, item.dnl_acceptance,
+          item.noise_acceptance, item.time_acceptance_percent}) {
       first(NotFinite("a check's figure", value));
     }
   }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "check_report/check_numbers.h"
 #include "check_report/report_json.h"
 #include "records/check_identity.h"
 #include "records/check_record.h"
@@ -113,6 +114,16 @@ const std::vector<std::string> kVersion3Columns = {
     "ALTER TABLE checks ADD COLUMN redacted_by TEXT",
     "ALTER TABLE checks ADD COLUMN redacted_us BIGINT",
     "UPDATE checks SET simulated = CASE WHEN program = 'aiocheck-sim' THEN 1 ELSE 0 END",
+    // Beside each limit, the size its figure could have had and passed as
+    // the check applied the limit; acceptance_nominal = 1 where the report
+    // does not say and the limit as given stands in (FillAcceptance).
+    "ALTER TABLE check_items ADD COLUMN offset_acceptance @REAL@",
+    "ALTER TABLE check_items ADD COLUMN gain_acceptance @REAL@",
+    "ALTER TABLE check_items ADD COLUMN inl_acceptance @REAL@",
+    "ALTER TABLE check_items ADD COLUMN dnl_acceptance @REAL@",
+    "ALTER TABLE check_items ADD COLUMN noise_acceptance @REAL@",
+    "ALTER TABLE check_items ADD COLUMN time_acceptance_percent @REAL@",
+    "ALTER TABLE check_items ADD COLUMN acceptance_nominal INTEGER",
 };
 const std::vector<std::string> kVersion3PostgresDefaults = {
     "ALTER TABLE checks ALTER COLUMN stored_by SET DEFAULT session_user",
@@ -125,6 +136,16 @@ const std::vector<std::string> kVersion3Index = {
     "UPDATE store_schema SET version = 3",
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
+
+// A number that may be NULL, for binding.
+struct Bound {
+  void Take(std::optional<double> given) {
+    value = given.value_or(0);
+    ind = given ? soci::i_ok : soci::i_null;
+  }
+  double value = 0;
+  soci::indicator ind = soci::i_null;
+};
 
 // A start at most a day after the store's clock.
 constexpr const char* kAheadRule = "started_us <= stored_us + 86400000000";
@@ -163,11 +184,57 @@ struct FromReport {
   long long id = 0;
   std::string uuid;
   CheckTerms terms;
+  std::optional<check_report::Acceptance> acceptance;
 };
+
+// Each stored check's acceptance, from its report where the report says
+// how its limits were applied, else its limits as given, marked nominal.
+// rows: what FillFromReports read from each stored report.
+void FillAcceptance(soci::session& sql, const std::vector<FromReport>& rows) {
+  const std::string transfer = std::to_string(check_report::kDacTransfer.number);
+  const std::string timing = std::to_string(check_report::kConversionTime.number);
+  sql << "UPDATE check_items SET offset_acceptance = offset_limit,"
+         " gain_acceptance = gain_limit, inl_acceptance = inl_limit, dnl_acceptance = dnl_limit,"
+         " noise_acceptance = noise_limit, time_acceptance_percent = time_limit_percent,"
+         " acceptance_nominal = 1 WHERE number IN (" +
+             transfer + ", " + timing + ")";
+  long long id = 0;
+  Bound offset, gain, inl, dnl, noise, time;
+  soci::statement sweep =
+      (sql.prepare << "UPDATE check_items SET offset_acceptance = :offset,"
+                      " gain_acceptance = :gain, inl_acceptance = :inl, dnl_acceptance = :dnl,"
+                      " noise_acceptance = :noise, acceptance_nominal = 0"
+                      " WHERE check_id = :id AND number = " +
+                          transfer,
+       soci::use(offset.value, offset.ind), soci::use(gain.value, gain.ind),
+       soci::use(inl.value, inl.ind), soci::use(dnl.value, dnl.ind),
+       soci::use(noise.value, noise.ind), soci::use(id));
+  soci::statement conversion =
+      (sql.prepare << "UPDATE check_items SET time_acceptance_percent = :time,"
+                      " acceptance_nominal = 0 WHERE check_id = :id AND number = " +
+                          timing,
+       soci::use(time.value, time.ind), soci::use(id));
+  for (const FromReport& row : rows) {
+    if (!row.acceptance) continue;
+    const check_report::Acceptance& a = *row.acceptance;
+    // The statements read them, bound by reference.
+    // cppcheck-suppress unreadVariable
+    id = row.id;  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    offset.Take(a.offset_codes);
+    gain.Take(a.gain_percent);
+    inl.Take(a.inl_codes);
+    dnl.Take(a.dnl_codes);
+    noise.Take(a.noise_codes);
+    time.Take(a.conversion_time_percent);
+    sweep.execute(true);
+    conversion.execute(true);
+  }
+}
 
 // Each stored check's id, as its report derives it (the report's own where
 // it has one), and its terms as its report states them, each report read
-// once. A report stored twice gets its id once; the copies get ids of
+// once, and the acceptance (FillAcceptance). A report stored twice gets
+// its id once; the copies get ids of
 // their own, derived from the id and their row.
 void FillFromReports(soci::session& sql) {
   std::vector<FromReport> rows;
@@ -190,7 +257,7 @@ void FillFromReports(soci::session& sql) {
         uuid = DerivedCheckId(copy);
         seen.insert(uuid);
       }
-      rows.push_back({id, uuid, TermsOf(report)});
+      rows.push_back({id, uuid, TermsOf(report), report.acceptance});
     }
   }
   long long id = 0;
@@ -219,6 +286,7 @@ void FillFromReports(soci::session& sql) {
     marginal.Set(row.terms.marginal ? std::optional<long long>(*row.terms.marginal) : std::nullopt);
     update.execute(true);
   }
+  FillAcceptance(sql, rows);
 }
 
 }  // namespace

@@ -169,6 +169,44 @@ TEST_P(StoreTest, TheTrendFiguresComeBackFromWhereTheTableReadsThem) {
   EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
 }
 
+// Each check's band comes back as its report says the check applied its
+// limits; a report that does not say (one of the first form, or written
+// before reports said so) comes back with its limits as given, marked
+// nominal.
+TEST_P(StoreTest, EachChecksBandComesBackAsItsCheckAppliedIt) {
+  auto store = Open();
+  check_report::Report applied = testing::ReportOf({.started = "2026-03-01T10:00:00Z"});
+  applied.transfer->noise_codes = 1.0;
+  applied.transfer->noise_limit_codes = 1.5;
+  applied.acceptance = check_report::Acceptance{.offset_codes = 3.75,
+                                                .gain_percent = 0.45,
+                                                .inl_codes = 2.55,
+                                                .dnl_codes = 1.65,
+                                                .noise_codes = 1.45,
+                                                .conversion_time_percent = 19.5};
+  WriteCheck(*store, RecordFromReport(check_report::ReportJson(applied)));
+  for (const int format : {check_report::kFirstFormat, check_report::kFormat}) {
+    check_report::Report plain = applied;
+    plain.format = format;
+    plain.acceptance.reset();
+    plain.started =
+        format == check_report::kFirstFormat ? "2026-03-02T10:00:00Z" : "2026-03-03T10:00:00Z";
+    WriteCheck(*store, RecordFromReport(check_report::ReportJson(plain)));
+  }
+  const auto history = CardChecks(*store, "VX0001");
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_FALSE(history[0].acceptance_nominal);
+  for (const trend_figures::FigureSpec& f : trend_figures::Figures()) {
+    ASSERT_TRUE(f.acceptance(applied)) << f.name;
+    EXPECT_EQ(trend_figures::At(history[0].acceptance, f.figure), f.acceptance(applied)) << f.name;
+    for (size_t i : {1, 2}) {
+      EXPECT_TRUE(history[i].acceptance_nominal) << i;
+      EXPECT_EQ(trend_figures::At(history[i].acceptance, f.figure), f.limit(applied))
+          << f.name << " " << i;
+    }
+  }
+}
+
 TEST_P(StoreTest, AReportWithoutFiguresStoresThemAsNull) {
   auto store = Open();
   const std::string bare =
@@ -262,6 +300,15 @@ void MakeOldStore(const TestStore& made, int version) {
   started = "2025-01-02T00:00:00.000Z";
   started_us += 86400000000;
   insert();
+  // Their figures and limits as given, as those versions kept them.
+  for (const int check : {1, 2}) {
+    raw << "INSERT INTO check_items (check_id, seq, number, offset_codes, offset_limit,"
+           " gain_limit, inl_limit, dnl_limit) VALUES (" +
+               std::to_string(check) + ", 0, 4, 0.5, 4, 0.5, 2, 1)";
+    raw << "INSERT INTO check_items (check_id, seq, number, deviation_percent,"
+           " time_limit_percent) VALUES (" +
+               std::to_string(check) + ", 1, 6, 1, 20)";
+  }
 }
 
 long long Number(Store& store, const std::string& query) {
@@ -286,6 +333,14 @@ TEST_P(StoreTest, AnOlderStoreIsWrittenAtItsVersionUntilMigrated) {
     check_report::Report report = testing::ReportOf({});
     report.transfer->candidates = {{{{"dac_output", 0, 1}}, 0.0}, {{{"trial", 0, 0}}, 0.5}};
     report.transfer->noise_limit_codes = 1.5;
+    // The band its check applied, which the store has no columns for yet:
+    // the migration takes it from the report.
+    report.acceptance = check_report::Acceptance{.offset_codes = 3.5,
+                                                 .gain_percent = 0.25,
+                                                 .inl_codes = 2.75,
+                                                 .dnl_codes = 1.75,
+                                                 .noise_codes = 1.25,
+                                                 .conversion_time_percent = 18.0};
     const CheckRecord record = RecordFromReport(check_report::ReportJson(report));
     const int64_t id = WriteCheck(*store, record);
     EXPECT_EQ(Number(*store, "SELECT max(version) FROM store_schema"), old_version);
@@ -323,6 +378,23 @@ TEST_P(StoreTest, AnOlderStoreIsWrittenAtItsVersionUntilMigrated) {
     EXPECT_FALSE(first_form.order || first_form.customer || first_form.note ||
                  first_form.complete || first_form.not_complete || first_form.marginal);
     EXPECT_FALSE(terms[1].redacted_by || terms[1].redacted_us);
+    // The old checks' bands are their limits as given, marked so; the
+    // newer one's is its report's.
+    const auto history = CardChecks(*migrated, "VX0001", std::nullopt);
+    ASSERT_EQ(history.size(), 3u);
+    for (const HistoryRow& row : history) {
+      SCOPED_TRACE(row.id);
+      const bool old = row.id != id;
+      EXPECT_EQ(row.acceptance_nominal, old);
+      if (old) {
+        EXPECT_EQ(trend_figures::At(row.acceptance, trend_figures::Figure::kOffset), 4);
+      }
+      for (const trend_figures::FigureSpec& f : trend_figures::Figures()) {
+        EXPECT_EQ(trend_figures::At(row.acceptance, f.figure),
+                  old ? trend_figures::At(row.limit, f.figure) : f.acceptance(report))
+            << f.name;
+      }
+    }
     // The ids are those the reports derive or carry: found again by them.
     const auto again = FindCheck(*migrated, record);
     ASSERT_TRUE(again);

@@ -2,7 +2,10 @@
 // figure: the picture the history page carries and aiorecords history --plot
 // writes (behind the XML prolog). Every check is its own point, in check
 // order and evenly spaced, coloured by its verdict; the local date stands
-// under the first check of each day; the limit is a dashed line.
+// under the first check of each day. Each check's band (its limits as it
+// applied them) is a line across its slot, stepped where it changes; a
+// check that did not record its band shows the limits as given, dashed and
+// paler, and the legend says so.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,109 @@ TEST(HistoryChart, AnUnmeasuredFigureKeepsItsCheckSlot) {
   ASSERT_EQ(some.size(), 2u);
   EXPECT_EQ(some[0], all[0]);
   EXPECT_EQ(some[1], all[2]);
+}
+
+// A number attribute of the element that starts at at ("cx", "y1").
+double Attribute(const std::string& svg, size_t at, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const size_t begin = svg.find(key, at) + key.size();
+  return std::stod(svg.substr(begin, svg.find('"', begin) - begin));
+}
+
+struct BandLine {
+  double x1, x2, y;
+  bool nominal, dashed;
+};
+
+// The band lines of a panel's part of the picture.
+std::vector<BandLine> Bands(const std::string& part) {
+  std::vector<BandLine> bands;
+  const std::string line = "<line class=\"band";
+  for (size_t at = part.find(line); at != std::string::npos; at = part.find(line, at + 1)) {
+    const std::string element = part.substr(at, part.find("/>", at) - at);
+    bands.push_back({Attribute(part, at, "x1"), Attribute(part, at, "x2"),
+                     Attribute(part, at, "y1"),
+                     element.find("class=\"band nominal\"") != std::string::npos,
+                     element.find("stroke-dasharray") != std::string::npos});
+    EXPECT_EQ(Attribute(part, at, "y1"), Attribute(part, at, "y2"));
+  }
+  return bands;
+}
+
+struct DotAt {
+  double x, y;
+};
+std::vector<DotAt> Dots(const std::string& part) {
+  std::vector<DotAt> dots;
+  for (size_t at = part.find("<circle"); at != std::string::npos;
+       at = part.find("<circle", at + 1)) {
+    dots.push_back({Attribute(part, at, "cx"), Attribute(part, at, "cy")});
+  }
+  return dots;
+}
+
+std::string InlPanel(const std::string& svg) {
+  const size_t begin = svg.find(">INL (codes)<");
+  return svg.substr(begin, svg.find(">DNL (codes)<") - begin);
+}
+
+// Each check is drawn against the band it was judged within, not the
+// limit as given: a passing INL of 2.3 against a limit of 2 widened by the
+// sweep's margins to 2.525 lies inside its own band. A check stored without
+// its band shows the limit as given, dashed and marked in the legend.
+TEST(HistoryChart, EachCheckPlotsAgainstItsOwnBand) {
+  using trend_figures::Figure;
+  struct Drawn {
+    double inl, band;
+    bool nominal;
+  };
+  const Drawn drawn[] = {
+      {1.5, 2.0, true}, {2.3, 2.525, false}, {-2.4, 2.6, false}, {2.4, 2.6, false}};
+  std::vector<HistoryCheck> checks;
+  for (const Drawn& d : drawn) {
+    HistoryCheck h =
+        Check(static_cast<int64_t>(checks.size() + 1), "2027-01-05 10:00:00 UTC", 0, "PASS");
+    trend_figures::At(h.value, Figure::kInl) = d.inl;
+    trend_figures::At(h.limit, Figure::kInl) = 2.0;
+    trend_figures::At(h.acceptance, Figure::kInl) = d.band;
+    h.acceptance_nominal = d.nominal;
+    checks.push_back(h);
+  }
+  const std::string svg = HistoryChartSvg("VX0001", checks);
+  const std::string panel = InlPanel(svg);
+  const std::vector<DotAt> dots = Dots(panel);
+  const std::vector<BandLine> bands = Bands(panel);
+  ASSERT_EQ(dots.size(), std::size(drawn));
+  // One line each side of zero for each run of checks sharing a band.
+  EXPECT_EQ(bands.size(), 6u);
+  for (size_t i = 0; i < dots.size(); ++i) {
+    std::vector<BandLine> own;
+    for (const BandLine& b : bands) {
+      if (b.x1 < dots[i].x && dots[i].x < b.x2) own.push_back(b);
+    }
+    ASSERT_EQ(own.size(), 2u) << i;
+    // Within its band: between its two lines (y grows downwards).
+    EXPECT_GT(dots[i].y, std::min(own[0].y, own[1].y)) << i;
+    EXPECT_LT(dots[i].y, std::max(own[0].y, own[1].y)) << i;
+    for (const BandLine& b : own) {
+      EXPECT_EQ(b.nominal, drawn[i].nominal) << i;
+      EXPECT_EQ(b.dashed, drawn[i].nominal) << i;
+    }
+  }
+  // The widened band lies beyond the nominal one: 2.3 would plot over 2.
+  const auto top = [&](size_t i) {
+    double y = 1e9;
+    for (const BandLine& b : bands) {
+      if (b.x1 < dots[i].x && dots[i].x < b.x2) y = std::min(y, b.y);
+    }
+    return y;
+  };
+  EXPECT_LT(top(1), top(0));
+  EXPECT_LT(dots[1].y, top(0));
+  EXPECT_NE(svg.find("nominal limits only"), std::string::npos);
+  // Without a nominal check the legend does not name them.
+  checks.erase(checks.begin());
+  EXPECT_EQ(HistoryChartSvg("VX0001", checks).find("nominal limits only"), std::string::npos);
 }
 
 TEST(HistoryChart, TheSerialIsText) {

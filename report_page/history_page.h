@@ -18,6 +18,11 @@ struct HistoryCheck {
   std::string verdict;
   trend_figures::Values value, limit;  // the trend figures and their limits
   std::optional<double> conversion_us;
+  // The band each figure was judged within (the limit as the check applied
+  // it), and whether that is only the limit as given (a check stored
+  // before checks kept their band).
+  trend_figures::Values acceptance = {};
+  bool acceptance_nominal = false;
 };
 
 // checks oldest first; drift as aiorecords history flags it.

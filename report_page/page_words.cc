@@ -14,6 +14,8 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kCheckTitle, "VELTRIX card service report"},
     {W::kTrainingRecord, "Simulated card: training record, not a service record"},
     {W::kHistoryTitle, "VELTRIX card history"},
+    {W::kBandLegend, "each check's limits as it applied them"},
+    {W::kNominalBandLegend, "nominal limits only (the check did not record its own)"},
     {W::kVerdictPass, "PASS"},
     {W::kVerdictFail, "FAIL"},
     {W::kAllPassed, "Every check passed."},

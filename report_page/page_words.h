@@ -15,6 +15,8 @@ enum class Word {
   kCheckTitle,
   kTrainingRecord,  // a simulated card's page, across its top
   kHistoryTitle,
+  kBandLegend,         // the history chart's legend: each check's own band
+  kNominalBandLegend,  // and the checks whose band is the limit as given
   kVerdictPass,
   kVerdictFail,
   kAllPassed,

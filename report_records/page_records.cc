@@ -32,8 +32,8 @@ std::vector<report_page::HistoryCheck> HistoryChecksOf(
   std::vector<report_page::HistoryCheck> checks;
   checks.reserve(rows.size());
   for (const records::HistoryRow& r : rows) {
-    checks.push_back(
-        {r.id, platform::FormatLocal(r.started_us), r.verdict, r.value, r.limit, r.conversion_us});
+    checks.push_back({r.id, platform::FormatLocal(r.started_us), r.verdict, r.value, r.limit,
+                      r.conversion_us, r.acceptance, r.acceptance_nominal});
   }
   return checks;
 }

@@ -97,8 +97,15 @@ void Picture::Text(Point at, std::string_view markup, Anchor anchor, bool bold) 
   body_ += "</text>\n";
 }
 
-void Picture::Line(Point from, Point to, std::string_view colour, bool dashed) {
-  body_ += "<line x1=\"" + Coordinate(from.x) + "\" y1=\"" + Coordinate(from.y) + "\" x2=\"" +
+void Picture::Line(Point from, Point to, std::string_view colour, bool dashed,
+                   std::string_view css_class) {
+  body_ += "<line";
+  if (!css_class.empty()) {
+    body_ += " class=\"";
+    body_ += css_class;
+    body_ += '"';
+  }
+  body_ += " x1=\"" + Coordinate(from.x) + "\" y1=\"" + Coordinate(from.y) + "\" x2=\"" +
            Coordinate(to.x) + "\" y2=\"" + Coordinate(to.y) + "\" stroke=\"" + std::string(colour) +
            "\"" + (dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
 }

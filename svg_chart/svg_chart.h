@@ -33,7 +33,8 @@ struct Point {
 enum class Anchor { kStart, kMiddle, kEnd };
 
 inline constexpr std::string_view kInk = "#111", kFrame = "#888", kData = "#005ac8",
-                                  kLimit = "#b42318", kPass = "#1a7f37", kFail = "#b42318";
+                                  kLimit = "#b42318", kNominalLimit = "#e3907f", kPass = "#1a7f37",
+                                  kFail = "#b42318";
 
 // The multiples of a round step (1, 2 or 5 times a power of ten) from low to
 // high, the step the smallest that gives at most max_count of them; a range
@@ -52,7 +53,9 @@ class Picture {
   Picture(Size size, double font_size, std::string_view title);
 
   void Text(Point at, std::string_view markup, Anchor anchor = Anchor::kStart, bool bold = false);
-  void Line(Point from, Point to, std::string_view colour, bool dashed = false);
+  // css_class: the element's class, for whoever reads the drawing.
+  void Line(Point from, Point to, std::string_view colour, bool dashed = false,
+            std::string_view css_class = {});
   void Polyline(const std::vector<Point>& points, std::string_view colour);
   void Dot(Point at, double radius, std::string_view colour);
   void Rect(Box box, std::string_view colour);

@@ -14,20 +14,27 @@ namespace cr = check_report;
 std::optional<double> Sweep(const cr::Report& r, std::optional<double> cr::Transfer::*member) {
   return r.transfer ? (*r.transfer).*member : std::nullopt;
 }
+std::optional<double> Applied(const cr::Report& r, std::optional<double> cr::Acceptance::*member) {
+  return r.acceptance ? (*r.acceptance).*member : std::nullopt;
+}
 
 constexpr std::array<FigureSpec, kFigureCount> kFigures = {{
     {Figure::kOffset, "offset", "codes", 2, true, false, cr::kDacTransfer,
      [](const cr::Report& r) { return Sweep(r, &cr::Transfer::offset_codes); },
-     [](const cr::Report& r) { return r.limits.offset_codes; }},
+     [](const cr::Report& r) { return r.limits.offset_codes; },
+     [](const cr::Report& r) { return Applied(r, &cr::Acceptance::offset_codes); }},
     {Figure::kGain, "gain", "%", 3, true, false, cr::kDacTransfer,
      [](const cr::Report& r) { return Sweep(r, &cr::Transfer::gain_percent); },
-     [](const cr::Report& r) { return r.limits.gain_percent; }},
+     [](const cr::Report& r) { return r.limits.gain_percent; },
+     [](const cr::Report& r) { return Applied(r, &cr::Acceptance::gain_percent); }},
     {Figure::kInl, "INL", "codes", 2, true, true, cr::kDacTransfer,
      [](const cr::Report& r) { return Sweep(r, &cr::Transfer::inl_codes); },
-     [](const cr::Report& r) { return r.limits.inl_codes; }},
+     [](const cr::Report& r) { return r.limits.inl_codes; },
+     [](const cr::Report& r) { return Applied(r, &cr::Acceptance::inl_codes); }},
     {Figure::kDnl, "DNL", "codes", 2, true, true, cr::kDacTransfer,
      [](const cr::Report& r) { return Sweep(r, &cr::Transfer::dnl_codes); },
-     [](const cr::Report& r) { return r.limits.dnl_codes; }},
+     [](const cr::Report& r) { return r.limits.dnl_codes; },
+     [](const cr::Report& r) { return Applied(r, &cr::Acceptance::dnl_codes); }},
     {Figure::kNoise, "noise", "codes", 2, false, true, cr::kDacTransfer,
      [](const cr::Report& r) {
        const std::optional<double> sweep = Sweep(r, &cr::Transfer::noise_codes);
@@ -36,12 +43,14 @@ constexpr std::array<FigureSpec, kFigureCount> kFigures = {{
      [](const cr::Report& r) {
        const std::optional<double> own = Sweep(r, &cr::Transfer::noise_limit_codes);
        return own ? own : r.limits.noise_codes;
-     }},
+     },
+     [](const cr::Report& r) { return Applied(r, &cr::Acceptance::noise_codes); }},
     {Figure::kTimeDeviation, "conversion time", "%", 1, true, true, cr::kConversionTime,
      [](const cr::Report& r) {
        return r.conversion_time ? r.conversion_time->deviation_percent : std::nullopt;
      },
-     [](const cr::Report& r) { return r.limits.conversion_time_percent; }},
+     [](const cr::Report& r) { return r.limits.conversion_time_percent; },
+     [](const cr::Report& r) { return Applied(r, &cr::Acceptance::conversion_time_percent); }},
 }};
 
 constexpr bool InOrder() {

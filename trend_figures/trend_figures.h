@@ -38,6 +38,9 @@ struct FigureSpec {
   check_report::CheckKind check;  // the check that measures it
   ReportReading value;            // the figure in a report
   ReportReading limit;            // the limit it was judged against
+  // The size it could have had and passed, as the check applied that limit
+  // (none in a report written before reports said so).
+  ReportReading acceptance;
 };
 
 // In the order every view shows them.
