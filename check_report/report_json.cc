@@ -1,6 +1,8 @@
 #include "check_report/report_json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -210,10 +212,54 @@ bool FromJson(const json& in, T& value) {
 }
 
 // The picture's arrays, each written on one line after the rest is
-// indented: where the transfer has them, its members "sweep" and "dnl" are
-// written as "" first and put in after. A text from outside cannot hold
-// such a key with its empty value, since its quotes are escaped.
+// indented: the transfer's members "sweep" and "dnl" are written as ""
+// first and put in after, found as members of the top-level "transfer"
+// by their indent (a text holds no raw line end, so no value can look so).
 constexpr const char* kOneLineArrays[] = {"dnl", "sweep"};
+
+// The document indented by two, each picture array (its elements as text,
+// in the order of kOneLineArrays) put in on one line where the transfer
+// holds it as "" (none: a document without them).
+std::string LaidOut(const json& document, const std::string* elements) {
+  std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  const size_t transfer = text.find("\n  \"transfer\": {");
+  for (size_t i = 0; elements != nullptr && i < std::size(kOneLineArrays); ++i) {
+    const std::string key = kOneLineArrays[i];
+    const std::string empty = "\n    \"" + key + "\": \"\"";
+    const size_t at = transfer == std::string::npos ? transfer : text.find(empty, transfer);
+    if (at != std::string::npos) {
+      text.replace(at, empty.size(), "\n    \"" + key + "\": [" + elements[i] + "]");
+    }
+  }
+  return text;
+}
+
+// An array's elements as the writer puts them, without the brackets.
+std::string Elements(const json& array) {
+  const std::string text = array.dump();
+  return text.substr(1, text.size() - 2);
+}
+
+// A report laid out as this program writes it: where its transfer holds
+// both picture arrays, each on one line; otherwise simply indented.
+std::string ReportLayout(json document) {
+  const auto transfer = document.find("transfer");
+  json* arrays[std::size(kOneLineArrays)] = {};
+  for (size_t i = 0; i < std::size(kOneLineArrays); ++i) {
+    if (transfer == document.end() || !transfer->is_object()) break;
+    const auto array = transfer->find(kOneLineArrays[i]);
+    if (array != transfer->end() && array->is_array()) arrays[i] = &*array;
+  }
+  if (std::find(std::begin(arrays), std::end(arrays), nullptr) != std::end(arrays)) {
+    return LaidOut(document, nullptr);
+  }
+  std::string elements[std::size(kOneLineArrays)];
+  for (size_t i = 0; i < std::size(kOneLineArrays); ++i) {
+    elements[i] = Elements(*arrays[i]);
+    *arrays[i] = "";
+  }
+  return LaidOut(document, elements);
+}
 
 // A report's time, read strictly and with its zone.
 void ReportTime(const std::string& text, const char* what) {
@@ -233,22 +279,33 @@ Report FromObject(const json& object) {
 }  // namespace
 
 std::string ReportJson(const Report& report) {
-  json document = ToJson(report, report.format);
-  json arrays = json::object();
-  json* transfer = document.contains("transfer") ? &document["transfer"] : nullptr;
-  if (transfer != nullptr) {
-    for (const char* key : kOneLineArrays) {
-      arrays[key] = std::move((*transfer)[key]);
-      (*transfer)[key] = "";
-    }
+  return ReportLayout(ToJson(report, report.format));
+}
+
+std::optional<ReportParts> SplitReport(std::string_view json_text) {
+  json document = json::parse(json_text.begin(), json_text.end(), nullptr, false);
+  if (!document.is_object()) return std::nullopt;
+  const auto transfer = document.find("transfer");
+  if (transfer == document.end() || !transfer->is_object()) return std::nullopt;
+  ReportParts parts;
+  std::string* elements[] = {&parts.dnl, &parts.sweep};
+  static_assert(std::size(elements) == std::size(kOneLineArrays));
+  for (size_t i = 0; i < std::size(kOneLineArrays); ++i) {
+    const auto array = transfer->find(kOneLineArrays[i]);
+    if (array == transfer->end() || !array->is_array()) return std::nullopt;
+    *elements[i] = Elements(*array);
+    *array = "";
   }
-  std::string text = document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-  for (const auto& [key, value] : arrays.items()) {
-    const std::string empty = "\"" + key + "\": \"\"";
-    const size_t at = text.find(empty);
-    if (at != std::string::npos) text.replace(at, empty.size(), "\"" + key + "\": " + value.dump());
-  }
-  return text;
+  parts.document = document.dump(-1, ' ', false, json::error_handler_t::replace);
+  return parts;
+}
+
+std::string JoinReport(const ReportParts& parts) {
+  const json document = json::parse(parts.document, nullptr, false);
+  if (!document.is_object()) return "";
+  const std::string elements[] = {parts.dnl, parts.sweep};
+  static_assert(std::size(elements) == std::size(kOneLineArrays));
+  return LaidOut(document, elements);
 }
 
 Report ReadReport(std::string_view json_text) {
@@ -306,9 +363,12 @@ std::string WithRecordId(std::string_view stored_json, int64_t id) {
 
 ReportsToImport ReportsInFile(std::string_view text) {
   const json parsed = json::parse(text.begin(), text.end(), nullptr, false);
+  // Laid out as aiocheck writes a report, so that the report an export
+  // carried is stored again as it was written.
   const auto without_id = [](json report) {
-    if (report.is_object()) report.erase("record_id");
-    return report.dump(2) + "\n";
+    if (!report.is_object()) return report.dump(2) + "\n";
+    report.erase("record_id");
+    return ReportLayout(std::move(report));
   };
   ReportsToImport file;
   if (parsed.is_array()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,6 +35,20 @@ class NotAReport : public std::runtime_error {
 // JSON object, has a "format" that is no whole number from 1 up, or lacks
 // started, station, a verdict PASS or FAIL, or the checks.
 Report ParseReport(std::string_view json_text);
+
+// A report's JSON apart from the picture's two long arrays, for a compact
+// stored form: the rest of the document on one line, the transfer's "sweep"
+// and "dnl" in it as "", and each array's elements as the report writes
+// them ("0,1,2.5"). JoinReport lays the parts out as ReportJson does; only
+// a text ReportJson could have written comes back from its parts as it was.
+struct ReportParts {
+  std::string document;
+  std::string sweep, dnl;
+};
+// nullopt where the text is no JSON object whose transfer has both arrays.
+std::optional<ReportParts> SplitReport(std::string_view json_text);
+// "" where the document is no JSON object.
+std::string JoinReport(const ReportParts& parts);
 
 // A report's canonical form, what makes two copies of it one report: the
 // JSON with its keys in order and no blanks, without the members a store or

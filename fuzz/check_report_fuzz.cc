@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "check_report/packed_report.h"
 #include "check_report/report_json.h"
 
 namespace {
@@ -71,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const check_report::NotAReport& refusal) {
     Check(refusal.what()[0] != '\0', "a refusal without a reason");
   }
+
+  // The compact stored form: whatever the text, it comes back as it was.
+  Check(check_report::UnpackedReport(check_report::PackedReport(text)) == text,
+        "a report packed for the store came back changed");
+  Check(check_report::UnpackedReport(check_report::PackedReport(written)) == written,
+        "a report as this program writes it came back changed from the store's form");
 
   const check_report::ReportsToImport in_file = check_report::ReportsInFile(text);
   for (const std::string& report : in_file.reports) {

@@ -7,6 +7,7 @@
 
 #include "platform/utc_time.h"
 #include "records/check_identity.h"
+#include "records/stored_report.h"
 
 namespace records {
 namespace {
@@ -66,6 +67,7 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
   Bound<long long> stored(r.stored_address ? std::optional<long long>(*r.stored_address)
                                            : std::nullopt);
   Bound<std::string> serial(r.serial);
+  const std::string report_json = StoredReportText(store, r.report_json);
   long long started_us = AsLong(r.started_us);
   long long id = 0;
   std::string columns =
@@ -88,7 +90,7 @@ int64_t InsertCheck(Store& store, const CheckRecord& r) {
   st.exchange(soci::use(stored.value, stored.ind));
   st.exchange(soci::use(r.verdict));
   st.exchange(soci::use(r.failing));
-  st.exchange(soci::use(r.report_json));
+  st.exchange(soci::use(report_json));
   st.exchange(soci::use(r.report_text));
   // Version 3's facts, where the store has their columns (an older store
   // keeps them in the stored report alone).
@@ -274,7 +276,10 @@ std::optional<FoundCheck> FindCheck(Store& store, const CheckRecord& record) {
     if (store.version() >= 3) {
       sql << "SELECT id, report_json FROM checks WHERE check_uuid = :uuid",
           soci::use(record.check_id), soci::into(id), soci::into(json);
-      if (sql.got_data()) consider(true);
+      if (sql.got_data()) {
+        json = ReportOfRow(json);
+        consider(true);
+      }
       return found;
     }
     // An older store has no ids: they are read from the reports of the
@@ -287,6 +292,7 @@ std::optional<FoundCheck> FindCheck(Store& store, const CheckRecord& record) {
          soci::use(record.station), soci::use(started), soci::into(id), soci::into(json));
     st.execute();
     while (st.fetch()) {
+      json = ReportOfRow(json);
       const CheckRecord stored = RecordFromReport(json);
       consider(stored.check_id == record.check_id);
     }

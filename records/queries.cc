@@ -9,6 +9,7 @@
 #include "check_report/check_numbers.h"
 #include "check_report/report_json.h"
 #include "records/check_identity.h"
+#include "records/stored_report.h"
 
 namespace records {
 namespace {
@@ -315,6 +316,7 @@ std::optional<StoredReport> LoadReport(Store& store, int64_t id) {
             " FROM checks c WHERE c.id = :id",
         [&] { found = true; });
     if (!found) return std::nullopt;
+    report.json = ReportOfRow(report.json);
     if (i_text != soci::i_ok) report.text.clear();
     if (i_operator != soci::i_ok) report.operator_name.clear();
     if (i_check_id != soci::i_ok) report.check_id = ReportCheckId(report.json);
@@ -510,7 +512,7 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
       out.figures.started_us = out.check.started_us;
       out.figures.verdict = out.check.verdict;
       figures.Fill(out.figures);
-      if (content.reports) out.report_json = json;
+      if (content.reports) out.report_json = ReportOfRow(json);
       if (batch.size() == kExportBatch) hand_over_batch();
     };
     if (!postgres) {

@@ -10,6 +10,7 @@
 #include "check_report/report_json.h"
 #include "records/check_identity.h"
 #include "records/check_record.h"
+#include "records/stored_report.h"
 
 namespace records {
 namespace {
@@ -246,6 +247,7 @@ void FillFromReports(soci::session& sql) {
     st.execute();
     std::unordered_set<std::string> seen;
     while (st.fetch()) {
+      json = ReportOfRow(json);
       const check_report::Report report = check_report::ReadReport(json);
       std::string uuid = ReportCheckId(report, json);
       if (uuid.empty() || !seen.insert(uuid).second) {

@@ -1101,9 +1101,10 @@ class RecordsRuns(unittest.TestCase):
         json_path = self.stores.path("full.json")
 
         def small_files():
-            # Room for the JSON report (about 30 kB with the sweep's readings
-            # for its plot), not for the check's pages.
-            resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+            # Room for the JSON report (about 36 kB with the sweep's readings
+            # for its plot), not for the pages a check adds to the store's
+            # log (some 45 kB: the row, its items and the indexes).
+            resource.setrlimit(resource.RLIMIT_FSIZE, (40960, 40960))
         full = run(SIM, "--expect", EXAMPLE, "--json", json_path, "--records", store,
                    preexec_fn=small_files)
         self.assertEqual(full.returncode, 4, full.stderr)

@@ -1,0 +1,29 @@
+// The report column of a stored check: what a row keeps and what a reader
+// gets back. A store of version 3 or later keeps a report in its compact
+// form (check_report/packed_report.h), a fraction of its size; an older
+// one, which programs of the earlier release still read, keeps it as it is.
+// Every reader takes either form, so rows of both kinds read alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/store.h"
+
+namespace records {
+
+// The text a row of this store keeps in checks.report_json for a report.
+std::string StoredReportText(const Store& store, std::string_view report_json);
+
+// The report a row's checks.report_json holds, byte for byte as it was
+// written, whichever form the row keeps it in.
+std::string ReportOfRow(std::string_view stored);
+
+// Writes check id's report (and its text) into its row again, in the form
+// the store keeps reports in. Runs within the caller's transaction; throws
+// what the store throws.
+void ReplaceStoredReport(Store& store, int64_t id, std::string_view report_json,
+                         std::string_view report_text);
+
+}  // namespace records
