@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "check_report/check_numbers.h"
+#include "platform/utc_time.h"
 
 namespace aiorecords {
 namespace {
@@ -77,7 +78,8 @@ void WriteCsvHeader(std::ostream& out) {
          "verdict,failing,offset_codes,gain_percent,inl_codes,dnl_codes,conversion_us,"
          "address_hex,faults";
   for (int input = 1; input <= kInputs; ++input) out << ",input_" << input << "_volts";
-  out << ",simulated,check_uuid,order,customer,note,complete,marginal\r\n";
+  out << ",simulated,check_uuid,order,customer,note,complete,marginal,stored_by,stored_at,"
+         "imported_from,spooled_by\r\n";
 }
 
 void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
@@ -136,6 +138,15 @@ void WriteCsvRow(std::ostream& out, const records::ExportRow& row) {
   if (terms.complete) line += *terms.complete ? '1' : '0';
   line += ',';
   line += Integer(terms.marginal);
+  // Who stored it and when (UTC, as started), and how it came; empty where
+  // the store does not know.
+  for (const std::string& field :
+       {CsvText(c.stored_by.value_or("")),
+        c.stored_us ? platform::FormatUtc(*c.stored_us) : std::string(),
+        CsvText(c.imported_from.value_or("")), CsvText(c.spooled_by.value_or(""))}) {
+    line += ',';
+    line += CsvField(field);
+  }
   line += "\r\n";
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }

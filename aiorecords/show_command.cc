@@ -1,7 +1,8 @@
 // aiorecords show ID: a line saying which check it is (number, time,
 // station, operator, real or simulated card, id), a line with its order,
 // customer and note where given, a line saying who redacted it and when
-// where it was, then the check's text report as aiocheck printed it.
+// where it was, lines saying who stored it, when, and from which file or
+// spool, then the check's text report as aiocheck printed it.
 #include <cerrno>
 #include <cstdlib>
 #include <ostream>
@@ -66,6 +67,15 @@ int RunShow(CommandContext& context, int argc, char** argv) {
                  << (report->redacted_us ? platform::FormatLocal(*report->redacted_us) : "-")
                  << "\n";
   }
+  // Who stored it, when, and how it came, where the store knows.
+  if (report->stored_by) *context.out << "stored by " << Shown(*report->stored_by) << "\n";
+  if (report->stored_us) {
+    *context.out << "stored at " << platform::FormatLocal(*report->stored_us) << "\n";
+  }
+  if (report->imported_from) {
+    *context.out << "imported from " << Shown(*report->imported_from) << "\n";
+  }
+  if (report->spooled_by) *context.out << "spooled by " << Shown(*report->spooled_by) << "\n";
   if (report->text.empty()) {
     *context.out << report->json << "\n";
   } else {

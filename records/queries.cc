@@ -327,6 +327,10 @@ std::optional<StoredReport> LoadReport(Store& store, int64_t id) {
         store.version() >= 3 ? columns.terms : TermsOf(check_report::ReadReport(report.json));
     report.redacted_by = columns.redacted_by;
     report.redacted_us = columns.redacted_us;
+    report.stored_by = columns.stored_by;
+    report.stored_us = columns.stored_us;
+    report.imported_from = columns.imported_from;
+    report.spooled_by = columns.spooled_by;
     return report;
   });
 }

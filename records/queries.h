@@ -64,6 +64,11 @@ struct StoredReport {
   // Who blanked its customer and note, and when (schema version 3).
   std::optional<std::string> redacted_by;
   std::optional<int64_t> redacted_us;
+  // Who stored it and when, as the store set them, and how it came: from
+  // a file by import, from a user's spool. None in a store older than
+  // schema version 3, and for checks stored before it was migrated.
+  std::optional<std::string> stored_by, imported_from, spooled_by;
+  std::optional<int64_t> stored_us;
 };
 std::optional<StoredReport> LoadReport(Store& store, int64_t id);
 

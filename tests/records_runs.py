@@ -160,6 +160,23 @@ def started_and_spooler(target, server=None):
     return [tuple(None if v == "-" else v for v in line.split("|")) for line in rows.split()]
 
 
+def same_storer(output):
+    """An answer with who stored each check and when left out: the engines
+    differ there by design (the system user and clock for SQLite, the
+    server's session user and clock for PostgreSQL)."""
+    output = re.sub(r"^stored (by|at) .*$", r"stored \1 -", output, flags=re.M)
+    if not output.startswith("id,started,"):
+        return output
+    rows = list(csv.reader(io.StringIO(output, newline="")))
+    columns = [rows[0].index("stored_by"), rows[0].index("stored_at")]
+    for row in rows[1:]:
+        for column in columns:
+            row[column] = "-"
+    written = io.StringIO(newline="")
+    csv.writer(written, lineterminator="\r\n").writerows(rows)
+    return written.getvalue()
+
+
 class Stores:
     """Fresh stores for a test: SQLite files in a temporary folder, and
     PostgreSQL databases dropped at the end."""
@@ -347,7 +364,7 @@ class RecordsRuns(unittest.TestCase):
             for args, status in commands:
                 result = self.aiorecords(target, *args)
                 self.assertEqual(result.returncode, status, f"{engine} {args}: {result.stderr}")
-                answers[engine].append((args, result.stdout,
+                answers[engine].append((args, same_storer(result.stdout),
                                         result.stderr.replace(target, "TARGET")))
         for sqlite_answer, postgresql_answer in zip(answers["sqlite"], answers["postgresql"]):
             self.assertEqual(sqlite_answer, postgresql_answer)
@@ -380,7 +397,8 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(by_command["show 1"],
                          started.strftime("check 1  %Y-%m-%d %H:%M:%S UTC  station ") +
                          f"{first['station']}  operator {first['operator']}"
-                         f"  simulated card  id {first['check_id']}\n" +
+                         f"  simulated card  id {first['check_id']}\n"
+                         f"stored by -\nstored at -\nimported from {reports()[0]}\n" +
                          first["text_report"])
         history = by_command["history --all VX0001"].splitlines()
         plot = self.stores.path("history.svg")
@@ -469,9 +487,12 @@ class RecordsRuns(unittest.TestCase):
                     self.assertIsInstance(given.pop("record_id"), int)
                     self.assertEqual(given, original, paths[n])
                     shown = self.aiorecords(target, "show", str(n + 1))
-                    # After show's line naming the check, the text as it was.
-                    self.assertEqual(shown.stdout.split("\n", 1)[1], original["text_report"],
-                                     shown.stderr)
+                    # After show's lines naming the check, who stored it, when and
+                    # from which file, the text as it was.
+                    lines = shown.stdout.split("\n", 4)
+                    self.assertEqual([line.split(" ")[:2] for line in lines[1:4]],
+                                     [["stored", "by"], ["stored", "at"], ["imported", "from"]])
+                    self.assertEqual(lines[4], original["text_report"], shown.stderr)
                     page = self.aiorecords(target, "report", str(n + 1))
                     self.assertEqual(page.returncode, 0, page.stderr)
                     self.assertIn(">" + original["verdict"] + "<", page.stdout)
@@ -694,7 +715,7 @@ class RecordsRuns(unittest.TestCase):
             self.assertEqual(header[18:], ["address_hex", "faults"] +
                              [f"input_{n}_volts" for n in range(1, 17)] +
                              ["simulated", "check_uuid", "order", "customer", "note", "complete",
-                              "marginal"])
+                              "marginal", "stored_by", "stored_at", "imported_from", "spooled_by"])
             self.assertEqual(len(sound), len(header))
             # Real or simulated as the store has it, and each check's id.
             self.assertEqual([dict(zip(header, r))["simulated"] for r in rows[1:]],
@@ -708,10 +729,40 @@ class RecordsRuns(unittest.TestCase):
                     stored = db.execute(query).fetchall()
             ids = {int(id): uuid for id, uuid in stored}
             self.assertEqual(len(set(ids.values()) - {None, ""}), 3)
-            self.assertEqual({int(r[0]): r[header.index("check_uuid")] for r in rows[1:]}, ids)
-            # show says the same of a real card's check.
-            shown = self.aiorecords(target, "show", quotes[0]).stdout.split("\n")[0]
-            self.assertTrue(shown.endswith(f"  real card  id {ids[int(quotes[0])]}"), shown)
+            self.assertEqual({int(r[0]): dict(zip(header, r))["check_uuid"] for r in rows[1:]},
+                             ids)
+            # Who stored each and when, as the store set them (UTC, as started), and
+            # the file each was imported from.
+            query = "SELECT id, stored_by, stored_us FROM checks"
+            if target.startswith("postgresql:"):
+                stored = [line.split("|") for line in
+                          psql(target.split("/")[3].split("?")[0], query).split()]
+            else:
+                with contextlib.closing(sqlite3.connect(target)) as db:
+                    stored = db.execute(query).fetchall()
+            by_id = {int(id): (by, datetime.datetime.fromtimestamp(
+                int(us) / 1e6, datetime.timezone.utc)) for id, by, us in stored}
+            for r in rows[1:]:
+                cells = dict(zip(header, r))
+                by, at = by_id[int(r[0])]
+                self.assertEqual(cells["stored_by"], by)
+                self.assertTrue(by)
+                self.assertTrue(cells["stored_at"].endswith("Z"), cells["stored_at"])
+                written = datetime.datetime.fromisoformat(cells["stored_at"][:-1]).replace(
+                    tzinfo=datetime.timezone.utc)
+                self.assertLessEqual(abs((written - at).total_seconds()), 0.001)
+                self.assertEqual(cells["spooled_by"], "")
+            self.assertEqual([dict(zip(header, r))["imported_from"] for r in rows[1:]],
+                             [hostile, quoted, reports()[0]])
+            # show says the same of a real card's check, then who stored it,
+            # when and from which file, before the text report.
+            shown = self.aiorecords(target, "show", quotes[0]).stdout.split("\n")
+            self.assertTrue(shown[0].endswith(f"  real card  id {ids[int(quotes[0])]}"),
+                            shown[0])
+            head = [line for line in shown[1:8] if line.startswith(("stored ", "imported "))]
+            self.assertEqual(head[0], "stored by " + by_id[int(quotes[0])][0])
+            self.assertRegex(head[1], r"^stored at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d ")
+            self.assertEqual(head[2:], ["imported from " + quoted])
             # Text that a spreadsheet would take as a formula is written as text.
             column = dict(zip(header, formula))
             self.assertEqual([column[c] for c in ("station", "operator", "program", "version",
@@ -735,7 +786,9 @@ class RecordsRuns(unittest.TestCase):
             shown = self.aiorecords(target, "show", formula[0]).stdout.split("\n")
             self.assertEqual(shown[1], "order =ORDER()  customer ACME, \"plant\" 2"
                                        "  note +1 cable\\x0Aswapped")
-            self.assertTrue(shown[2].startswith("VELTRIX card check"), shown[2])
+            self.assertEqual([line.split(" ")[:2] for line in shown[2:5]],
+                             [["stored", "by"], ["stored", "at"], ["imported", "from"]])
+            self.assertTrue(shown[5].startswith("VELTRIX card check"), shown[5])
             # Numbers stay numbers; the address as the programs show it, the
             # faults named, each input's reading.
             self.assertEqual((column["address"], column["address_hex"]), ("512", "0x200"))
@@ -760,9 +813,15 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         rows = list(csv.reader(io.StringIO(self.aiorecords(store, "export", "--csv").stdout,
                                            newline="")))
-        self.assertEqual([r[36:] for r in rows],
+        self.assertEqual([r[36:43] for r in rows],
                          [["simulated", "check_uuid", "order", "customer", "note", "complete",
                            "marginal"], ["0", "", "", "", "", "", ""], ["1", "", "", "", "", "", ""]])
+        # Nor who stored them, when, or from where (no such columns).
+        self.assertEqual([r[43:] for r in rows],
+                         [["stored_by", "stored_at", "imported_from", "spooled_by"]] +
+                         [[""] * 4] * 2)
+        self.assertFalse(any(line.startswith(("stored ", "imported ")) for line in
+                             self.aiorecords(store, "show", "1").stdout.splitlines()))
 
     def test_a_check_records_itself_and_names_its_record(self):
         for target in (self.stores.sqlite(), self.stores.postgresql()):
@@ -776,12 +835,15 @@ class RecordsRuns(unittest.TestCase):
             for field in ("started", "ended", "station", "operator", "version"):
                 self.assertTrue(report[field], field)
             self.assertTrue(report["started"].endswith("Z"))
-            shown = self.aiorecords(target, "show", "1").stdout.split("\n", 1)
-            # Which check, when and where; then the text as aiocheck printed it.
+            shown = self.aiorecords(target, "show", "1").stdout.split("\n", 3)
+            # Which check, when and where, who stored it and when; then the
+            # text as aiocheck printed it.
             self.assertRegex(shown[0], r"^check 1  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC  station \S+"
                                        r"  operator \S+  simulated card  id "
                                        + report["check_id"] + "$")
-            self.assertEqual(shown[1] + result.stdout.splitlines()[-1] + "\n", result.stdout)
+            self.assertRegex(shown[1], r"^stored by \S+$")
+            self.assertRegex(shown[2], r"^stored at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC$")
+            self.assertEqual(shown[3] + result.stdout.splitlines()[-1] + "\n", result.stdout)
         # aiocheck-sim records only where --records names a target: a
         # station's variable, which names the workshop's store, is not one.
         store = self.stores.sqlite()
@@ -1168,6 +1230,14 @@ class RecordsRuns(unittest.TestCase):
                 self.assertEqual([r[2] for r in rows[:2]], [k["check_id"] for k in kept])
                 self.assertEqual([r[0] for r in rows[:2]], [k["started"] for k in kept])
                 self.assertEqual([r[1] for r in rows], [kept[0]["operator"]] * 2 + [None])
+                # show and the CSV say who spooled it; the run's own check was spooled by none.
+                shown = self.aiorecords(target, "show", "1").stdout.splitlines()
+                self.assertIn(f"spooled by {kept[0]['operator']}", shown[1:5])
+                self.assertFalse(any(line.startswith("spooled by") for line in
+                                     self.aiorecords(target, "show", "3").stdout.splitlines()))
+                table = list(csv.DictReader(io.StringIO(
+                    self.aiorecords(target, "export", "--csv").stdout, newline="")))
+                self.assertEqual([r["spooled_by"] for r in table], [kept[0]["operator"]] * 2 + [""])
                 self.assertEqual(spooled(self.spool), [])
                 self.assertEqual(os.listdir(os.path.join(self.spool, "sending")), [])
                 again = check(target=target)
