@@ -373,7 +373,8 @@ double CodeToVolts(double code, bool unipolar) {
 }
 
 InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, bool unipolar,
-                          int dac_input, std::span<const ConverterFault> converters) {
+                          int dac_input, std::span<const ConverterFault> converters,
+                          double offset_codes) {
   InputResult result;
   result.noise_codes = NoiseCodes(m);
   result.judged = expect.inputs.has_value();
@@ -417,6 +418,7 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
     const auto& expected = *expect.inputs;
     const double alike = std::max(kAlikeCodes, kAlikeNoiseFactor * result.noise_codes);
     std::array<bool, kInputs> shorted{};
+    const double shift_volts = offset_codes * kVoltsPerCode;
     for (int i = 0; i < kInputs; ++i) {
       for (int j = i + 1; j < kInputs; ++j) {
         if (i + 1 == dac_input || j + 1 == dac_input || moving[i] || moving[j]) continue;
@@ -425,11 +427,13 @@ InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, boo
         if (std::abs(result.mean_codes[i] - result.mean_codes[j]) > alike) continue;
         if (std::abs(expected[i] - expected[j]) <= 2 * expect.tolerance) continue;
         // A short pulls both inputs off their own voltages; one that reads
-        // its own merely happens to read like a pair that is shorted.
-        if (Within(result.volts[i], expected[i], expect.tolerance) ||
-            Within(result.volts[j], expected[j], expect.tolerance)) {
-          continue;
-        }
+        // its own, or its own shifted by the comparator's offset as every
+        // input is, merely happens to read like a pair that is shorted.
+        const auto own = [&](int k) {
+          return Within(result.volts[k], expected[k], expect.tolerance) ||
+                 Within(result.volts[k], expected[k] + shift_volts, expect.tolerance);
+        };
+        if (own(i) || own(j)) continue;
         shorted[i] = shorted[j] = true;
         InputFault fault{
             InputFault::Kind::kShorted, i + 1, j + 1, result.volts[i], expected[i], expected[j]};

@@ -102,8 +102,10 @@ double NoiseForConversions(const Measurements& m, int groups);
 // dac_input (1..16, 0 none) is left out of every judgement. converters: the
 // faulty converters check 4 cannot tell apart; where one has held trial
 // bits, every input is judged through each of them and is named only when
-// none would read it so.
+// none would read it so. offset_codes: the comparator's offset check 4
+// found, by which every input reads shifted.
 InputResult AnalyseInputs(const Measurements& m, const Expectations& expect, bool unipolar,
-                          int dac_input, std::span<const ConverterFault> converters = {});
+                          int dac_input, std::span<const ConverterFault> converters = {},
+                          double offset_codes = 0);
 
 }  // namespace aiocheck

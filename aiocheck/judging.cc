@@ -443,15 +443,22 @@ CheckResults JudgeCard(const CheckOptions& options, const Expectations& expect,
     // bends every input's reading, and that is no fault of the inputs.
     std::vector<ConverterFault> converters;
     bool unexplained = false;
+    // The comparator's offset, by which every input reads shifted.
+    double offset = 0;
     if (r.transfer) {
       for (const Explanation& e : r.transfer->candidates)
         converters.push_back({e.faults, e.offset, e.noise});
       unexplained = r.transfer->follows && converters.empty() &&
                     r.transfer->missing_codes > r.transfer->missing_allowed;
+      if (!converters.empty()) {
+        offset = converters.front().offset;
+      } else if (r.transfer->follows) {
+        offset = r.transfer->offset_codes;
+      }
     }
     Expectations judged = expect;
     if (unexplained) judged.inputs.reset();
-    r.inputs = AnalyseInputs(m, judged, options.unipolar, options.dac_input, converters);
+    r.inputs = AnalyseInputs(m, judged, options.unipolar, options.dac_input, converters, offset);
     JudgeInputs(r, unexplained);
     JudgeTiming(r);
     NoteOmissions(r, unexplained);
