@@ -167,10 +167,9 @@ struct FaultCase {
   const char* name;
   void (*fault)(sim::CardSetup&);
   std::vector<int> failing;  // the checks that fail, in order
-  // The words each failing check's row must hold, in the report's terms.
+  // The words each failing check's row must hold, in the report's terms;
+  // under the check's number negated, words it must not hold.
   std::vector<std::pair<int, const char*>> named;
-  // And words it must not hold.
-  std::vector<std::pair<int, const char*>> unnamed = {};
 };
 
 class FaultyCardCases : public ::testing::TestWithParam<FaultCase> {};
@@ -187,199 +186,163 @@ TEST_P(FaultyCardCases, FailAndAreNamedAgainstTheShippedExpectations) {
   }
   EXPECT_EQ(failing, c.failing) << Report(r);
   for (const auto& [check, words] : c.named) {
-    EXPECT_NE(Row(r, check).evidence.find(words), std::string::npos)
-        << "check " << check << " lacks \"" << words << "\"\n"
-        << Report(r);
-  }
-  for (const auto& [check, words] : c.unnamed) {
-    EXPECT_EQ(Row(r, check).evidence.find(words), std::string::npos)
-        << "check " << check << " holds \"" << words << "\"\n"
-        << Report(r);
+    const bool held = Row(r, std::abs(check)).evidence.find(words) != std::string::npos;
+    EXPECT_EQ(held, check > 0) << "check " << std::abs(check) << (held ? " holds \"" : " lacks \"")
+                               << words << "\"\n"
+                               << Report(r);
   }
   EXPECT_EQ(r.passed, c.failing.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultyCardCases,
-                         ::testing::Values(FaultCase{"digital_output_stuck",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.digital_output_stuck = {{3, 1}};
-                                                     },
-                                                     {3},
-                                                     {{3, "bit 3 stuck at 1"}}},
-                                           FaultCase{"digital_input_stuck",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.digital_input_stuck = {{0, 0}};
-                                                     },
-                                                     {3},
-                                                     {{3, "bit 0 stuck at 0"}}},
-                                           FaultCase{"digital_shorted",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.digital_shorted = {{1, 6}};
-                                                     },
-                                                     {3},
-                                                     {{3, "bit 1 shorted to bit 6"}}},
-                                           FaultCase{"dac_bit_stuck_at_0",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.dac_bit_stuck = {{5, 0}};
-                                                     },
-                                                     {4},
-                                                     // D/A code 31 reads 31, 32 reads 0: the
-                                                     // reading falls there.
-                                                     {{4, "D/A output bit 5 stuck at 0"},
-                                                      {4, "missing codes"},
-                                                      {4, "(first falling at D/A code 32)"}}},
-                                           FaultCase{"dac_bit_stuck_at_1",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.dac_bit_stuck = {{10, 1}};
-                                                     },
-                                                     {4},
-                                                     {{4, "D/A output bit 10 stuck at 1"}}},
-                                           FaultCase{
-                                               "input_open",
-                                               [](sim::CardSetup& c) { c.faults.input_open = {3}; },
-                                               {5},
-                                               {{5, "input 3 moves by"}}},
-                                           // A wave where the plug should hold a voltage: the
-                                           // reading moves as an open input's would, and the report
-                                           // does not claim which it is.
-                                           FaultCase{"wave_on_an_input",
-                                                     [](sim::CardSetup& c) {
-                                                       c.signals[1] = {sim::SignalShape::kSine, 1.0,
-                                                                       2.5, 0.5};
-                                                     },
-                                                     {5},
-                                                     {{5, "input 2 moves by"},
-                                                      {5, "(open input or a changing signal)"}}},
-                                           FaultCase{"inputs_shorted",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.inputs_shorted = {{2, 7}};
-                                                     },
-                                                     {5},
-                                                     {{5,
-                                                       "inputs 2 and 7 shorted (both 1.750 V, "
-                                                       "expected 0.500 V and 3.000 V)"}}},
-                                           // Inputs 6 and 8 shorted read 3.0 V, input 7's voltage:
-                                           // input 7 reads its own, shifted by the comparator's
-                                           // offset as every input is, and is no part of the short.
-                                           FaultCase{
-                                               "shorted_inputs_beside_a_comparator_9_codes_high",
-                                               [](sim::CardSetup& c) {
-                                                 c.faults.comparator_offset_lsb = 9;
-                                                 c.faults.inputs_shorted = {{6, 8}};
-                                               },
-                                               {4, 5},
-                                               {{5, "inputs 6 and 8 shorted"}},
-                                               {{5, "inputs 6 and 7"}, {5, "inputs 7 and 8"}}},
-                                           FaultCase{
-                                               "comparator_offset_up",
-                                               [](sim::CardSetup& c) {
-                                                 c.faults.comparator_offset_lsb = 10;
-                                               },
-                                               {4, 5},
-                                               {{4, "offset +10.0 +/- 0.6 codes"},
-                                                {5, "input 2 reads 0.513 V, expected 0.500 V"}}},
-                                           FaultCase{"comparator_offset_down",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.comparator_offset_lsb = -6;
-                                                     },
-                                                     {4},
-                                                     {{4, "offset -6.0 +/- 0.6 codes"}}},
-                                           FaultCase{
-                                               "trial_bit_stuck_at_1",
-                                               [](sim::CardSetup& c) {
-                                                 c.faults.trial_bit_stuck = {{5, 1}};
-                                               },
-                                               {4},
-                                               // The inputs read as the faulty converter reads
-                                               // their voltages.
-                                               {{4, "comparison D/A (trial) bit 5 stuck at 1"},
-                                                {5, "as the converter of check 4 reads them"}}},
-                                           FaultCase{
-                                               "trial_bit_stuck_at_0",
-                                               [](sim::CardSetup& c) {
-                                                 c.faults.trial_bit_stuck = {{3, 0}};
-                                               },
-                                               {4},
-                                               {{4, "comparison D/A (trial) bit 3 stuck at 0"}}},
-                                           // Inputs from 1.25 to 2.5 V all read 2.497 V: the held
-                                           // bit, not a short between them.
-                                           FaultCase{
-                                               "trial_bit_10_stuck_at_0_names_no_input",
-                                               [](sim::CardSetup& c) {
-                                                 c.faults.trial_bit_stuck = {{10, 0}};
-                                               },
-                                               {4},
-                                               {{4, "comparison D/A (trial) bit 10 stuck at 0"},
-                                                {5, "as the converter of check 4 reads them"}}},
-                                           // Through the held bit, an input that is open or shorted
-                                           // still is.
-                                           FaultCase{
-                                               "an_open_input_behind_trial_bit_10_stuck_at_0",
-                                               [](sim::CardSetup& c) {
-                                                 c.faults.trial_bit_stuck = {{10, 0}};
-                                                 c.faults.input_open = {3};
-                                               },
-                                               {4, 5},
-                                               {{4, "comparison D/A (trial) bit 10 stuck at 0"},
-                                                {5, "input 3 moves by"}}},
-                                           FaultCase{"shorted_inputs_behind_trial_bit_10_stuck_at_"
-                                                     "0",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.trial_bit_stuck = {{10, 0}};
-                                                       c.faults.inputs_shorted = {{2, 7}};
-                                                     },
-                                                     {4, 5},
-                                                     {{4,
-                                                       "comparison D/A (trial) bit 10 stuck at 0"},
-                                                      {5, "inputs 2 and 7 shorted"}}},
-                                           // With noise, inputs near a jump of the held bit's
-                                           // answers read far apart from one conversion to the
-                                           // next: no moving signal either.
-                                           FaultCase{"noisy_trial_bit_9_stuck_at_1_names_no_input",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.trial_bit_stuck = {{9, 1}};
-                                                       c.noise_lsb = 1.0;
-                                                     },
-                                                     {4},
-                                                     {{4,
-                                                       "comparison D/A (trial) bit 9 stuck at 1"},
-                                                      {5,
-                                                       "as the converter of check 4 reads them"}}},
-                                           FaultCase{"a_digital_and_a_dac_fault",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.dac_bit_stuck = {{5, 0}};
-                                                       c.faults.digital_output_stuck = {{3, 1}};
-                                                     },
-                                                     {3, 4},
-                                                     {{3, "bit 3 stuck at 1"},
-                                                      {4, "D/A output bit 5 stuck at 0"}}},
-                                           FaultCase{"a_dac_and_a_trial_fault",
-                                                     [](sim::CardSetup& c) {
-                                                       c.faults.dac_bit_stuck = {{2, 1}};
-                                                       c.faults.trial_bit_stuck = {{7, 0}};
-                                                     },
-                                                     {4},
-                                                     {{4,
-                                                       "D/A output bit 2 stuck at 1 and comparison "
-                                                       "D/A (trial) bit 7 stuck at 0"}}},
-                                           // The inputs whose codes the held bit moves spread more
-                                           // than the noise: the noise is taken without them, and
-                                           // is over its limit.
-                                           FaultCase{
-                                               "held_trial_bit_does_not_hide_the_noise",
-                                               [](sim::CardSetup& c) {
-                                                 c.noise_lsb = 2.0;
-                                                 c.faults.trial_bit_stuck = {{5, 1}};
-                                               },
-                                               {4},
-                                               {{4, "the converter's noise of"},
-                                                {4, "comparison D/A (trial) bit 5 stuck at 1"}}},
-                                           FaultCase{
-                                               "noise_alone_passes_with_more_conversions",
-                                               [](sim::CardSetup& c) { c.noise_lsb = 0.5; },
-                                               {},
-                                               {{4, "noise 0.4"}, {4, " conversions a code"}}}),
-                         [](const ::testing::TestParamInfo<FaultCase>& test) {
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultyCardCases,
+    ::testing::Values(
+        FaultCase{"digital_output_stuck",
+                  [](sim::CardSetup& c) {
+                    c.faults.digital_output_stuck = {{3, 1}};
+                  },
+                  {3},
+                  {{3, "bit 3 stuck at 1"}}},
+        FaultCase{"digital_input_stuck",
+                  [](sim::CardSetup& c) {
+                    c.faults.digital_input_stuck = {{0, 0}};
+                  },
+                  {3},
+                  {{3, "bit 0 stuck at 0"}}},
+        FaultCase{"digital_shorted",
+                  [](sim::CardSetup& c) {
+                    c.faults.digital_shorted = {{1, 6}};
+                  },
+                  {3},
+                  {{3, "bit 1 shorted to bit 6"}}},
+        FaultCase{"dac_bit_stuck_at_0",
+                  [](sim::CardSetup& c) {
+                    c.faults.dac_bit_stuck = {{5, 0}};
+                  },
+                  {4},
+                  // D/A code 31 reads 31, 32 reads 0: the reading falls there.
+                  {{4, "D/A output bit 5 stuck at 0"},
+                   {4, "missing codes"},
+                   {4, "(first falling at D/A code 32)"}}},
+        FaultCase{"dac_bit_stuck_at_1",
+                  [](sim::CardSetup& c) {
+                    c.faults.dac_bit_stuck = {{10, 1}};
+                  },
+                  {4},
+                  {{4, "D/A output bit 10 stuck at 1"}}},
+        FaultCase{"input_open",
+                  [](sim::CardSetup& c) { c.faults.input_open = {3}; },
+                  {5},
+                  {{5, "input 3 moves by"}}},
+        // A wave where the plug should hold a voltage: the reading moves as
+        // an open input's would, and the report does not claim which it is.
+        FaultCase{"wave_on_an_input",
+                  [](sim::CardSetup& c) {
+                    c.signals[1] = {sim::SignalShape::kSine, 1.0, 2.5, 0.5};
+                  },
+                  {5},
+                  {{5, "input 2 moves by"}, {5, "(open input or a changing signal)"}}},
+        FaultCase{"inputs_shorted",
+                  [](sim::CardSetup& c) {
+                    c.faults.inputs_shorted = {{2, 7}};
+                  },
+                  {5},
+                  {{5, "inputs 2 and 7 shorted (both 1.750 V, expected 0.500 V and 3.000 V)"}}},
+        FaultCase{"comparator_offset_up",
+                  [](sim::CardSetup& c) { c.faults.comparator_offset_lsb = 10; },
+                  {4, 5},
+                  {{4, "offset +10.0 +/- 0.6 codes"}, {5, "input 2 reads 0.513 V, expected 0.500 V"}}},
+        FaultCase{"comparator_offset_down",
+                  [](sim::CardSetup& c) { c.faults.comparator_offset_lsb = -6; },
+                  {4},
+                  {{4, "offset -6.0 +/- 0.6 codes"}}},
+        FaultCase{"trial_bit_stuck_at_1",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{5, 1}};
+                  },
+                  {4},
+                  // The inputs read as the faulty converter reads their voltages.
+                  {{4, "comparison D/A (trial) bit 5 stuck at 1"},
+                   {5, "as the converter of check 4 reads them"}}},
+        FaultCase{"trial_bit_stuck_at_0",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{3, 0}};
+                  },
+                  {4},
+                  {{4, "comparison D/A (trial) bit 3 stuck at 0"}}},
+        // Inputs from 1.25 to 2.5 V all read 2.497 V: the held bit, not a
+        // short between them.
+        FaultCase{"trial_bit_10_stuck_at_0_names_no_input",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{10, 0}};
+                  },
+                  {4},
+                  {{4, "comparison D/A (trial) bit 10 stuck at 0"},
+                   {5, "as the converter of check 4 reads them"}}},
+        // Through the held bit, an input that is open or shorted still is.
+        FaultCase{"an_open_input_behind_trial_bit_10_stuck_at_0",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{10, 0}};
+                    c.faults.input_open = {3};
+                  },
+                  {4, 5},
+                  {{4, "comparison D/A (trial) bit 10 stuck at 0"}, {5, "input 3 moves by"}}},
+        FaultCase{"shorted_inputs_behind_trial_bit_10_stuck_at_0",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{10, 0}};
+                    c.faults.inputs_shorted = {{2, 7}};
+                  },
+                  {4, 5},
+                  {{4, "comparison D/A (trial) bit 10 stuck at 0"},
+                   {5, "inputs 2 and 7 shorted"}}},
+        // With noise, inputs near a jump of the held bit's answers read far
+        // apart from one conversion to the next: no moving signal either.
+        FaultCase{"noisy_trial_bit_9_stuck_at_1_names_no_input",
+                  [](sim::CardSetup& c) {
+                    c.faults.trial_bit_stuck = {{9, 1}};
+                    c.noise_lsb = 1.0;
+                  },
+                  {4},
+                  {{4, "comparison D/A (trial) bit 9 stuck at 1"},
+                   {5, "as the converter of check 4 reads them"}}},
+        FaultCase{"a_digital_and_a_dac_fault",
+                  [](sim::CardSetup& c) {
+                    c.faults.dac_bit_stuck = {{5, 0}};
+                    c.faults.digital_output_stuck = {{3, 1}};
+                  },
+                  {3, 4},
+                  {{3, "bit 3 stuck at 1"}, {4, "D/A output bit 5 stuck at 0"}}},
+        FaultCase{"a_dac_and_a_trial_fault",
+                  [](sim::CardSetup& c) {
+                    c.faults.dac_bit_stuck = {{2, 1}};
+                    c.faults.trial_bit_stuck = {{7, 0}};
+                  },
+                  {4},
+                  {{4, "D/A output bit 2 stuck at 1 and comparison D/A (trial) bit 7 stuck at 0"}}},
+        // The inputs whose codes the held bit moves spread more than the
+        // noise: the noise is taken without them, and is over its limit.
+        FaultCase{"held_trial_bit_does_not_hide_the_noise",
+                  [](sim::CardSetup& c) {
+                    c.noise_lsb = 2.0;
+                    c.faults.trial_bit_stuck = {{5, 1}};
+                  },
+                  {4},
+                  {{4, "the converter's noise of"}, {4, "comparison D/A (trial) bit 5 stuck at 1"}}},
+        FaultCase{"noise_alone_passes_with_more_conversions",
+                  [](sim::CardSetup& c) { c.noise_lsb = 0.5; },
+                  {},
+                  {{4, "noise 0.4"}, {4, " conversions a code"}}},
+        // Inputs 6 and 8 shorted read 3.0 V, input 7's voltage: input 7
+        // reads its own, shifted by the comparator's offset as every input
+        // is, and is no part of the short.
+        FaultCase{"shorted_inputs_beside_a_comparator_9_codes_high",
+                  [](sim::CardSetup& c) {
+                    c.faults.comparator_offset_lsb = 9;
+                    c.faults.inputs_shorted = {{6, 8}};
+                  },
+                  {4, 5},
+                  {{5, "inputs 6 and 8 shorted"}, {-5, "inputs 6 and 7"}, {-5, "inputs 7 and 8"}}}),
+    [](const ::testing::TestParamInfo<FaultCase>& test) {
                            return std::string(test.param.name);
                          });
 
