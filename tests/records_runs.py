@@ -974,6 +974,78 @@ class RecordsRuns(unittest.TestCase):
         self.assertTrue(history[2].endswith("  (not complete)"), history)
         self.assertEqual(self.aiorecords(store, "list", "--all").stderr, "")
 
+    def test_the_history_picture_draws_each_check_within_its_own_band(self):
+        # A check recorded into a version-2 store, which has no columns for
+        # its band: drawn against its limits as given, marked nominal, until
+        # the store is migrated; then against its own band, while a report
+        # of the first form stays nominal.
+        store = self.stores.sqlite()
+        with contextlib.closing(sqlite3.connect(store)) as db, db:
+            db.executescript(VERSION_2_SQLITE)
+        recorded = check(target=store)
+        self.assertEqual(recorded.returncode, 0, recorded.stderr)
+        namespace = "{http://www.w3.org/2000/svg}"
+
+        def inl_panel():
+            """The dots and band lines of the INL panel of history --plot."""
+            plot = self.stores.path("bands.svg")
+            drawn = self.aiorecords(store, "history", "--all", "VX0001", "--plot", plot)
+            self.assertEqual(drawn.returncode, 0, drawn.stderr)
+            svg = ElementTree.parse(plot).getroot()
+            panel, dots, bands = None, [], []
+            for element in svg:
+                if element.tag == namespace + "text" and element.text and "(codes)" in element.text:
+                    panel = element.text
+                if panel != "INL (codes)":
+                    continue
+                if element.tag == namespace + "circle":
+                    dots.append((float(element.get("cx")), float(element.get("cy"))))
+                elif element.get("class", "").startswith("band"):
+                    bands.append((float(element.get("x1")), float(element.get("x2")),
+                                  float(element.get("y1")), element.get("class")))
+            legend = [t.text for t in svg.iter(namespace + "text")]
+            return dots, bands, legend
+
+        def own(dot, bands):
+            return [b for b in bands if b[0] < dot[0] < b[1]]
+
+        dots, bands, legend = inl_panel()
+        self.assertEqual(len(dots), 1)
+        self.assertEqual({b[3] for b in own(dots[0], bands)}, {"band nominal"})
+        self.assertIn("nominal limits only (the check did not record its own)", legend)
+        self.assertEqual(self.aiorecords(store, "migrate").returncode, 0)
+        # A report of the first form for the same card, checked earlier.
+        with open(os.path.join(TOP, "check_report", "testdata", "format1-inputs.json")) as file:
+            first_form = json.load(file)
+        first_form["memory"]["serial"] = "VX0001"
+        path = self.stores.path("format1.json")
+        with open(path, "w") as file:
+            json.dump(first_form, file)
+        imported = self.aiorecords(store, "import", path)
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        dots, bands, legend = inl_panel()
+        self.assertEqual(len(dots), 2)
+        old, new = sorted(dots)
+        self.assertEqual({b[3] for b in own(old, bands)}, {"band nominal"})
+        self.assertEqual({b[3] for b in own(new, bands)}, {"band"})
+        self.assertIn("nominal limits only (the check did not record its own)", legend)
+        # The run's INL lies within its own band, which its margins widen
+        # beyond the limit as given (the same 2 codes as the old check's).
+        with contextlib.closing(sqlite3.connect(store)) as db:
+            report = json.loads(db.execute("SELECT report_json FROM checks WHERE id = 1").fetchone()[0])
+        self.assertGreater(report["acceptance"]["inl_codes"], report["limits"]["inl_codes"])
+        self.assertEqual(report["limits"]["inl_codes"], first_form["limits"]["inl_codes"])
+        new_lines = sorted(b[2] for b in own(new, bands))
+        old_lines = sorted(b[2] for b in own(old, bands))
+        self.assertLess(new_lines[0], new[1])
+        self.assertLess(new[1], new_lines[1])
+        self.assertLess(new_lines[0], old_lines[0])  # y grows downwards
+        page = self.stores.path("bands.html")
+        self.assertEqual(self.aiorecords(store, "history", "--all", "VX0001", "--html",
+                                         page).returncode, 0)
+        with open(page) as file:
+            self.assertIn('class="band nominal"', file.read())
+
     def test_a_station_role_adds_and_reads_checks_but_changes_nothing(self):
         # The workshop's set-up as the README gives it: the owner creates the
         # tables, a station's role may read and add checks, no more.
