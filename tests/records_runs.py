@@ -1265,7 +1265,9 @@ class RecordsRuns(unittest.TestCase):
 
     def store_away(self, engine):
         """A store that cannot be reached, and what brings it back: for
-        SQLite a folder at its path, for PostgreSQL a database not yet made."""
+        SQLite a folder at its path, for PostgreSQL a database not yet made
+        (a quick stand-in; the outage of a server stopped and started again
+        has a test of its own)."""
         if engine == "sqlite":
             target = self.stores.sqlite()
             os.mkdir(target)
