@@ -300,8 +300,8 @@ std::string Refuse(const SpoolFolder& folder, const Claim& claim, const std::str
   std::string kept;
   try {
     MakeFolders(refused, FolderMode(folder));
-    // The reason as its check: the same mode and owner.
-    WriteWhole(refused, name + kReasonSuffix, OneLineOf(reason) + "\n", claim.file.st_mode & 07777,
+    // The reason as its check: the same permissions and owner.
+    WriteWhole(refused, name + kReasonSuffix, OneLineOf(reason) + "\n", claim.file.st_mode & 0666,
                &claim.file);
   } catch (const SpoolError& error) {
     kept = std::string(" (its reason cannot be kept: ") + error.what() + ")";

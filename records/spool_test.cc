@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,38 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(param_info.param) == SendStep::kClaimed ? "_killed_before_the_write"
                                                                   : "_killed_after_the_write");
     });
+
+// A check refused for good keeps its reason beside it, with the mode and
+// owner of its check: in the shared folder root's sync refuses a user's
+// check, and the reason must stay that user's to read and remove.
+TEST(SpoolRefusal, TheReasonBesideTheCheckHasItsModeAndOwner) {
+  auto made = TestStore::Make(Engine::kSqlite);
+  ASSERT_TRUE(made);
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "the user's");
+    test_support::TestTempDir dir;
+    const SpoolFolder folder{(dir / "spool").string(), shared};
+    const std::string kept = SpoolCheck(
+        folder, made->target(), MakeReport({.started = "2999-01-01T00:00:00.000Z"}), "", "tech");
+    // Another user's file, where root can make one.
+    const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+    ASSERT_EQ(chown(kept.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    const auto store = Store::Open(made->target(), Access::kWrite);
+    const SpoolSent result = SendSpooled(folder, *store);
+    ASSERT_EQ(result.refused.size(), 1u);
+    const std::string moved = (dir / "spool" / "refused" / std::filesystem::path(kept).filename());
+    EXPECT_EQ(result.refused[0].rfind(moved + ": ", 0), 0u) << result.refused[0];
+    struct stat check {
+    }, reason{};
+    ASSERT_EQ(stat(moved.c_str(), &check), 0);
+    ASSERT_EQ(stat((moved + ".reason").c_str(), &reason), 0);
+    EXPECT_EQ(check.st_mode & 07777, shared ? 0640u : 0600u);
+    EXPECT_EQ(reason.st_mode & 07777, check.st_mode & 07777);
+    EXPECT_EQ(reason.st_uid, owner);
+    EXPECT_EQ(reason.st_gid, check.st_gid);
+    EXPECT_EQ(RefusedEarlier(folder, made->target()), std::vector<std::string>{result.refused[0]});
+  }
+}
 
 }  // namespace
 }  // namespace records
