@@ -10,9 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "check_report/check_numbers.h"
+#include "check_report/packed_report.h"
 #include "check_report/report_json.h"
 #include "platform/shown_text.h"
 #include "platform/utc_time.h"
@@ -422,6 +425,107 @@ TEST_P(StoreTest, AnOlderStoreIsWrittenAtItsVersionUntilMigrated) {
         Number(*migrated, "SELECT count(*) FROM check_items WHERE noise_limit = 1.5" + of_newer),
         1);
   }
+}
+
+// Reports as aiocheck wrote them (check_report/testdata): of the first
+// form and of this one, healthy, noisy and failing; one without a sweep.
+struct WrittenReport {
+  const char* file;
+  bool has_sweep;
+};
+constexpr WrittenReport kWrittenReports[] = {
+    {"format2-healthy.json", true},          {"format2-noisy-converter.json", true},
+    {"format2-converter-faults.json", true}, {"format1-dac-bit-stuck.json", true},
+    {"format1-digital-faults.json", true},   {"format1-inputs.json", true},
+    {"format1-no-card.json", false},
+};
+
+std::string WrittenReportText(const char* file) {
+  std::ifstream in(std::string(VELTRIX_SOURCE_DIR) + "/check_report/testdata/" + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string StoredColumn(Store& store, int64_t id) {
+  std::string json;
+  long long key = id;
+  store.session() << "SELECT report_json FROM checks WHERE id = :id", soci::use(key),
+      soci::into(json);
+  return json;
+}
+
+// The bytes the store gives back for a check: to show and report, to
+// export --json, and to import's comparison of a report with the stored.
+void ExpectReportBack(Store& store, int64_t id, const std::string& text, const char* what) {
+  const auto loaded = LoadReport(store, id);
+  ASSERT_TRUE(loaded) << what;
+  EXPECT_EQ(loaded->json, text) << what;
+  std::vector<std::string> exported;
+  ListFilter all;
+  ExportChecks(store, all, {.reports = true}, [&](const ExportRow& row) {
+    if (row.check.id == id) exported.push_back(row.report_json);
+  });
+  ASSERT_EQ(exported.size(), 1u) << what;
+  EXPECT_EQ(exported[0], text) << what;
+  const auto found = FindCheck(store, RecordFromReport(text));
+  ASSERT_TRUE(found) << what;
+  EXPECT_EQ(found->id, id) << what;
+  EXPECT_TRUE(found->same_report) << what;
+}
+
+// A store keeps each report in its compact form and gives back the bytes
+// aiocheck wrote, to every reader.
+TEST_P(StoreTest, AReportIsKeptCompactAndComesBackByteForByte) {
+  auto store = Open();
+  for (const WrittenReport& w : kWrittenReports) {
+    const std::string text = WrittenReportText(w.file);
+    ASSERT_FALSE(text.empty()) << w.file;
+    const int64_t id = WriteCheck(*store, RecordFromReport(text));
+    const std::string stored = StoredColumn(*store, id);
+    EXPECT_EQ(check_report::IsPackedReport(stored), w.has_sweep) << w.file;
+    EXPECT_LT(stored.size(), w.has_sweep ? text.size() / 2 : text.size() + 1) << w.file;
+    ExpectReportBack(*store, id, text, w.file);
+  }
+}
+
+// A healthy check's whole row in the checks table, as the engine keeps it
+// (SQLite: the record's payload; PostgreSQL: the row's size), at most 10 kB.
+TEST_P(StoreTest, AHealthyChecksRowIsAtMostTenKilobytes) {
+  auto store = Open();
+  const int64_t id =
+      WriteCheck(*store, RecordFromReport(WrittenReportText("format2-healthy.json")));
+  const std::string size =
+      GetParam() == Engine::kSqlite
+          ? "SELECT sum(payload) FROM dbstat WHERE name = 'checks'"
+          : "SELECT pg_column_size(c.*) FROM checks c WHERE id = " + std::to_string(id);
+  const long long bytes = Number(*store, size);
+  EXPECT_GT(bytes, 2000);
+  EXPECT_LE(bytes, 10000);
+}
+
+// Rows of a store before its migration keep their reports as they are (the
+// older programs read them so), and so they stay after it; every row reads
+// back the same, and the checks written after the migration are compact.
+TEST_P(StoreTest, RowsWrittenBeforeTheMigrationKeepTheirReportsAsTheyAre) {
+  auto made = TestStore::Make(GetParam());
+  MakeOldStore(*made, 2);
+  const std::string old_text = WrittenReportText("format1-dac-bit-stuck.json");
+  const std::string new_text = WrittenReportText("format2-healthy.json");
+  int64_t old_id = 0;
+  {
+    auto store = Store::Open(made->target(), Access::kWrite);
+    old_id = WriteCheck(*store, RecordFromReport(old_text));
+    EXPECT_EQ(StoredColumn(*store, old_id), old_text);
+    ExpectReportBack(*store, old_id, old_text, "before the migration");
+    EXPECT_EQ(store->Migrate(), 2);
+  }
+  auto store = Store::Open(made->target(), Access::kWrite);
+  EXPECT_EQ(StoredColumn(*store, old_id), old_text);
+  ExpectReportBack(*store, old_id, old_text, "after the migration");
+  const int64_t new_id = WriteCheck(*store, RecordFromReport(new_text));
+  EXPECT_TRUE(check_report::IsPackedReport(StoredColumn(*store, new_id)));
+  ExpectReportBack(*store, new_id, new_text, "written after the migration");
 }
 
 TEST_P(StoreTest, AFailedMigrationChangesNothing) {
