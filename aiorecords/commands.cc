@@ -23,6 +23,10 @@ constexpr Command kCommands[] = {
      "a span's checks (today's by default), their verdicts, the cards drifting and the counts "
      "per verdict and station (as a page with --html)",
      RunSheet},
+    {"redact", "ID|UUID",
+     "blank a check's customer and note, in its columns and its stored report, and record who "
+     "did it and when (by the store's owner)",
+     RunRedact},
     {"import", "FILE.json...", "reports aiocheck --json wrote while the store was out of reach",
      RunImport},
     {"migrate", "",

@@ -30,6 +30,7 @@ int RunReport(CommandContext& context, int argc, char** argv);
 int RunMigrate(CommandContext& context, int argc, char** argv);
 int RunSync(CommandContext& context, int argc, char** argv);
 int RunSheet(CommandContext& context, int argc, char** argv);
+int RunRedact(CommandContext& context, int argc, char** argv);
 
 // A drifting figure as the text commands write it (history_command.cc):
 // "INL +0.200 -> +1.400 codes (checks 1 to 4, change +1.200, ...)".

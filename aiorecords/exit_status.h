@@ -8,6 +8,7 @@ namespace aiorecords {
 inline constexpr int kExitOk = platform::exit_status::kSuccess;
 inline constexpr int kExitNothing = platform::exit_status::service_records::kNothing;
 inline constexpr int kExitUsage = platform::exit_status::kUsage;
+inline constexpr int kExitRefused = platform::exit_status::service_records::kRefused;
 inline constexpr int kExitStore = platform::exit_status::service_records::kNoStore;
 
 }  // namespace aiorecords

@@ -354,6 +354,14 @@ std::string CanonicalJson(std::string_view json_text) {
   return report.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+std::string WithoutCustomerAndNote(std::string_view json_text) {
+  Report report = ParseReport(json_text);
+  if (!report.customer && !report.note) return std::string(json_text);
+  report.customer.reset();
+  report.note.reset();
+  return ReportJson(report);
+}
+
 std::string WithRecordId(std::string_view stored_json, int64_t id) {
   json report = json::parse(stored_json.begin(), stored_json.end(), nullptr, false);
   if (!report.is_object()) report = json::object();

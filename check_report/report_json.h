@@ -56,6 +56,11 @@ std::string JoinReport(const ReportParts& parts);
 // that is no JSON object.
 std::string CanonicalJson(std::string_view json_text);
 
+// The report without its customer and note, as ReportJson writes it, or
+// the text as it is where it names neither (a redacted check's report).
+// Throws NotAReport where ParseReport does.
+std::string WithoutCustomerAndNote(std::string_view json_text);
+
 // A stored report with its id in the store, on one line, as export --json
 // gives each (a stored text that is no JSON object gives the id alone).
 std::string WithRecordId(std::string_view stored_json, int64_t id);

@@ -44,6 +44,9 @@ namespace service_records {
 // Nothing matched (list, history, export, show of an unknown id), or
 // import refused a file.
 inline constexpr int kNothing = 1;
+// The store refused a change it was asked for (redact): the role is not
+// the store's owner, or the store must be migrated first. Nothing changed.
+inline constexpr int kRefused = 3;
 // The store cannot be reached or read.
 inline constexpr int kNoStore = 4;
 }  // namespace service_records

@@ -1,13 +1,11 @@
 #include "records/check_writer.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <soci/soci.h>
 
 #include "platform/utc_time.h"
 #include "records/check_identity.h"
 #include "records/stored_report.h"
+#include "records/system_user.h"
 
 namespace records {
 namespace {
@@ -23,18 +21,6 @@ struct Bound {
 
 long long AsLong(int64_t value) {
   return static_cast<long long>(value);
-}
-
-// The system user's name, who stores a check in an SQLite file.
-std::string SystemUser() {
-  char buffer[4096];
-  passwd user{};
-  passwd* found = nullptr;
-  const uid_t uid = getuid();
-  if (getpwuid_r(uid, &user, buffer, sizeof buffer, &found) == 0 && found && found->pw_name) {
-    return found->pw_name;
-  }
-  return std::to_string(uid);
 }
 
 // The store's clock, in microseconds since 1970: the server's on

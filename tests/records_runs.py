@@ -15,6 +15,7 @@ import hashlib
 import io
 import json
 import os
+import pwd
 import re
 import random
 import resource
@@ -1098,6 +1099,95 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(imported.returncode, 1, imported.stderr)
         self.assertIn("more than a day ahead of the store's clock", imported.stderr)
         self.assertEqual(psql(database, "SELECT count(*) FROM checks").strip(), "1")
+
+    def test_redact_blanks_the_customer_and_note_by_the_owner_alone_and_says_who(self):
+        terms = ("--order", "WO-5", "--customer", "ACME plant 2", "--note", "call Ms Novak")
+        for target in (self.stores.sqlite(), self.stores.postgresql()):
+            with self.subTest(target=target):
+                reports_made, pages = [], []
+                for n in range(2):
+                    reports_made.append(self.stores.path(f"redact{n}.json"))
+                    pages.append(self.stores.path(f"redact{n}.html"))
+                    made = check(*terms, "--json", reports_made[-1], "--html", pages[-1],
+                                 target=target)
+                    self.assertEqual(made.returncode, 0, made.stderr)
+                with open(reports_made[1]) as file:
+                    second = json.load(file)
+                if target.startswith("postgresql:"):
+                    # A station's role as the README sets it up may not.
+                    database = target.split("/")[3].split("?")[0]
+                    role = f"station_{os.getpid()}"
+                    psql(database, f"CREATE ROLE {role} LOGIN")
+
+                    def drop_role():
+                        psql(database, f"DROP OWNED BY {role}")
+                        psql("postgres", f"DROP ROLE {role}")
+                    self.addCleanup(drop_role)
+                    psql(database, STATION_GRANTS.replace("station7", role))
+                    station = target.replace("veltrix_test@", f"{role}@")
+                    refused = self.aiorecords(station, "redact", "1")
+                    self.assertEqual((refused.returncode, refused.stdout), (3, ""), refused.stderr)
+                    self.assertIn(f"redact: the store {station} the role {role} is not the"
+                                  " store's owner, who alone redacts a check; nothing changed",
+                                  refused.stderr)
+                    self.assertIn("order WO-5  customer ACME plant 2  note call Ms Novak",
+                                  self.aiorecords(target, "show", "1").stdout)
+                    user = "veltrix_test"
+                else:
+                    user = pwd.getpwuid(os.getuid()).pw_name
+                # By number and by the check's id.
+                for name, number in (("1", 1), (second["check_id"].upper(), 2)):
+                    done = self.aiorecords(target, "redact", name)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    said = re.fullmatch(rf"check {number} redacted by {user} at (\d{{4}}-\d\d-\d\d"
+                                        r" \d\d:\d\d:\d\d UTC): its customer and note blanked,"
+                                        r" in the store and its report\n", done.stdout)
+                    self.assertTrue(said, done.stdout)
+                    shown = self.aiorecords(target, "show", str(number)).stdout.split("\n")
+                    self.assertEqual(shown[1:3], ["order WO-5",
+                                                  f"redacted by {user} at {said.group(1)}"])
+                    # Again: said so, nothing changed.
+                    again = self.aiorecords(target, "redact", str(number))
+                    self.assertEqual((again.returncode, again.stdout),
+                                     (0, f"check {number} was redacted already by {user} at"
+                                         f" {said.group(1)}; nothing changed\n"), again.stderr)
+                # Neither the page drawn again nor the exported report nor the
+                # CSV holds the customer or the note; the rest is the report
+                # aiocheck wrote.
+                with open(pages[0]) as file:
+                    self.assertIn("ACME plant 2", file.read())
+                page = self.aiorecords(target, "report", "1").stdout
+                self.assertIn("WO-5", page)
+                self.assertNotIn("ACME", page)
+                self.assertNotIn("Novak", page)
+                exported = json.loads(self.aiorecords(target, "export", "--json").stdout)
+                with open(reports_made[0]) as file:
+                    written = json.load(file)
+                for key in ("customer", "note"):
+                    del written[key]
+                self.assertEqual(exported[0], written)
+                rows = list(csv.DictReader(io.StringIO(
+                    self.aiorecords(target, "export", "--csv").stdout, newline="")))
+                self.assertEqual([(r["order"], r["customer"], r["note"]) for r in rows],
+                                 [("WO-5", "", "")] * 2)
+                # The report as aiocheck wrote it is no longer the stored one.
+                conflict = self.aiorecords(target, "import", reports_made[0])
+                self.assertEqual(conflict.returncode, 1, conflict.stdout)
+                self.assertIn("with another report", conflict.stderr)
+                missing = self.aiorecords(target, "redact", "9")
+                self.assertEqual((missing.returncode, missing.stderr),
+                                 (1, f"aiorecords: no check 9 in {target}\n"))
+        # A store of an older schema has no columns to record it in.
+        store = self.stores.sqlite()
+        with contextlib.closing(sqlite3.connect(store)) as db, db:
+            db.executescript(VERSION_2_SQLITE)
+        self.assertEqual(check(*terms, target=store).returncode, 0)
+        old = self.aiorecords(store, "redact", "1")
+        self.assertEqual((old.returncode, old.stdout), (3, ""), old.stderr)
+        self.assertEqual(old.stderr, f"aiorecords: redact: the store {store} has schema version 2,"
+                                     " which cannot record a redaction: its owner migrates it first"
+                                     " (aiorecords migrate); nothing changed\n")
+        self.assertIn("customer ACME plant 2", self.aiorecords(store, "show", "1").stdout)
 
     def test_the_page_names_the_check_by_its_id(self):
         store = self.stores.sqlite()
