@@ -6,6 +6,11 @@ PlotData PlotDataFromReport(const check_report::Report& report) {
   PlotData data;
   data.dac_input = static_cast<int>(report.dac_input.value_or(0));
   data.dnl_limit = report.limits.dnl_codes.value_or(data.dnl_limit);
+  // The band the check judged its steps within (the limit widened by the
+  // sweep's margins), where the report says how it applied the limit.
+  if (report.acceptance && report.acceptance->dnl_codes) {
+    data.dnl_limit = *report.acceptance->dnl_codes;
+  }
   if (!report.transfer) return data;
   const check_report::Transfer& transfer = *report.transfer;
   data.swept = true;
