@@ -43,6 +43,13 @@ void Term(std::string& out, Word word, const std::string& escaped_value) {
   out += "<dt>" + S(word) + "</dt><dd>" + escaped_value + "</dd>\n";
 }
 
+// A term whose text may run long (up to 200 characters from outside): on a
+// line of the block's whole width, where it takes the fewest lines.
+void WholeTerm(std::string& out, Word word, const std::string& escaped_value) {
+  out += "<dt class=\"whole\">" + S(word) + "</dt><dd class=\"whole\">" + escaped_value +
+         "</dd>\n";
+}
+
 std::string FailedChecks(const cr::Report& report) {
   std::string failed;
   for (const cr::CheckRow& row : report.checks) {
@@ -94,7 +101,7 @@ void Verdict(std::string& out, const cr::Report& report) {
 
 void Identity(std::string& out, const cr::Report& report, const RunFacts& fallback) {
   const cr::Memory memory = report.memory.value_or(cr::Memory());
-  out += "<section>\n<h2>" + S(Word::kCard) + "</h2>\n<dl class=\"facts\">\n";
+  out += "<section class=\"bare\" id=\"card\">\n<h2>" + S(Word::kCard) + "</h2>\n<dl class=\"facts\">\n";
   const std::string serial = memory.serial.value_or("");
   Term(out, Word::kSerial,
        CardAnswered(report) ? "<span id=\"serial\">" + EscapedShort(serial, kNameBytes) + "</span>"
@@ -145,31 +152,24 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
     std::string id =
         "<span id=\"check-id\">" + EscapedShort(*report.check_id, kNameBytes + 4) + "</span>";
     if (!record.empty()) id += " (" + S(Word::kRecordInText) + " " + record + ")";
-    Term(out, Word::kCheckUuid, id);
+    WholeTerm(out, Word::kCheckUuid, id);
   } else if (!record.empty()) {
     Term(out, Word::kRecord, record);
-  }
-  // The check's identity across stations and stores.
-  if (report.check_id && !report.check_id->empty()) {
-    Term(out, Word::kCheckIdentity,
-         "<span id=\"check-id\">" + EscapedShort(*report.check_id, kEvidenceBytes) + "</span>");
   }
   // The limits behind the verdict: the expect file, its digest, its plug.
   if (report.expect_file) {
     const cr::ExpectFile& e = *report.expect_file;
-    if (!e.plug.empty()) Term(out, Word::kPlug, EscapedShort(e.plug, kEvidenceBytes));
-    // On a line of its own: the digest is long.
-    out += "<dt class=\"whole\">" + S(Word::kExpectFile) +
-           "</dt><dd class=\"whole\"><span id=\"expect-file\">" +
-           EscapedShort(e.file, kEvidenceBytes) + "</span>, SHA-256 <span id=\"expect-sha256\">" +
-           Escaped(e.sha256) + "</span></dd>\n";
+    if (!e.plug.empty()) WholeTerm(out, Word::kPlug, EscapedShort(e.plug, kEvidenceBytes));
+    WholeTerm(out, Word::kExpectFile,
+              "<span id=\"expect-file\">" + EscapedShort(e.file, kEvidenceBytes) +
+                  "</span>, SHA-256 <span id=\"expect-sha256\">" + Escaped(e.sha256) + "</span>");
   }
   // What the check was for, as given when it was made.
   for (const auto& [word, text, id] : {std::tuple{Word::kCustomer, &report.customer, "customer"},
                                        std::tuple{Word::kOrder, &report.order, "order"},
                                        std::tuple{Word::kNote, &report.note, "note"}}) {
     if (!*text || (*text)->empty()) continue;
-    Term(
+    WholeTerm(
         out, word,
         "<span id=\"" + std::string(id) + "\">" + EscapedShort(**text, kEvidenceBytes) + "</span>");
   }
@@ -180,18 +180,21 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
 void WorkshopHeader(std::string& out, const cr::Report& report) {
   if (!report.workshop) return;
   const cr::Workshop& w = *report.workshop;
+  // Each part followed by a space: on paper the parts run on as text, a
+  // line breaking between them or inside a long one.
   out += "<header class=\"workshop\" id=\"workshop\">";
-  if (!w.name.empty()) out += "<strong>" + EscapedShort(w.name, kEvidenceBytes) + "</strong>";
+  if (!w.name.empty()) out += "<strong>" + EscapedShort(w.name, kEvidenceBytes) + "</strong> ";
   for (const std::string& line : w.address) {
-    out += "<span>" + EscapedShort(line, kEvidenceBytes) + "</span>";
+    out += "<span>" + EscapedShort(line, kEvidenceBytes) + "</span> ";
   }
-  if (!w.contact.empty()) out += "<span>" + EscapedShort(w.contact, kEvidenceBytes) + "</span>";
+  if (!w.contact.empty()) out += "<span>" + EscapedShort(w.contact, kEvidenceBytes) + "</span> ";
   out += "</header>\n";
 }
 
 void Checks(std::string& out, const cr::Report& report) {
   out +=
-      "<section>\n<h2>" + S(Word::kChecks) + "</h2>\n<div class=\"wide\"><table id=\"checks\">\n";
+      "<section class=\"bare\">\n<h2>" + S(Word::kChecks) +
+      "</h2>\n<div class=\"wide\"><table id=\"checks\">\n";
   out += "<thead><tr><th>" + S(Word::kCheckNumber) + "</th><th>" + S(Word::kCheckName) +
          "</th><th>" + S(Word::kStatus) + "</th><th>" + S(Word::kEvidence) +
          "</th></tr></thead>\n<tbody>\n";
@@ -242,8 +245,10 @@ void FigureRow(std::string& out, Word name, std::optional<double> value,
     }
     judged = JudgedCell(within ? Word::kWithin : *value < 0 ? Word::kUnder : Word::kOver);
     if (marginal) judged.insert(judged.size() - 5, ", " + S(Word::kMarginal));
-    // A signed figure's limit holds on both sides of zero.
-    limit_text = (signed_figure ? "\u00B1" : "") + Figure(limit, with("%").c_str()) + " " + unit;
+    // A signed figure's limit holds on both sides of zero. In the value's
+    // unit, which the value cell names: the row then fits one line beside
+    // the picture.
+    limit_text = (signed_figure ? "\u00B1" : "") + Figure(limit, with("%").c_str());
   }
   std::string value_text = Figure(value, with(signed_figure ? "%+" : "%").c_str());
   if (uncertainty) value_text += " \u00B1 " + Figure(uncertainty, with("%").c_str());
@@ -310,8 +315,9 @@ void InputTable(std::string& out, const cr::Inputs& inputs, size_t from, size_t 
     std::string status = "<td></td>";
     std::string deviation;
     if (r.dac) {
+      // No deviation to show: the words take its cell too, on one line.
       status.clear();
-      Append(status, {"<td>", Say(Word::kDacInput), "</td>"});
+      Append(status, {"<td colspan=\"2\">", Say(Word::kDacInput), "</td>"});
     } else if (expected && volts) {
       deviation = Figure(*volts - *expected, "%+.4f");
       if (r.uncertainty_volts) deviation += " \u00B1 " + Figure(r.uncertainty_volts, "%.4f");
@@ -326,7 +332,8 @@ void InputTable(std::string& out, const cr::Inputs& inputs, size_t from, size_t 
     }
     Append(out, {"<tr><td class=\"num\">", Figure(Number(input), "%.0f"), "</td><td class=\"num\">",
                  Figure(expected, "%.3f"), "</td><td class=\"num\">", Figure(volts, "%.3f"),
-                 "</td><td class=\"num\">", deviation, "</td>", status, "</tr>\n"});
+                 "</td>", r.dac ? "" : "<td class=\"num\">" + deviation + "</td>", status,
+                 "</tr>\n"});
   }
   out += "</tbody></table></div>\n";
 }
@@ -475,9 +482,13 @@ std::string CheckPage(const cr::Report& report, const CardRecords& records,
   if (CardAnswered(report)) {
     Transfer(body, report);
   }
+  // The earlier checks and the signature close the page; on paper the
+  // signature stands beside the earlier checks' table.
+  body += "<div class=\"closing\">\n";
   Earlier(body, records);
   // A training record is signed by nobody: it certifies no card.
   if (!training) Signature(body);
+  body += "</div>\n";
   std::string title = S(Word::kCheckTitle);
   if (CardAnswered(report)) title += " " + report.memory->serial.value_or("");
   title += " " + report.verdict;

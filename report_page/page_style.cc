@@ -72,28 +72,42 @@ figcaption { font-size: 0.85em; color: #333; }
                            text-align: left; }
   .verdict .word { font-size: 2.25rem; }
 }
-@page { size: A4; margin: 10mm 12mm 13mm; }
+@page { size: A4; margin: 8mm 10mm 12mm; }
 /* Read on paper: no text under 10 pt; the pictures sized so their labels
    print at 8 pt or more and no higher than 60 mm. */
 @media print {
-  body { font-size: 10pt; line-height: 1.15; }
+  body { font-size: 10pt; line-height: 1.05; }
+  .workshop { display: block; margin-bottom: 1mm; padding-bottom: 0.5mm; }
+  .workshop > * { margin-right: 3mm; }
   .training { margin: 0 0 1mm; padding: 0.5mm 2mm; border-width: 2px; }
   main { max-width: none; padding: 0; }
   h1 { font-size: 12pt; margin-bottom: 1mm; }
-  h2 { font-size: 11pt; margin: 1.5mm 0 0.6mm; break-after: avoid; }
+  h2 { font-size: 10.5pt; margin: 1.2mm 0 0.5mm; break-after: avoid; }
   .verdict { padding: 0.5mm 4mm; margin-bottom: 1mm; border-width: 2px; gap: 5mm; }
   .verdict .word { font-size: 20pt; }
-  .facts { gap: 0 3mm; }
+  /* The title and the verdict's first words on one line. */
+  .verdict h1 { display: inline; margin: 0 3mm 0 0; }
+  .verdict h1 + p { display: inline; }
+  /* The card's own facts are short: the room goes to the station's and the
+     operator's names. */
+  .facts { gap: 0 3mm; grid-template-columns: max-content max-content max-content 1fr; }
+  /* The facts under the verdict and the checks' table under its own
+     heading row need no heading above them on paper. */
+  .bare > h2 { display: none; }
+  #figures td:first-child, td.name { white-space: nowrap; }
+  td.name { min-width: 0; }
   .wide { overflow: visible; }
   th, td { padding: 0 0.4mm; line-height: 1.05; }
+  /* Headings on their grey ground in the text's weight: narrower, so two
+     tables of inputs fit side by side. */
+  th { font-weight: normal; }
   tr, figure, .sign, .chart, .verdict, .facts { break-inside: avoid; }
   thead { display: table-header-group; }
   .pair { grid-template-columns: 85mm 1fr; gap: 2.5mm; }
-  /* A figure with its uncertainty may take two lines beside the picture. */
-  #figures td.num { white-space: normal; }
-  /* Side by side where both fit the sheet, else one above the other. */
-  .halves { display: flex; flex-wrap: wrap; gap: 0 1.5mm; margin-top: 1mm; }
-  .halves > * { flex: 1 1 0; min-width: min-content; }
+  /* Side by side, half the sheet each: their headings wrap where they
+     must. */
+  .halves { grid-template-columns: 1fr 1fr; gap: 0 1.5mm; margin-top: 1mm; }
+  figure { margin: 0; }
   figure svg { width: 85mm; max-width: 100%; height: auto; max-height: 60mm; }
   /* The panels' titles say what the caption says; the sheet needs the room. */
   figcaption { display: none; }
@@ -101,6 +115,13 @@ figcaption { font-size: 0.85em; color: #333; }
   .note { margin: 0.5mm 0; }
   .sign { margin-top: 1mm; gap: 10mm; }
   .sign p { margin-top: 7mm; }
+  /* The signature beside the earlier checks' table, their notes below. */
+  .closing { display: grid; grid-template-columns: 1fr 55mm; column-gap: 5mm; align-items: start; }
+  .closing > #earlier { display: contents; }
+  #earlier > * { grid-column: 1 / -1; }
+  #earlier > .wide { grid-column: 1; }
+  .closing > .sign { grid-column: 2; grid-row: 2; grid-template-columns: 1fr; gap: 0; margin: 0; }
+  .closing > .sign p { margin-top: 6mm; }
 }
 )css";
 

@@ -39,7 +39,6 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kCheckUuid, "Check id"},
     {W::kPlug, "Test plug"},
     {W::kExpectFile, "Limits from"},
-    {W::kCheckIdentity, "Check id"},
     {W::kCustomer, "Customer"},
     {W::kOrder, "Order"},
     {W::kNote, "Note"},

@@ -40,7 +40,6 @@ enum class Word {
   kCheckUuid,     // the check's own id, in every store
   kPlug,
   kExpectFile,
-  kCheckIdentity,
   kCustomer,
   kOrder,
   kNote,

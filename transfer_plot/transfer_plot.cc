@@ -9,10 +9,11 @@ namespace transfer_plot {
 namespace {
 
 // Sized for the check page's print: a picture 85 mm wide, its labels just
-// over 8 pt, its height 49 mm.
-constexpr svg_chart::Size kSize = {600, 340};
+// over 8 pt, its height 41 mm. The two panels share the code axis under the
+// lower one, so between them is only the lower one's title.
 constexpr double kFont = 20;
-constexpr double kLeft = 70, kRight = 14, kTop = 30, kPanelHeight = 96, kGap = 72;
+constexpr double kLeft = 70, kRight = 14, kTop = 30, kPanelHeight = 88, kGap = 34, kBottom = 50;
+constexpr svg_chart::Size kSize = {600, kTop + 2 * kPanelHeight + kGap + kBottom};
 constexpr double kTopCode = kCodes - 1;
 
 svg_chart::Box Area(int panel) {
@@ -34,7 +35,6 @@ void TransferPanel(svg_chart::Picture& picture, const PlotData& d) {
   points.reserve(kCodes);
   for (int c = 0; c < kCodes; ++c) points.push_back(panel.At(c, d.sweep[c]));
   picture.Polyline(points, svg_chart::kData);
-  CodeAxis(picture, panel);
 }
 
 void DnlPanel(svg_chart::Picture& picture, const PlotData& d) {
@@ -45,7 +45,8 @@ void DnlPanel(svg_chart::Picture& picture, const PlotData& d) {
     range.high = std::max(range.high, v);
   }
   const svg_chart::Panel panel(Area(1), {0, kTopCode}, svg_chart::Padded(range, 5));
-  panel.Frame(picture, "differential non-linearity per step (codes)", 5);
+  // Three levels at most: the panel is no taller than five labels.
+  panel.Frame(picture, "differential non-linearity per step (codes)", 3);
   panel.Level(picture, limit, svg_chart::kLimit);
   panel.Level(picture, -limit, svg_chart::kLimit);
   std::vector<svg_chart::Point> points;
