@@ -85,7 +85,9 @@ figcaption { font-size: 0.85em; color: #333; }
   h2 { font-size: 10.5pt; margin: 1.2mm 0 0.5mm; break-after: avoid; }
   .verdict { padding: 0.5mm 4mm; margin-bottom: 1mm; border-width: 2px; gap: 5mm; }
   .verdict .word { font-size: 20pt; }
-  /* The title and the verdict's first words on one line. */
+  /* The title and the verdict's first words on one line, beside the word. */
+  .verdict { flex-wrap: nowrap; }
+  .verdict .summary { flex: 1 1 0; min-width: 0; }
   .verdict h1 { display: inline; margin: 0 3mm 0 0; }
   .verdict h1 + p { display: inline; }
   /* The card's own facts are short: the room goes to the station's and the
@@ -94,13 +96,17 @@ figcaption { font-size: 0.85em; color: #333; }
   /* The facts under the verdict and the checks' table under its own
      heading row need no heading above them on paper. */
   .bare > h2 { display: none; }
-  #figures td:first-child, td.name { white-space: nowrap; }
-  td.name { min-width: 0; }
+  /* A figure with its uncertainty may take two lines beside the picture,
+     where a fault makes it long. */
+  #figures td.num { white-space: normal; }
+  td.name { min-width: 0; white-space: nowrap; }
   .wide { overflow: visible; }
   th, td { padding: 0 0.4mm; line-height: 1.05; }
   /* Headings on their grey ground in the text's weight: narrower, so two
      tables of inputs fit side by side. */
   th { font-weight: normal; }
+  /* Bold for what is wrong; what is within reads in green alone. */
+  td.PASS, td.within { font-weight: normal; }
   tr, figure, .sign, .chart, .verdict, .facts { break-inside: avoid; }
   thead { display: table-header-group; }
   .pair { grid-template-columns: 85mm 1fr; gap: 2.5mm; }
@@ -137,7 +143,7 @@ std::string PageStyle() {
   sheet += Say(Word::kPageOf);
   sheet +=
       " \" counter(pages); font-family: \"DejaVu Sans\", sans-serif; font-size: 10pt;"
-      " color: #333; } }\n";
+      " color: #333; white-space: nowrap; } }\n";
   return sheet;
 }
 

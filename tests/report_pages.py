@@ -464,6 +464,116 @@ class ReportPages(unittest.TestCase):
         self.assertEqual(run.returncode, 2)
         self.assertIn("--note: 201 characters, more than 200", run.stderr)
 
+    def longest_who_and_what(self, name, args, expect_text, failing):
+        """A check of a real card with every who-and-what line as long as a
+        workshop gives it: the workshop's name, four long address lines and
+        its contact, the test plug and a long expect file name, the
+        operator's full name, a long host name, and order, customer and note
+        of 200 characters each (the most aiocheck takes). It is stored after
+        eleven earlier checks of its card, the offset drifting over them;
+        returns (report, page that aiorecords draws of it)."""
+        workshop = self.path(name + "-workshop.toml")
+        with open(workshop, "w") as file:
+            file.write(
+                'name = "VELTRIX Servisni stredisko Ostrava-Vitkovice, oddeleni mericich karet"\n'
+                'address = ["Prumyslova zona Hrabova, hala C, druhe patro, vchod od parkoviste",\n'
+                '           "Ruska 2887/101, 706 02 Ostrava-Vitkovice",\n'
+                '           "Moravskoslezsky kraj, Czech Republic",\n'
+                '           "ICO 12345678, DIC CZ12345678, zapsano v OR u KS v Ostrave"]\n'
+                'contact = "+420 555 123 456, +420 555 123 457, servis.karet@example.invalid"\n'
+                'station = "zkusebni pracoviste 7, levy stul"\n')
+        expect = self.path(name + "-VX-PLUG-16-rev-B-limits-for-customer-ACME-2027.toml")
+        with open(expect, "w") as file:
+            file.write('plug = "VX-PLUG-16 rev B, serial P-000123, calibrated 2026-11-02"\n' +
+                       expect_text)
+        texts = {"order": ("Order Z-2027/014 " * 13)[:200],
+                 "customer": ("ACME Industrial Automation s.r.o., ref. 17/" * 5)[:200],
+                 "note": ("cable and plug replaced, inputs recalibrated " * 6)[:200]}
+        run = subprocess.run(
+            [SIM, *args, "--json", self.path(name + ".json"), "--expect", expect,
+             *(f"--{key}={text}" for key, text in texts.items())],
+            capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL, cwd=self.dir,
+            env=dict(os.environ, VELTRIX_WORKSHOP=workshop))
+        self.assertEqual(run.returncode, 1 if failing else 0, run.stdout + run.stderr)
+        with open(self.path(name + ".json")) as file:
+            report = json.load(file)
+        self.assertEqual({key: report[key] for key in texts}, texts)
+        # As the program on a real card with a technician's login writes it.
+        report.update(program="aiocheck", simulated=False, operator="jnovak-technik",
+                      operator_full_name="Ing. Jan Novak-Dvoracek, Ph.D.",
+                      station="station-ostrava-07.service.example.invalid")
+        if not failing:
+            report["transfer"]["offset_codes"] = 3.0  # within its limit of 4, drifting
+        earlier = []
+        for month in range(1, 12):
+            e = json.loads(json.dumps(report))
+            del e["check_id"]
+            e.update(started=f"2026-{month:02d}-03T09:30:00.000Z", verdict="PASS")
+            e["transfer"]["offset_codes"] = 0.25 * month
+            earlier.append(e)
+        store = "sqlite:" + self.path(name + ".sqlite")
+        files = []
+        for i, r in enumerate(earlier + [report]):
+            files.append(self.path(f"{name}-{i}.json"))
+            with open(files[-1], "w") as file:
+                json.dump(r, file)
+        run = subprocess.run([RECORDS, "--records", store, "import", *files],
+                             capture_output=True, text=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        page = self.path(name + ".html")
+        run = subprocess.run([RECORDS, "--records", store, "report", str(len(files)), "--html",
+                              page], capture_output=True, text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return report, page
+
+    def test_a_healthy_check_with_every_line_at_its_longest_prints_on_one_sheet(self):
+        with open(relaxed_expectations(self.dir)) as file:
+            expect_text = file.read()
+        report, page = self.longest_who_and_what("longest-pass", [], expect_text, False)
+        facts = self.check_page(page, "PASS", "VX0001", 1)
+        # Every line is there whole, and the signature.
+        for text in (report["order"], report["customer"], report["note"],
+                     *report["workshop"]["address"], report["workshop"]["contact"],
+                     report["expect_file"]["plug"], report["expect_file"]["sha256"],
+                     report["check_id"], "Ing. Jan Novak-Dvoracek, Ph.D. (jnovak-technik)"):
+            self.assertIn(text, facts["body"])
+        self.assertEqual(facts["earlier_rows"], 5)
+        self.assertIn("Earlier checks not shown: 6;", facts["earlier_text"])
+        self.assertIn("Drifting: offset", facts["earlier_text"])
+        self.assertIn("Signature", facts["body"])
+
+    def test_the_check_failing_the_most_prints_on_at_most_two_sheets(self):
+        # Every check that can fail with the card answering fails, each
+        # naming many faults: the address jumper, every digital line, three
+        # D/A bits and two comparison D/A bits held, ten inputs open or
+        # shorted, a comparator offset, and a conversion twice its nominal
+        # time; with every who-and-what line at its longest.
+        bench = bench_with(self.dir, "most-faults.toml", """[[card]]
+address = 0x330
+serial = "VX0666"
+jumper = true
+
+[card.faults]
+digital_output_stuck = [[0, 1], [2, 0], [4, 1], [6, 0]]
+digital_input_stuck = [[1, 0], [7, 1]]
+digital_shorted = [[5, 6], [3, 4]]
+dac_bit_stuck = [[3, 0], [9, 1], [11, 0]]
+input_open = [2, 7, 11, 12, 15]
+inputs_shorted = [[1, 8], [3, 4], [5, 6], [9, 10], [13, 14]]
+comparator_offset_lsb = 7
+trial_bit_stuck = [[1, 0], [6, 1]]
+""")
+        with open(EXAMPLE) as file:
+            expect_text = file.read().replace("bus_cycle_us = 1.0", "bus_cycle_us = 0.5")
+        self.assertIn("bus_cycle_us = 0.5", expect_text)
+        report, page = self.longest_who_and_what(
+            "longest-fail", ["--bench", bench, "--address", "0x200"], expect_text, True)
+        self.assertEqual([c["number"] for c in report["checks"] if c["status"] == "FAIL"],
+                         [2, 3, 4, 5, 6])
+        facts = self.check_page(page, "FAIL", "VX0666", 2)
+        self.assertIn(report["checks"][4]["evidence"], facts["body"])
+        self.assertIn("Signature", facts["body"])
+
     def test_long_imported_names_are_cut_on_the_page_and_kept_whole_in_the_store(self):
         # Names as long as an import takes (200 characters; two-byte ones in
         # one): the page shows their start and an ellipsis and stays one

@@ -12,7 +12,8 @@ namespace {
 // over 8 pt, its height 41 mm. The two panels share the code axis under the
 // lower one, so between them is only the lower one's title.
 constexpr double kFont = 20;
-constexpr double kLeft = 70, kRight = 14, kTop = 30, kPanelHeight = 88, kGap = 34, kBottom = 50;
+// Room left of the panels for a level of six characters ("-10000").
+constexpr double kLeft = 84, kRight = 14, kTop = 30, kPanelHeight = 88, kGap = 34, kBottom = 50;
 constexpr svg_chart::Size kSize = {600, kTop + 2 * kPanelHeight + kGap + kBottom};
 constexpr double kTopCode = kCodes - 1;
 
@@ -45,8 +46,7 @@ void DnlPanel(svg_chart::Picture& picture, const PlotData& d) {
     range.high = std::max(range.high, v);
   }
   const svg_chart::Panel panel(Area(1), {0, kTopCode}, svg_chart::Padded(range, 5));
-  // Three levels at most: the panel is no taller than five labels.
-  panel.Frame(picture, "differential non-linearity per step (codes)", 3);
+  panel.Frame(picture, "differential non-linearity per step (codes)", 5);
   panel.Level(picture, limit, svg_chart::kLimit);
   panel.Level(picture, -limit, svg_chart::kLimit);
   std::vector<svg_chart::Point> points;
