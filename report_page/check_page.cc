@@ -46,8 +46,7 @@ void Term(std::string& out, Word word, const std::string& escaped_value) {
 // A term whose text may run long (up to 200 characters from outside): on a
 // line of the block's whole width, where it takes the fewest lines.
 void WholeTerm(std::string& out, Word word, const std::string& escaped_value) {
-  out += "<dt class=\"whole\">" + S(word) + "</dt><dd class=\"whole\">" + escaped_value +
-         "</dd>\n";
+  out += "<dt class=\"whole\">" + S(word) + "</dt><dd class=\"whole\">" + escaped_value + "</dd>\n";
 }
 
 std::string FailedChecks(const cr::Report& report) {
@@ -101,7 +100,8 @@ void Verdict(std::string& out, const cr::Report& report) {
 
 void Identity(std::string& out, const cr::Report& report, const RunFacts& fallback) {
   const cr::Memory memory = report.memory.value_or(cr::Memory());
-  out += "<section class=\"bare\" id=\"card\">\n<h2>" + S(Word::kCard) + "</h2>\n<dl class=\"facts\">\n";
+  out += "<section class=\"bare\" id=\"card\">\n<h2>" + S(Word::kCard) +
+         "</h2>\n<dl class=\"facts\">\n";
   const std::string serial = memory.serial.value_or("");
   Term(out, Word::kSerial,
        CardAnswered(report) ? "<span id=\"serial\">" + EscapedShort(serial, kNameBytes) + "</span>"
@@ -192,9 +192,8 @@ void WorkshopHeader(std::string& out, const cr::Report& report) {
 }
 
 void Checks(std::string& out, const cr::Report& report) {
-  out +=
-      "<section class=\"bare\">\n<h2>" + S(Word::kChecks) +
-      "</h2>\n<div class=\"wide\"><table id=\"checks\">\n";
+  out += "<section class=\"bare\">\n<h2>" + S(Word::kChecks) +
+         "</h2>\n<div class=\"wide\"><table id=\"checks\">\n";
   out += "<thead><tr><th>" + S(Word::kCheckNumber) + "</th><th>" + S(Word::kCheckName) +
          "</th><th>" + S(Word::kStatus) + "</th><th>" + S(Word::kEvidence) +
          "</th></tr></thead>\n<tbody>\n";
@@ -330,10 +329,10 @@ void InputTable(std::string& out, const cr::Inputs& inputs, size_t from, size_t 
     } else if (faulty) {
       status = JudgedCell(Word::kFault);
     }
-    Append(out, {"<tr><td class=\"num\">", Figure(Number(input), "%.0f"), "</td><td class=\"num\">",
-                 Figure(expected, "%.3f"), "</td><td class=\"num\">", Figure(volts, "%.3f"),
-                 "</td>", r.dac ? "" : "<td class=\"num\">" + deviation + "</td>", status,
-                 "</tr>\n"});
+    Append(out,
+           {"<tr><td class=\"num\">", Figure(Number(input), "%.0f"), "</td><td class=\"num\">",
+            Figure(expected, "%.3f"), "</td><td class=\"num\">", Figure(volts, "%.3f"), "</td>",
+            r.dac ? "" : "<td class=\"num\">" + deviation + "</td>", status, "</tr>\n"});
   }
   out += "</tbody></table></div>\n";
 }
