@@ -417,9 +417,7 @@ class ReportPages(unittest.TestCase):
                              capture_output=True, text=True, timeout=60,
                              stdin=subprocess.DEVNULL, env=env)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        # Two sheets at most: with every who-and-what line and the inputs'
-        # uncertainties the healthy page does not fit one yet.
-        facts = self.check_page(page, "PASS", "VX0001", 2)
+        facts = self.check_page(page, "PASS", "VX0001", 1)
         for shown in ("Servis <b>Ostrava</b>", "700 30 <i>Ostrava</i>", "+420 555 123 456",
                       "(bench \"7\")", "Z-2027/014", "ACME <script>", "cable & plug replaced"):
             self.assertIn(shown, facts["body"])
