@@ -41,10 +41,13 @@ TEST(CheckPage, NamesTheCheckByItsIdWithItsRecordNumber) {
   EXPECT_NE(CheckPage(report, {}, {}).find("<dt>Record</dt><dd>41</dd>"), std::string::npos);
   report.check_id = "0b9c5a3e-5d7f-4c1e-9a65-3f1f6f0c2d11";
   const std::string page = CheckPage(report, {}, {});
-  EXPECT_NE(page.find("<dt>Check id</dt><dd><span id=\"check-id\">"
-                      "0b9c5a3e-5d7f-4c1e-9a65-3f1f6f0c2d11</span> (record 41)</dd>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<dt class=\"whole\">Check id</dt><dd class=\"whole\"><span "
+                "id=\"check-id\">0b9c5a3e-5d7f-4c1e-9a65-3f1f6f0c2d11</span> (record 41)</dd>"),
+      std::string::npos);
   EXPECT_EQ(page.find("<dt>Record</dt>"), std::string::npos);
+  // Named once: one row, one element of that id.
+  EXPECT_EQ(page.find("id=\"check-id\""), page.rfind("id=\"check-id\""));
   report.check_id = "<s>x";
   report.record_id.reset();
   EXPECT_NE(CheckPage(report, {}, {}).find("<span id=\"check-id\">&lt;s&gt;x</span></dd>"),
