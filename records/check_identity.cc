@@ -1,5 +1,7 @@
 #include "records/check_identity.h"
 
+#include <cctype>
+
 #include <sys/random.h>
 
 #include <array>
@@ -76,9 +78,15 @@ std::string ReportCheckId(std::string_view report_json) {
   return ReportCheckId(check_report::ReadReport(report_json), report_json);
 }
 
+std::string CheckIdOf(std::string_view id) {
+  std::string lower(id);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 std::string ReportCheckId(const check_report::Report& report, std::string_view report_json) {
   const std::optional<std::string>& own = report.check_id;
-  return own && IsCheckId(*own) ? *own : DerivedCheckId(report_json);
+  return own && IsCheckId(*own) ? CheckIdOf(*own) : DerivedCheckId(report_json);
 }
 
 bool SameReport(std::string_view a, std::string_view b) {

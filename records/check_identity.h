@@ -23,8 +23,12 @@ std::string DerivedCheckId(std::string_view report_json);
 // True for a UUID in the form NewCheckId writes (hex digits of either case).
 bool IsCheckId(std::string_view text);
 
-// A report's id: its own check_id where it holds one in that form, else the
-// one DerivedCheckId gives it.
+// An id as the store keeps and compares it: its hex digits in lower case,
+// so one id written in capitals is still the same id.
+std::string CheckIdOf(std::string_view id);
+
+// A report's id: its own check_id where it holds one in that form (as
+// CheckIdOf keeps it), else the one DerivedCheckId gives it.
 std::string ReportCheckId(std::string_view report_json);
 // The same for a report already read from that text, which is not read again.
 std::string ReportCheckId(const check_report::Report& report, std::string_view report_json);

@@ -153,7 +153,7 @@ CheckRecord RecordFromReport(const std::string& json_text, const std::string& te
   CheckRecord r;
   if (report.check_id) {
     if (!IsCheckId(*report.check_id)) throw NotAReport("check_id is no UUID");
-    r.check_id = *report.check_id;
+    r.check_id = CheckIdOf(*report.check_id);
   } else {
     r.check_id = DerivedCheckId(json_text);
   }

@@ -268,19 +268,27 @@ std::optional<FoundCheck> FindCheck(Store& store, const CheckRecord& record) {
       }
       return found;
     }
-    // An older store has no ids: they are read from the reports of the
-    // station's checks started at that moment (the only ones a report of
-    // that id can be, but for a forgery, which has an id of its own).
+    // An older store has no column of ids: they are read from the reports
+    // that can hold this one, the card's checks (a forgery that took the
+    // id of a check of this card) and the station's started at that moment,
+    // both found by their index, not by reading the whole store. A stored
+    // report that cannot be read has no id to match.
     long long started = AsLong(record.started_us);
+    std::string serial = record.serial.value_or("");
+    soci::indicator serial_ind = record.serial ? soci::i_ok : soci::i_null;
     soci::statement st =
-        (sql.prepare << "SELECT id, report_json FROM checks WHERE station ="
-                        " :station AND started_us = :started ORDER BY id",
-         soci::use(record.station), soci::use(started), soci::into(id), soci::into(json));
+        (sql.prepare << "SELECT id, report_json FROM checks WHERE (station = :station AND"
+                        " started_us = :started) OR serial = :serial ORDER BY id",
+         soci::use(record.station), soci::use(started), soci::use(serial, serial_ind),
+         soci::into(id), soci::into(json));
     st.execute();
     while (st.fetch()) {
-      json = ReportOfRow(json);
-      const CheckRecord stored = RecordFromReport(json);
-      consider(stored.check_id == record.check_id);
+      try {
+        json = ReportOfRow(json);
+        consider(ReportCheckId(json) == record.check_id);
+      } catch (const NotAReport&) {
+        continue;
+      }
     }
     return found;
   } catch (const NotAReport&) {

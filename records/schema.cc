@@ -250,14 +250,16 @@ void FillFromReports(soci::session& sql) {
       json = ReportOfRow(json);
       const check_report::Report report = check_report::ReadReport(json);
       std::string uuid = ReportCheckId(report, json);
-      if (uuid.empty() || !seen.insert(uuid).second) {
+      // A copy's id is derived from the id it copies and its row; where a
+      // row already holds that (a report can carry any id), again from that
+      // one, until the id is the row's alone: the unique index never fails.
+      for (std::string copy_of = uuid; uuid.empty() || !seen.insert(uuid).second; copy_of = uuid) {
         std::string copy = "{\"copy_of\": \"";
-        copy += uuid;
+        copy += copy_of;
         copy += "\", \"row\": ";
         copy += std::to_string(id);
         copy += '}';
         uuid = DerivedCheckId(copy);
-        seen.insert(uuid);
       }
       rows.push_back({id, uuid, TermsOf(report), report.acceptance});
     }

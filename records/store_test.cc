@@ -7,6 +7,7 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -526,6 +527,68 @@ TEST_P(StoreTest, RowsWrittenBeforeTheMigrationKeepTheirReportsAsTheyAre) {
   const int64_t new_id = WriteCheck(*store, RecordFromReport(new_text));
   EXPECT_TRUE(check_report::IsPackedReport(StoredColumn(*store, new_id)));
   ExpectReportBack(*store, new_id, new_text, "written after the migration");
+}
+
+// An older store has no column of ids: a report is still recognised by its
+// id among the card's checks (and the station's at its start), so a forged
+// report that took a genuine check's id under another station and start
+// makes the genuine one a conflict, not a second check of that id; a stored
+// report that breaks today's limits hides nothing. The migration then gives
+// every row an id of its own, even where two rows claim one id and a third
+// already holds the id a copy would be given.
+TEST_P(StoreTest, AnOlderStoreRecognisesAnIdAndItsMigrationResolvesEveryDuplicate) {
+  const auto capitals = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+  };
+  for (const int old_version : {1, 2}) {
+    SCOPED_TRACE(old_version);
+    auto made = TestStore::Make(GetParam());
+    MakeOldStore(*made, old_version);
+    auto store = Store::Open(made->target(), Access::kWrite);
+    const std::string id = NewCheckId();
+    check_report::Report squatter =
+        testing::ReportOf({.started = "2026-02-01T08:00:00.000Z", .serial = "VX0002"});
+    squatter.check_id = DerivedCheckId("{\"copy_of\": \"" + id + "\", \"row\": 6}");
+    ASSERT_EQ(WriteCheck(*store, RecordFromReport(check_report::ReportJson(squatter))), 3);
+    check_report::Report forged =
+        testing::ReportOf({.started = "2026-03-01T08:00:00.000Z", .station = "elsewhere"});
+    forged.check_id = id;
+    ASSERT_EQ(WriteCheck(*store, RecordFromReport(check_report::ReportJson(forged))), 4);
+    check_report::Report long_named = testing::ReportOf({.started = "2026-03-01T09:00:00.000Z"});
+    long_named.station = std::string(300, 's');
+    made->RawSql(
+        "INSERT INTO checks (started, started_us, station, program, serial, verdict, failing,"
+        " report_json) VALUES ('2026-03-01T09:00:00.000Z', 1772355600000000, '" +
+        long_named.station + "', 'aiocheck', 'VX0001', 'PASS', '', '" +
+        check_report::ReportJson(long_named) + "')");
+    check_report::Report genuine =
+        testing::ReportOf({.started = "2026-03-02T08:00:00.000Z", .pass = false});
+    genuine.check_id = id;
+    const CheckRecord record = RecordFromReport(check_report::ReportJson(genuine));
+    for (const std::string& as_given : {id, capitals(id)}) {
+      genuine.check_id = as_given;
+      const auto found = FindCheck(*store, RecordFromReport(check_report::ReportJson(genuine)));
+      ASSERT_TRUE(found) << as_given;
+      EXPECT_EQ(found->id, 4);
+      EXPECT_FALSE(found->same_report);
+    }
+    // An older program stores the genuine check all the same; the migration
+    // leaves the id with the row that claimed it first.
+    ASSERT_EQ(WriteCheck(*store, record), 6);
+    EXPECT_EQ(store->Migrate(), old_version);
+    auto migrated = Store::Open(made->target(), Access::kRead);
+    EXPECT_EQ(Number(*migrated, "SELECT count(DISTINCT check_uuid) FROM checks"), 6);
+    EXPECT_EQ(CheckNumber(*migrated, id), 4);
+    EXPECT_EQ(CheckNumber(*migrated, *squatter.check_id), 3);
+    // And by its id in capitals the genuine report is the conflict it is.
+    genuine.check_id = capitals(id);
+    const auto found = FindCheck(*migrated, RecordFromReport(check_report::ReportJson(genuine)));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, 4);
+    EXPECT_FALSE(found->same_report);
+  }
 }
 
 TEST_P(StoreTest, AFailedMigrationChangesNothing) {
