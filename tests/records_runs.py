@@ -577,6 +577,8 @@ class RecordsRuns(unittest.TestCase):
             "workshop": (json.dumps(report(workshop={"name": "w", "address": ["\u00e9" * 201],
                                                      "contact": "", "station": ""})),
                          "a workshop address line: 201 characters, more than 200"),
+            "customer": (json.dumps(report(customer="\u00e9" * 201)),
+                         "customer: 201 characters, more than 200"),
             "plug": (json.dumps(report(expect_file={"file": "e.toml", "sha256": "0" * 64,
                                                     "plug": "p" * 201})),
                      "expect_file plug: 201 characters, more than 200"),
