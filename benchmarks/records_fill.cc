@@ -3,13 +3,15 @@
 // checks, from a template report (an aiocheck --json report) whose start
 // and serial number are replaced for each check; the figures the queries
 // read vary from check to check (a card's own offset and INL with a slow
-// drift, 5 % FAIL). Then, with --time-writes N, times N more checks the
+// drift, 5 % FAIL), each with an id of its own. Then, with --time-writes N, times N more checks the
 // way aiocheck records one: open the store, write the check in a
 // transaction of its own, close. With --fail-template, the FAIL checks
 // (5 %) are made from that report of a failing card, so their stored
-// report, items and faults are a failing check's.
+// report, items and faults are a failing check's. With --first-format the
+// reports are written in the report's first form, as release 1.0.0 wrote
+// them (for a version-2 store as that release left it).
 //   records_fill TARGET TEMPLATE.json CHECKS CARDS YEARS [--time-writes N]
-//                [--fail-template FAILING.json]
+//                [--fail-template FAILING.json] [--first-format]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "check_report/check_numbers.h"
 #include "check_report/report_json.h"
 #include "platform/utc_time.h"
+#include "records/check_identity.h"
 #include "records/check_record.h"
 #include "records/check_writer.h"
 #include "records/store.h"
@@ -32,41 +35,53 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The template written with marks for its start time and its serial number
-// and split around them, in whichever order the report has them, so each
-// check's report is put together without writing the JSON again.
+// The template written with marks for its start time, its serial number
+// and its id and split around them, in whichever order the report has
+// them, so each check's report is put together without writing the JSON
+// again. Its checks are a real card's (program aiocheck), as the fleet's
+// are: list, history and the drift leave simulated checks out.
+enum Mark { kStarted, kSerial, kCheckId, kMarks };
+
 struct Template {
   records::CheckRecord record;
-  std::string head, middle, tail;
-  bool serial_first = false;
+  std::vector<std::string> pieces;  // kMarks + 1, a mark's value after each but the last
+  std::vector<Mark> marks;          // in the order the report has them
 };
 
-Template Load(const std::string& path) {
+Template Load(const std::string& path, bool first_format) {
   std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();
-  Template t;
-  t.record = records::RecordFromReport(text.str());
   check_report::Report report = check_report::ParseReport(text.str());
   if (!report.memory) throw std::runtime_error("the template names no card");
-  const std::string started_mark = "@started@", serial_mark = "@serial@";
-  report.started = started_mark;
-  report.memory->serial = serial_mark;
+  report.program = "aiocheck";
+  report.simulated = false;
+  if (first_format) report.format = check_report::kFirstFormat;
+  Template t;
+  t.record = records::RecordFromReport(check_report::ReportJson(report));
+  const std::string mark_text[kMarks] = {"@started@", "@serial@", "@check_id@"};
+  report.started = mark_text[kStarted];
+  report.memory->serial = mark_text[kSerial];
+  report.check_id = mark_text[kCheckId];
   const std::string json = check_report::ReportJson(report);
-  const auto value = [&json](const std::string& mark) {
-    const size_t at = json.find(mark);
-    if (at == std::string::npos || json.find(mark, at + 1) != std::string::npos) {
-      throw std::runtime_error("the template holds " + mark + " of its own");
+  std::vector<std::pair<size_t, Mark>> at;
+  for (int m = 0; m < kMarks; ++m) {
+    // A report of the first form has no id: the store's own is new.
+    if (m == kCheckId && report.format < check_report::kSecondFormat) continue;
+    const size_t found = json.find(mark_text[m]);
+    if (found == std::string::npos || json.find(mark_text[m], found + 1) != std::string::npos) {
+      throw std::runtime_error("the template holds " + mark_text[m] + " of its own");
     }
-    return std::make_pair(at, at + mark.size());
-  };
-  auto first = value(started_mark);
-  auto second = value(serial_mark);
-  t.serial_first = second.first < first.first;
-  if (t.serial_first) std::swap(first, second);
-  t.head = json.substr(0, first.first);
-  t.middle = json.substr(first.second, second.first - first.second);
-  t.tail = json.substr(second.second);
+    at.emplace_back(found, static_cast<Mark>(m));
+  }
+  std::sort(at.begin(), at.end());
+  size_t from = 0;
+  for (const auto& [where, mark] : at) {
+    t.pieces.push_back(json.substr(from, where - from));
+    t.marks.push_back(mark);
+    from = where + mark_text[mark].size();
+  }
+  t.pieces.push_back(json.substr(from));
   return t;
 }
 
@@ -77,8 +92,8 @@ struct Generator {
   std::mt19937_64 rng{20};
 
   records::CheckRecord Make(int64_t started_us) {
-    const bool fail = rng() % 20 == 0;
-    const Template& t = fail && this->fail != nullptr ? *this->fail : pass;
+    const bool failing = rng() % 20 == 0;
+    const Template& t = failing && fail != nullptr ? *fail : pass;
     records::CheckRecord r = t.record;
     const int64_t card = static_cast<int64_t>(rng() % static_cast<uint64_t>(cards));
     char serial[16];
@@ -90,8 +105,8 @@ struct Generator {
     r.station = "bench-" + std::to_string(rng() % 20);
     r.operator_name = "tech" + std::to_string(rng() % 50);
     if (&t == &pass) {
-      r.verdict = fail ? "FAIL" : "PASS";
-      r.failing = fail ? std::to_string(check_report::kDacTransfer.number) : "";
+      r.verdict = failing ? "FAIL" : "PASS";
+      r.failing = failing ? std::to_string(check_report::kDacTransfer.number) : "";
     }
     // A card's own offset and INL, drifting slowly with the years.
     std::mt19937_64 card_rng(static_cast<uint64_t>(card));
@@ -108,8 +123,13 @@ struct Generator {
         item.conversion_us = 39.0 + 0.2 * spread(rng);
       }
     }
-    r.report_json = t.serial_first ? t.head + serial + t.middle + r.started + t.tail
-                                   : t.head + r.started + t.middle + serial + t.tail;
+    r.check_id = records::NewCheckId();
+    const std::string* values[kMarks] = {&r.started, &r.serial.value(), &r.check_id};
+    r.report_json = t.pieces[0];
+    for (size_t i = 0; i < t.marks.size(); ++i) {
+      r.report_json += *values[t.marks[i]];
+      r.report_json += t.pieces[i + 1];
+    }
     return r;
   }
 };
@@ -123,10 +143,14 @@ double Milliseconds(Clock::duration d) {
 int main(int argc, char** argv) {
   int64_t time_writes = 0;
   const char* fail_path = nullptr;
+  bool first_format = false;
   bool usage = argc < 6;
   for (int i = 6; i < argc && !usage; i += 2) {
     const std::string option = argv[i];
-    if (i + 1 >= argc) {
+    if (option == "--first-format") {
+      first_format = true;
+      --i;
+    } else if (i + 1 >= argc) {
       usage = true;
     } else if (option == "--time-writes") {
       time_writes = std::atoll(argv[i + 1]);
@@ -138,7 +162,7 @@ int main(int argc, char** argv) {
   }
   if (usage) {
     std::cerr << "usage: records_fill TARGET TEMPLATE.json CHECKS CARDS YEARS [--time-writes N]"
-                 " [--fail-template FAILING.json]\n";
+                 " [--fail-template FAILING.json] [--first-format]\n";
     return 2;
   }
   records::Target target;
@@ -151,10 +175,10 @@ int main(int argc, char** argv) {
   Template t, failing;
   const char* loading = argv[2];
   try {
-    t = Load(loading);
+    t = Load(loading, first_format);
     if (fail_path != nullptr) {
       loading = fail_path;
-      failing = Load(loading);
+      failing = Load(loading, first_format);
       if (failing.record.verdict != "FAIL") throw std::runtime_error("not a FAIL report");
     }
   } catch (const std::exception& error) {

@@ -385,8 +385,9 @@ std::string PackedReport(std::string_view report_json) {
   const std::optional<std::vector<int64_t>> sweep = ListHundredths(parts->sweep);
   const std::optional<std::vector<int64_t>> dnl = ListHundredths(parts->dnl);
   if (!sweep || !dnl) return std::string(report_json);
-  // The line the DNL was figured against: the gain's, from the first code.
-  const Report report = ReadReport(report_json);
+  // The line the DNL was figured against: the gain's, from the first code
+  // (read from the document without the arrays: a sixth of the text).
+  const Report report = ReadReport(parts->document);
   int64_t from = 0;
   double slope = 1;
   if (report.transfer) {

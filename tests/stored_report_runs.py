@@ -8,7 +8,6 @@ Usage: stored_report_runs.py AIOCHECK_SIM AIORECORDS STORED_REPORT PG_DIR [unitt
 """
 import contextlib
 import glob
-import json
 import os
 import shutil
 import sqlite3
