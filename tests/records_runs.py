@@ -1514,6 +1514,13 @@ class RecordsRuns(unittest.TestCase):
                 first = os.path.join(self.spool, spooled(self.spool)[0])
                 spooled_report(first, lambda report: report.update(
                     started="2999-01-01T00:00:00.000Z"))
+                # The second as a sender killed while sending leaves it: in
+                # sending/ under its name, held by nobody.
+                second = spooled(self.spool)[1]
+                sending = os.path.join(self.spool, "sending")
+                os.makedirs(sending, exist_ok=True)
+                os.rename(os.path.join(self.spool, second),
+                          os.path.join(sending, second + ".4194305"))
                 synced = self.aiorecords(target, "sync")
                 self.assertEqual(synced.returncode, 1, synced.stderr)
                 moved = os.path.join(self.spool, "refused", os.path.basename(first))
@@ -1523,6 +1530,7 @@ class RecordsRuns(unittest.TestCase):
                 self.assertTrue(synced.stdout.endswith(f"sent 2 spooled checks to {target}\n"),
                                 synced.stdout)
                 self.assertEqual(len(started_and_spooler(target)), 2)
+                self.assertEqual(os.listdir(sending), [])
                 # Its reason is kept beside it and listed again, not tried.
                 self.assertEqual(os.stat(moved + ".reason").st_mode & 0o7777,
                                  os.stat(moved).st_mode & 0o7777)
