@@ -93,7 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DacCase{"wide_step", {0, 0, 2048, 1.2}, 0.6, true},
                       DacCase{"narrow_step", {0, 0, 1000, -0.8}, 0.3, true},
                       DacCase{"step_over_the_dnl_limit", {0, 0, 3000, 2.2}, 1.0, false},
-                      DacCase{"all_three", {0.2, 1.5, 1024, 0.7}, 0.6, true}),
+                      DacCase{"all_three", {0.2, 1.5, 1024, 0.7}, 0.6, true},
+                      // 0.2 codes within and beyond the limits judged by
+                      // (2.525 and 1.742 codes), under noise: read again
+                      // near the limit, and not judged where a rail pins
+                      // the noise.
+                      DacCase{"bowed_just_within_the_inl_limit", {0, -3.49, 0, 0}, 1.2, true},
+                      DacCase{"bowed_just_over_the_inl_limit", {0, 4.09, 0, 0}, 1.2, false},
+                      DacCase{"step_just_within_the_dnl_limit", {0, 0, 1500, 1.54}, 1.0, true},
+                      DacCase{
+                          "narrow_step_just_over_the_dnl_limit", {0, 0, 1500, -1.94}, 0.3, false}),
     [](const ::testing::TestParamInfo<DacCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

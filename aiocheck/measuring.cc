@@ -121,9 +121,10 @@ void ConfirmMissingCodes(uint8_t channel, Measurements& m) {
   card::WriteDac(0);
 }
 
-// A few D/A codes whose means break a limit by less than the noise might
-// are converted again, many times, and their means taken over all their
-// conversions: chance does not strike the same code twice, a fault does.
+// A few D/A codes whose means break a limit, or lie so near one that the
+// noise might have put them either side, are converted again, many times,
+// and their means taken over all their conversions: chance does not strike
+// the same code twice, a fault does.
 void ConfirmDoubtfulCodes(uint8_t channel, const Limits& limits, double noise_codes,
                           Measurements& m) {
   const std::vector<int> doubtful = DoubtfulCodes(m, limits, noise_codes, kConfirmedCodes);

@@ -14,14 +14,22 @@ constexpr double kTopCode = kCodes - 1;
 constexpr int kMinimumCodes = 64;
 constexpr double kMinimumSpan = 32;
 
-bool Judged(double reading) {
-  return reading >= 0.5 && reading <= kTopCode - 0.5;
-}
+// A mean is judged where no conversion of it is likely to have been held at
+// a rail: a rail pins the noise's tail and lifts (or lowers) the mean there,
+// most at the ends of the sweep, where a bow's INL is largest. Without noise,
+// a mean that rounds to neither rail.
+constexpr double kRailSigmas = 3;
 
-SweepFit FitLine(const std::array<double, kCodes>& r, int first, int last) {
+struct Judged {
+  explicit Judged(double noise_codes) : edge(std::max(0.5, kRailSigmas * noise_codes)) {}
+  bool operator()(double reading) const { return reading >= edge && reading <= kTopCode - edge; }
+  double edge;
+};
+
+SweepFit FitLine(const std::array<double, kCodes>& r, int first, int last, const Judged& judged) {
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (int c = first; c <= last; ++c) {
-    if (!Judged(r[c])) continue;
+    if (!judged(r[c])) continue;
     n += 1;
     sx += c;
     sy += r[c];
@@ -55,9 +63,10 @@ double MeanSpread(const Measurements& m, double reading_noise, int c) {
 void Uncertainties(const Measurements& m, const SweepFit& fit, double reading_noise,
                    double level_noise, TransferResult& t) {
   const auto& r = m.sweep;
+  const Judged judged(reading_noise);
   double n = 0, sx = 0, residues = 0;
   for (int c = t.first_code; c <= t.last_code; ++c) {
-    if (!Judged(r[c])) continue;
+    if (!judged(r[c])) continue;
     n += 1;
     sx += c;
     const double e = r[c] - (fit.offset + fit.slope * c);
@@ -67,7 +76,7 @@ void Uncertainties(const Measurements& m, const SweepFit& fit, double reading_no
   const double mean_x = sx / n;
   double sxx = 0;
   for (int c = t.first_code; c <= t.last_code; ++c) {
-    if (Judged(r[c])) sxx += (c - mean_x) * (c - mean_x);
+    if (judged(r[c])) sxx += (c - mean_x) * (c - mean_x);
   }
   const double scatter = std::sqrt(residues / (n - 2));
   const double u_offset = scatter * std::sqrt(1 / n + mean_x * mean_x / sxx);
@@ -98,11 +107,20 @@ void Uncertainties(const Measurements& m, const SweepFit& fit, double reading_no
   t.dnl_uncertainty = t.dnl_own_uncertainty + extreme * std::sqrt(2.0) * nominal + undithered;
 }
 
+// A D/A code whose mean lies near a limit or beyond it: by how many
+// standard deviations of its mean (or its step's) the figure there lies
+// beyond the limit (negative: within it).
+struct Doubt {
+  int code;
+  double beyond;
+};
+
 // The figures of the sweep; doubtful, if given, collects the D/A codes that
-// break a limit. noise_codes: one conversion's standard deviation as read;
-// the noise judged is set by the caller.
+// break a limit and those within kNearLimit standard deviations of one.
+// noise_codes: one conversion's standard deviation as read; the noise judged
+// is set by the caller.
 SweepFit Measure(const Measurements& m, const Limits& limits, double noise_codes, TransferResult& t,
-                 std::vector<int>* doubtful) {
+                 std::vector<Doubt>* doubtful) {
   const auto& r = m.sweep;
   t.noise_codes = noise_codes;
   t.noise_reading = noise_codes;
@@ -112,25 +130,32 @@ SweepFit Measure(const Measurements& m, const Limits& limits, double noise_codes
   t.inl_allowance = kMarginSigmas * t.residual_codes;
   t.dnl_allowance = kMarginSigmas * std::sqrt(2.0) * t.residual_codes;
   t.first_code = -1;
-  int judged = 0;
+  const Judged judged(noise_codes);
+  int judged_codes = 0;
   double low = kTopCode, high = 0;
   for (int c = 0; c < kCodes; ++c) {
-    if (!Judged(r[c])) continue;
+    if (!judged(r[c])) continue;
     if (t.first_code < 0) t.first_code = c;
     t.last_code = c;
-    ++judged;
+    ++judged_codes;
     low = std::min(low, r[c]);
     high = std::max(high, r[c]);
   }
-  t.follows = judged >= kMinimumCodes && high - low >= kMinimumSpan;
+  t.follows = judged_codes >= kMinimumCodes && high - low >= kMinimumSpan;
   if (!t.follows) return {};
-  SweepFit fit = FitLine(r, t.first_code, t.last_code);
+  SweepFit fit = FitLine(r, t.first_code, t.last_code, judged);
   t.offset_codes = fit.offset;
   t.gain_percent = (fit.slope - 1) * 100;
   const double inl_limit = limits.inl_codes + t.inl_allowance;
   const double dnl_limit = limits.dnl_codes + t.dnl_allowance;
-  const auto doubt = [&](int c) {
-    if (doubtful && (doubtful->empty() || doubtful->back() != c)) doubtful->push_back(c);
+  // Breaking a limit makes a code doubtful however far; lying near it,
+  // within what the noise left in its mean could do.
+  const auto doubt = [&](int c, double beyond = 1) {
+    if (doubtful && beyond > -kNearLimit) doubtful->push_back({c, beyond});
+  };
+  const auto beyond = [&](double figure, double limit, double spread) {
+    if (!WithinLimit(figure, limit)) return 1.0;
+    return spread > 0 ? (std::abs(figure) - limit) / spread : -kNearLimit;
   };
   for (int c = 0; c < kCodes; ++c) {
     // A reading that falls is non-monotonic even into a rail: clipping
@@ -140,14 +165,14 @@ SweepFit Measure(const Measurements& m, const Limits& limits, double noise_codes
       doubt(c);
       doubt(c + 1);
     }
-    if (c < t.first_code || c > t.last_code || !Judged(r[c])) continue;
+    if (c < t.first_code || c > t.last_code || !judged(r[c])) continue;
     const double inl = r[c] - (fit.offset + fit.slope * c);
     if (std::abs(inl) > std::abs(t.inl_codes)) {
       t.inl_codes = inl;
       t.inl_at = c;
     }
-    if (!WithinLimit(inl, inl_limit)) doubt(c);
-    if (c == t.last_code || !Judged(r[c + 1])) continue;
+    doubt(c, beyond(inl, inl_limit, MeanSpread(m, noise_codes, c)));
+    if (c == t.last_code || !judged(r[c + 1])) continue;
     const double step = r[c + 1] - r[c];
     const double dnl = fit.slope > 0 ? step / fit.slope - 1 : step - 1;
     t.dnl[c] = static_cast<float>(dnl);
@@ -155,10 +180,11 @@ SweepFit Measure(const Measurements& m, const Limits& limits, double noise_codes
       t.dnl_codes = dnl;
       t.dnl_at = c;
     }
-    if (!WithinLimit(dnl, dnl_limit)) {
-      doubt(c);
-      doubt(c + 1);
-    }
+    const double step_beyond =
+        beyond(dnl, dnl_limit,
+               std::hypot(MeanSpread(m, noise_codes, c), MeanSpread(m, noise_codes, c + 1)));
+    doubt(c, step_beyond);
+    doubt(c + 1, step_beyond);
   }
   const int lowest = static_cast<int>(std::ceil(low));
   const int highest = static_cast<int>(std::floor(high));
@@ -168,8 +194,10 @@ SweepFit Measure(const Measurements& m, const Limits& limits, double noise_codes
   }
   // A slope above 1 steps over codes by itself.
   t.missing_allowed = static_cast<int>(std::lround(std::max(0.0, fit.slope - 1) * (high - low)));
-  // Within the limits only the ends of the sweep read at the rails.
-  const double rail_codes = limits.offset_codes + limits.gain_percent / 100 * kCodes + 1;
+  // Within the limits only the ends of the sweep read at the rails (or so
+  // near them that they are not judged).
+  const double rail_codes =
+      limits.offset_codes + limits.gain_percent / 100 * kCodes + 1 + (judged.edge - 0.5);
   t.clipped_low = t.first_code > rail_codes;
   t.clipped_high = kTopCode - t.last_code > rail_codes;
   fit.sound = t.missing_codes <= t.missing_allowed && !t.clipped_low && !t.clipped_high;
@@ -194,11 +222,24 @@ int ConversionsPerCode(double noise_codes, int at_least) {
 std::vector<int> DoubtfulCodes(const Measurements& m, const Limits& limits, double noise_codes,
                                size_t max_codes) {
   TransferResult t;
+  std::vector<Doubt> doubts;
+  Measure(m, limits, noise_codes, t, &doubts);
+  // Each code once, by its most doubtful figure; the codes that break a
+  // limit first, then those nearest one.
+  std::sort(doubts.begin(), doubts.end(), [](const Doubt& a, const Doubt& b) {
+    return a.code != b.code ? a.code < b.code : a.beyond > b.beyond;
+  });
+  doubts.erase(std::unique(doubts.begin(), doubts.end(),
+                           [](const Doubt& a, const Doubt& b) { return a.code == b.code; }),
+               doubts.end());
+  std::stable_sort(doubts.begin(), doubts.end(),
+                   [](const Doubt& a, const Doubt& b) { return a.beyond > b.beyond; });
+  const auto breaking = static_cast<size_t>(
+      std::count_if(doubts.begin(), doubts.end(), [](const Doubt& d) { return d.beyond > 0; }));
   std::vector<int> doubtful;
-  Measure(m, limits, noise_codes, t, &doubtful);
+  if (breaking > max_codes) return doubtful;
+  for (size_t i = 0; i < doubts.size() && i < max_codes; ++i) doubtful.push_back(doubts[i].code);
   std::sort(doubtful.begin(), doubtful.end());
-  doubtful.erase(std::unique(doubtful.begin(), doubtful.end()), doubtful.end());
-  if (doubtful.size() > max_codes) doubtful.clear();
   return doubtful;
 }
 

@@ -28,8 +28,8 @@ namespace aiocheck {
 // The standard deviation of the noise left in a code's mean, in codes.
 inline constexpr double kResidualTarget = 0.15;
 // The INL margin in standard deviations of that noise (the DNL's is sqrt 2
-// times as wide: a step has two means). Codes beyond the limits by less
-// than what the noise could do are converted again (DoubtfulCodes).
+// times as wide: a step has two means). Codes beyond the limits or near
+// them are converted again (DoubtfulCodes).
 inline constexpr double kMarginSigmas = 3.5;
 
 struct TransferResult {
@@ -91,9 +91,11 @@ struct TransferResult {
 // least at_least, at most kMaxConversionsPerCode.
 int ConversionsPerCode(double noise_codes, int at_least);
 
-// The D/A codes whose means break a limit by less than the noise might
-// (both codes of a step), to be converted again; none where there are more
-// than max_codes (a card that fails at many codes fails for a reason).
+// The D/A codes whose means break a limit, or lie within kNearLimit
+// standard deviations of their noise of one (both codes of a step), to be
+// converted again: those that break it first, then the nearest, at most
+// max_codes; none where more than max_codes break it (a card that fails at
+// many codes fails for a reason).
 std::vector<int> DoubtfulCodes(const Measurements& m, const Limits& limits, double noise_codes,
                                size_t max_codes);
 

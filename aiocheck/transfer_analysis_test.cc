@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
+#include <vector>
 
 namespace aiocheck {
 namespace {
@@ -26,6 +28,67 @@ TransferResult Judge(const Measurements& m, double noise = 0, const Limits& limi
   NoiseEstimate estimate;
   estimate.reading = estimate.codes = noise;
   return AnalyseTransfer(m, limits, estimate, {});
+}
+
+// A bowed D/A's sweep under 1.2 codes of noise, each mean as many
+// conversions give it on average: the readings a rail pins at 0 lift the
+// means of the codes nearest it (code 1 by 0.14), just where the bow lies
+// furthest from the line. Those means are not judged, so a bow whose INL
+// lies just within the limit (2.45 of 2.525 codes) passes.
+TEST(TransferVerdict, MeansARailLiftsAreNotJudged) {
+  constexpr double kNoise = 1.2;
+  constexpr double kBow = -1.5 * 2.45;  // the INL at the ends: 2/3 of the bow
+  auto m = std::make_unique<Measurements>();
+  m->conversions_per_code = kMaxConversionsPerCode;
+  for (int c = 0; c < kCodes; ++c) {
+    const double u = c / (kCodes - 1.0);
+    const double level = c + kBow * 4 * u * (1 - u);
+    // The mean of max(0, level + noise), and of min(4095, ...) at the top.
+    const auto pinned = [&](double x) {
+      const double z = x / kNoise;
+      return x * 0.5 * std::erfc(-z / std::sqrt(2.0)) +
+             kNoise * std::exp(-z * z / 2) / std::sqrt(2 * std::numbers::pi);
+    };
+    m->sweep[c] = c < kCodes / 2 ? pinned(level) : kCodes - 1 - pinned(kCodes - 1 - level);
+    m->code_conversions[c] = kMaxConversionsPerCode;
+    m->histogram[c] = 1;
+  }
+  const TransferResult t = Judge(*m, kNoise);
+  EXPECT_TRUE(t.passed) << t.inl_codes << " at " << t.inl_at;
+  EXPECT_NEAR(std::abs(t.inl_codes), 2.45, 0.03) << t.inl_at;
+}
+
+// A step's DNL within its limit (1.742 codes at 4 conversions of 0.3 codes
+// of noise: 0.21 codes of noise in a step) by less than 3 standard
+// deviations is as doubtful as one beyond it: both its codes are converted
+// again. One further within, or a sweep that breaks a limit at more codes
+// than are converted again, is not.
+TEST(TransferVerdict, StepsNearTheDnlLimitAreConvertedAgain) {
+  struct Case {
+    double dnl;
+    int steps;  // how many codes (from 1000 up, 4 apart) step so
+    bool again;
+  };
+  const Case cases[] = {
+      {1.94, 1, true},   {-1.94, 1, true},   // beyond
+      {1.54, 1, true},   {-1.54, 1, true},   // 1 standard deviation within
+      {1.10, 1, false},  {-1.10, 1, false},  // 3 within
+      {1.94, 40, false},                     // 80 codes beyond: the card fails for a reason
+  };
+  for (const Case& c : cases) {
+    auto m = Sound();
+    m->conversions_per_code = 4;
+    for (int step = 0; step < c.steps; ++step) {
+      for (int code = 1000 + 4 * step; code < kCodes; ++code) m->sweep[code] += c.dnl;
+    }
+    const std::vector<int> again = DoubtfulCodes(*m, {}, 0.3, 64);
+    const bool both = std::find(again.begin(), again.end(), 999) != again.end() &&
+                      std::find(again.begin(), again.end(), 1000) != again.end();
+    EXPECT_EQ(both, c.again) << c.dnl << " x " << c.steps;
+    if (!c.again) {
+      EXPECT_TRUE(again.empty()) << c.dnl << " x " << c.steps;
+    }
+  }
 }
 
 TEST(TransferVerdict, ASoundSweepPasses) {

@@ -22,11 +22,18 @@ one kind and triples; a held bit 0 to 2 named without its twin (the other
 level with the comparator 2^n codes off, which reads alike) counts as named
 wrong.
 
+Held bits beside a comparator offset and a D/A gain error together, too.
+
 With --repeatability SEEDS it runs instead the cards at their limits over
 SEEDS seeds each: healthy cards with noise either side of its limit on both
-plugs and cards whose comparator offset lies at its limit, and prints check
-4's verdicts, the figures marginal and how often the noise's, offset's,
-gain's, INL's and DNL's intervals hold the bench's own values.
+plugs, cards whose comparator offset lies at its limit, and cards whose D/A
+output's gain, bow (INL) or one step (DNL) lies at and around its limit on
+both plugs, and prints check 4's verdicts, the figures marginal and how
+often the noise's, offset's, gain's, INL's and DNL's intervals hold the
+bench's own values (the gain, INL and DNL of the bench's D/A levels over the
+codes the run judged, from the same kind of least-squares line), and for the
+D/A cases whether every seed gave the verdict the bench's own figure asks
+for against the limit the run judged it by.
 
 Not a test: it reports figures and never fails.
 """
@@ -59,6 +66,23 @@ REPEAT_NOISE = [1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2.0, 2.5, 3.0]
 REPEAT_OFFSETS = [-5, -4.5, -4.25, -4, -3.75, 3.75, 4, 4.25, 4.5, 5]
 REPEAT_OFFSET_NOISE = [0.0, 0.3, 0.6, 1.0, 1.2]
 OFFSET_LIMIT = 4.0
+GAIN_LIMIT = 0.5
+# The D/A output's figures at and around their limits (--repeatability):
+# gains in percent; INL and DNL as distances in codes from the limit a run
+# judges them by (the limit and its margin for the noise left in a mean,
+# 2.525 and 1.742 codes while the conversions a code reach the noise's
+# target), either sign.
+REPEAT_GAINS = [-0.6, -0.55, -0.5, -0.45, -0.4, 0.4, 0.45, 0.5, 0.55, 0.6]
+REPEAT_DISTANCES = [-0.4, -0.2, 0.2, 0.4]
+REPEAT_DAC_NOISE = [0.0, 0.3, 0.6, 1.0, 1.2]
+INL_JUDGED = 2.0 + 3.5 * 0.15
+DNL_JUDGED = 1.0 + 3.5 * 2 ** 0.5 * 0.15
+# The step of the DNL cases: away from the major transitions, where held
+# bits would step.
+STEP_CODE = 1500
+# A bow of b codes lies 2b/3 from the best-fit line at the ends.
+BOW_PER_INL = 1.5
+HELD_BIT_GAINS = [-0.3, 0.3]
 
 
 def volts(unipolar, plug=PLUG):
@@ -75,8 +99,41 @@ def bench_text(card):
     if card["faults"]:
         lines += ["", "[card.faults]"]
         for key, value in card["faults"].items():
-            lines.append("%s = %s" % (key, json.dumps(value)))
+            if isinstance(value, dict):  # an inline table
+                value = "{ %s }" % ", ".join("%s = %s" % (k, json.dumps(v))
+                                             for k, v in value.items())
+            else:
+                value = json.dumps(value)
+            lines.append("%s = %s" % (key, value))
     return "\n".join(lines) + "\n"
+
+
+def dac_level(dac, code):
+    """The bench's D/A level of a code, in codes, as the simulated card puts it."""
+    u = code / 4095.0
+    level = (code * (1 + dac.get("dac_gain_percent", 0.0) / 100)
+             + dac.get("dac_bow_lsb", 0.0) * 4 * u * (1 - u))
+    step = dac.get("dac_step")
+    if step and code >= step["code"]:
+        level += step["lsb"]
+    return min(max(level, 0.0), 4095.0)
+
+
+def dac_figures(dac, first, last):
+    """The bench's offset, gain, INL and DNL over D/A codes first..last: the
+    least-squares line through its levels, the largest distance from it and
+    the largest step less one code, in the line's codes."""
+    codes = range(first, last + 1)
+    levels = [dac_level(dac, c) for c in codes]
+    n = float(len(levels))
+    sx, sy = sum(codes), sum(levels)
+    sxx = sum(c * c for c in codes)
+    sxy = sum(c * y for c, y in zip(codes, levels))
+    slope = (n * sxy - sx * sy) / (n * sxx - sx * sx)
+    offset = (sy - slope * sx) / n
+    inl = max((y - (offset + slope * c) for c, y in zip(codes, levels)), key=abs)
+    dnl = max(((b - a) / slope - 1 for a, b in zip(levels, levels[1:])), key=abs)
+    return {"offset": offset, "gain": (slope - 1) * 100, "inl": inl, "dnl": dnl}
 
 
 def expect_text(unipolar, plug=PLUG):
@@ -99,21 +156,50 @@ def repeat_cards(seeds):
                             "faults": {"comparator_offset_lsb": offset}, "truth": None,
                             "unipolar": True, "plug": PLUG,
                             "true": {"noise": noise, "offset": float(offset)}})
+    for plug_name, plug in (("shipped plug", PLUG), ("plug off the rails", PLUG_OFF_RAILS)):
+        dacs = [("gain %+.2f %%" % g, "gain", {"dac_gain_percent": g}) for g in REPEAT_GAINS]
+        for sign in (1, -1):
+            for d in REPEAT_DISTANCES:
+                inl = sign * (INL_JUDGED + d)
+                bowed = "down" if sign > 0 else "up"
+                dacs.append(("INL %+.2f from its limit, bowed %s" % (d, bowed), "inl",
+                             {"dac_bow_lsb": round(-BOW_PER_INL * inl, 4)}))
+                dacs.append(("DNL %+.2f from its limit%s" % (d, "" if sign > 0 else ", narrow"),
+                             "dnl", {"dac_step": {"code": STEP_CODE,
+                                                  "lsb": round(sign * (DNL_JUDGED + d), 4)}}))
+        for name, figure, faults in dacs:
+            for noise in REPEAT_DAC_NOISE:
+                for seed in range(seeds):
+                    out.append({"kind": name + ", " + plug_name, "noise": noise,
+                                "seed": 4000 + seed, "faults": faults, "truth": None,
+                                "unipolar": True, "plug": plug, "figure": figure,
+                                "true": {"noise": noise, "offset": 0.0}})
     return out
+
+
+# The figure each D/A case is about: its key in the JSON's transfer, its
+# limit there, and the limit's margin.
+DAC_FIGURES = {
+    "gain": ("gain_percent", GAIN_LIMIT, None),
+    "inl": ("inl_codes", 2.0, "inl_allowance"),
+    "dnl": ("dnl_codes", 1.0, "dnl_allowance"),
+}
 
 
 def covered(value, uncertainty, true):
     return value is not None and uncertainty is not None and abs(value - true) <= uncertainty
 
 
-def repeatability(program, seeds, jobs):
+def repeatability(program, seeds, jobs, kinds=""):
     """One row per case: check 4's verdicts over the seeds, the figures
     marginal, and how often each interval holds the bench's own value."""
     rows = collections.OrderedDict()
+    dac_rows = collections.OrderedDict()
     errors = []
     with tempfile.TemporaryDirectory() as workdir:
         with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-            cards_ = repeat_cards(seeds)
+            cards_ = [c for c in repeat_cards(seeds)
+                      if any(k in c["kind"] for k in kinds.split(","))]
             futures = [pool.submit(run, program, workdir, i, c) for i, c in enumerate(cards_)]
             for future in futures:
                 card, result, error = future.result()
@@ -128,7 +214,28 @@ def repeatability(program, seeds, jobs):
                 marginal = {m["figure"] for m in result.get("marginal", [])}
                 row["noise marginal"] += int("noise" in marginal)
                 row["offset marginal"] += int("offset" in marginal)
-                true = card["true"]
+                true = dict(card["true"])
+                true.update({"gain": 0.0, "inl": 0.0, "dnl": 0.0})
+                if card["faults"].get("comparator_offset_lsb") is None and t.get("follows"):
+                    dac = dac_figures(card["faults"], t["first_code"], t["last_code"])
+                    true.update(dac)
+                if "figure" in card and t.get("follows"):
+                    figure = card["figure"]
+                    key, limit, margin = DAC_FIGURES[figure]
+                    judged = limit + (t.get(margin, 0) if margin else 0)
+                    dac_row = dac_rows.setdefault((card["kind"], card["noise"]),
+                                                  collections.Counter())
+                    dac_row["runs"] += 1
+                    dac_row["bench"] += true[figure]
+                    dac_row["judged limit"] += judged
+                    dac_row["read"] += t.get(key, 0)
+                    dac_row["pass"] += int(4 not in failing(result))
+                    dac_row["want pass"] += int(abs(true[figure]) <= judged)
+                    dac_row["right"] += int((4 not in failing(result)) ==
+                                            (abs(true[figure]) <= judged))
+                    dac_row["marginal"] += int(("INL" if figure == "inl" else
+                                                "DNL" if figure == "dnl" else figure)
+                                               in marginal)
                 row["noise covered"] += int(covered(t.get("noise_codes"),
                                                     t.get("noise_uncertainty_codes"),
                                                     true["noise"]))
@@ -136,11 +243,15 @@ def repeatability(program, seeds, jobs):
                                                      t.get("offset_uncertainty_codes"),
                                                      true["offset"]))
                 row["gain covered"] += int(covered(t.get("gain_percent"),
-                                                   t.get("gain_uncertainty_percent"), 0.0))
-                row["inl covered"] += int(covered(t.get("inl_codes"),
-                                                  t.get("inl_uncertainty_codes"), 0.0))
-                row["dnl covered"] += int(covered(t.get("dnl_codes"),
-                                                  t.get("dnl_uncertainty_codes"), 0.0))
+                                                   t.get("gain_uncertainty_percent"),
+                                                   true["gain"]))
+                # The largest sizes: a step's INL is as large either side of it.
+                row["inl covered"] += int(covered(abs(t.get("inl_codes", 0)),
+                                                  t.get("inl_uncertainty_codes"),
+                                                  abs(true["inl"])))
+                row["dnl covered"] += int(covered(abs(t.get("dnl_codes", 0)),
+                                                  t.get("dnl_uncertainty_codes"),
+                                                  abs(true["dnl"])))
                 # A card more than one uncertainty over a limit that passes
                 # without being marginal.
                 for figure, key, ukey, limit in (
@@ -168,6 +279,23 @@ def repeatability(program, seeds, jobs):
               total["runs"], total["noise covered"], total["offset covered"],
               total["gain covered"], total["inl covered"], total["dnl covered"],
               total["hidden"]))
+    print()
+    print("| D/A cards | noise (codes) | runs | bench's figure (mean) | limit judged by (mean) | "
+          "figure read (mean) | check 4 PASS | the bench's figure asks for PASS | "
+          "verdict right | marginal |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for (kind, noise), r in dac_rows.items():
+        n = r["runs"]
+        print("| %s | %.2f | %d | %+.3f | %.3f | %+.3f | %d | %d | %d | %d |" % (
+            kind, noise, n, r["bench"] / n, r["judged limit"] / n, r["read"] / n, r["pass"],
+            r["want pass"], r["right"], r["marginal"]))
+    dac_total = collections.Counter()
+    for r in dac_rows.values():
+        dac_total.update(r)
+    rows_right = sum(1 for r in dac_rows.values() if r["right"] == r["runs"])
+    print()
+    print("D/A cards: %d runs, %d with the verdict their figure asks for; %d of %d rows right "
+          "in every seed" % (dac_total["runs"], dac_total["right"], rows_right, len(dac_rows)))
     for card, error in errors:
         print("error: %s %s: %s" % (card["kind"], card["faults"], error.strip()))
 
@@ -205,6 +333,15 @@ def cards(seeds):
                         add(kind + " bit with an offset", noise, seed + bit,
                             {key: [[bit, level]], "comparator_offset_lsb": offset},
                             ("bits", kind, bit, level))
+        # Held bits beside a comparator offset and a D/A gain error together.
+        for key, kind in (("dac_bit_stuck", "dac_output"), ("trial_bit_stuck", "trial")):
+            for bit in range(12):
+                for level in (0, 1):
+                    for offset in (-3, 3):
+                        for gain in HELD_BIT_GAINS:
+                            add(kind + " bit with an offset and a gain", noise, seed + bit,
+                                {key: [[bit, level]], "comparator_offset_lsb": offset,
+                                 "dac_gain_percent": gain}, ("bits", kind, bit, level))
         # Two bits of one kind, and three bits.
         draw = random.Random(100 + int(noise * 10))
         for i in range(DOUBLE_FAULTS):
@@ -356,10 +493,13 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--repeatability", type=int, metavar="SEEDS", default=0,
                         help="instead: the cards at their limits, each over SEEDS seeds")
+    parser.add_argument("--kinds", default="", metavar="TEXT",
+                        help="with --repeatability: only the cases whose name holds TEXT "
+                        "(or any of several, split by commas)")
     args = parser.parse_args()
     program = os.path.join(args.build, "aiocheck", "aiocheck-sim")
     if args.repeatability:
-        repeatability(program, args.repeatability, args.jobs)
+        repeatability(program, args.repeatability, args.jobs, args.kinds)
         return
     all_cards = cards(args.seeds)
     rows = collections.OrderedDict()
