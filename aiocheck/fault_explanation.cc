@@ -39,10 +39,19 @@ constexpr std::array<double, 7> kTrialNoise = {0, 0.15, 0.3, 0.5, 0.7, 1.0, 1.3}
 // Two bits must explain the sweep this much better (in cost) than the best
 // one bit to be named instead.
 constexpr double kPairGain = 2.0;
+// Three bits are sought from this many of the pairs that came closest.
+constexpr size_t kTripleSeeds = 16;
 constexpr double kCleanScore = 1.5;
 // Inputs whose expected code a trial fault cannot give, read only as codes
-// it can, that rule out a sound converter.
+// it can, that rule out a sound converter; and as many more inputs a
+// candidate cannot read as the plug's voltages than another can, that rule
+// it out.
 constexpr int kDecidingInputs = 3;
+// An input reads as a candidate's converter would read its voltage when its
+// mean lies within this many codes (and noise) of the answer to a level as
+// near the voltage (with the candidate's offset).
+constexpr double kInputReach = 3;
+constexpr double kInputNoiseReach = 3;
 
 bool Judged(double reading) {
   return reading >= 0.5 && reading <= kTopCode - 0.5;
@@ -88,21 +97,66 @@ double TrimmedMean(std::vector<double>& squares) {
 // sweep.
 class Evaluator {
  public:
-  Evaluator(const Measurements& m, double reading_noise)
-      : m_(m), reading_noise_(reading_noise), noise_(UnderlyingNoise(reading_noise)) {
+  Evaluator(const Measurements& m, double reading_noise, std::span<const uint16_t> others,
+            std::span<const double> expected)
+      : m_(m),
+        reading_noise_(reading_noise),
+        noise_(UnderlyingNoise(reading_noise)),
+        others_(others),
+        expected_(expected) {
     scratch_.reserve(kCodes);
     scored_.reserve(kCodes);
   }
 
-  Explanation Evaluate(std::vector<BitFault> faults, int& contradictions) {
+  // offset: the comparator's offset to judge the faults at; fitted where
+  // none is given.
+  Explanation Evaluate(std::vector<BitFault> faults, int& contradictions,
+                       std::optional<double> fixed_offset = std::nullopt) {
     // The trial faults' answer to every whole input code, -1 to 4096 (the
     // answers beyond are those of the ends).
     for (size_t i = 0; i < table_.size(); ++i) {
       table_[i] = TrialReading(static_cast<int>(i) - 1, faults);
     }
     for (int c = 0; c < kCodes; ++c) held_[static_cast<size_t>(c)] = HeldDacCode(c, faults);
-    // The offset: first from the noiseless answers, then twice from the
-    // noisy means.
+    const double offset = fixed_offset ? *fixed_offset : FitOffset();
+    Predict(offset, true);
+    scored_.clear();
+    const double n = m_.conversions_per_code;
+    for (int c = 0; c < kCodes; ++c) {
+      const double e = m_.sweep[c] - mean_[static_cast<size_t>(c)];
+      const double spread = variance_[static_cast<size_t>(c)] / n + kModelFloor * kModelFloor;
+      scored_.push_back({e * e / spread, std::log(spread)});
+    }
+    Explanation e;
+    e.faults = std::move(faults);
+    e.offset = offset;
+    e.noise = reading_noise_;
+    Score(scored_, e);
+    e.input_misses = InputMisses(offset);
+    contradictions = 0;
+    for (int k = 1; k < kTopCode; ++k) {
+      const uint32_t seen = m_.histogram[k];
+      const double expected = given_[static_cast<size_t>(k)];
+      if ((seen > 0 && expected < kNeverGiven) || (seen == 0 && expected >= kSurelyGiven)) {
+        ++contradictions;
+      }
+    }
+    return e;
+  }
+
+  double noise() const { return reading_noise_; }
+
+  // True when every one of readings is a code the trial faults can give.
+  bool CanGive(std::span<const uint16_t> readings) const {
+    std::array<bool, kCodes> given{};
+    for (const uint16_t answer : table_) given[answer] = true;
+    return std::all_of(readings.begin(), readings.end(), [&](uint16_t r) { return given[r]; });
+  }
+
+ private:
+  // The offset: first from the noiseless answers, then twice from the
+  // noisy means.
+  double FitOffset() {
     scratch_.clear();
     for (int c = 0; c < kCodes; ++c) {
       const uint16_t answer = Answer(held_[static_cast<size_t>(c)]);
@@ -133,38 +187,32 @@ class Evaluator {
         offset = other;
       }
     }
-    Predict(offset, true);
-    scored_.clear();
-    const double n = m_.conversions_per_code;
-    for (int c = 0; c < kCodes; ++c) {
-      const double e = m_.sweep[c] - mean_[static_cast<size_t>(c)];
-      const double spread = variance_[static_cast<size_t>(c)] / n + kModelFloor * kModelFloor;
-      scored_.push_back({e * e / spread, std::log(spread)});
-    }
-    Explanation e;
-    e.faults = std::move(faults);
-    e.offset = offset;
-    e.noise = reading_noise_;
-    Score(scored_, e);
-    contradictions = 0;
-    for (int k = 1; k < kTopCode; ++k) {
-      const uint32_t seen = m_.histogram[k];
-      const double expected = given_[static_cast<size_t>(k)];
-      if ((seen > 0 && expected < kNeverGiven) || (seen == 0 && expected >= kSurelyGiven)) {
-        ++contradictions;
+    return offset;
+  }
+
+  // The other inputs whose mean reading lies far from every answer this
+  // converter gives to a level near the plug's voltage, offset as fitted.
+  int InputMisses(double offset) const {
+    if (expected_.empty() || others_.size() % expected_.size() != 0) return 0;
+    const size_t reads = others_.size() / expected_.size();
+    const double reach = kInputReach + kInputNoiseReach * noise_;
+    int misses = 0;
+    for (size_t i = 0; i < expected_.size(); ++i) {
+      if (!Judged(expected_[i])) continue;
+      double sum = 0;
+      for (size_t k = 0; k < reads; ++k) sum += others_[i * reads + k];
+      const double mean = sum / static_cast<double>(reads);
+      const double level = expected_[i] + offset;
+      bool given = false;
+      for (auto y = static_cast<int>(std::floor(level - reach));
+           !given && y <= static_cast<int>(std::ceil(level + reach)); ++y) {
+        given = std::abs(Answer(y) - mean) <= reach;
       }
+      misses += given ? 0 : 1;
     }
-    return e;
+    return misses;
   }
 
-  // True when every one of readings is a code the trial faults can give.
-  bool CanGive(std::span<const uint16_t> readings) const {
-    std::array<bool, kCodes> given{};
-    for (const uint16_t answer : table_) given[answer] = true;
-    return std::all_of(readings.begin(), readings.end(), [&](uint16_t r) { return given[r]; });
-  }
-
- private:
   // The mean squared residual of the predictions at this offset, in units
   // of what each may miss by.
   double Residue(double offset) {
@@ -213,6 +261,8 @@ class Evaluator {
   std::array<double, kCodes> given_{};
   std::vector<double> scratch_;
   std::vector<std::pair<double, double>> scored_;
+  std::span<const uint16_t> others_;
+  std::span<const double> expected_;
 };
 
 double LineScore(const Measurements& m, const SweepFit& line, double reading_noise) {
@@ -252,6 +302,66 @@ std::optional<double> InputShift(std::span<const uint16_t> others,
   return Median(shifts);
 }
 
+// Two held bits of one D/A at the same bit cannot be.
+bool Clash(const BitFault& a, const BitFault& b) {
+  return a.kind == b.kind && a.bit == b.bit;
+}
+
+// A set of bits by their places among the single bits, and its cost.
+struct Ranked {
+  double cost;
+  std::array<size_t, 3> bits;  // a pair repeats its first
+};
+
+// Three bits: each of the pairs that came closest (ranked) with a third,
+// and then, around the best three, each of them with one bit changed, so
+// that threes that read alike are all found. evaluate gives a set's
+// explanation and whether it explains the sweep better than any two bits;
+// those within kTieScore of the best are kept.
+template <typename Evaluate>
+std::vector<Explanation> SearchTriples(std::span<const BitFault> singles,
+                                       std::vector<Ranked>& ranked, Evaluate evaluate) {
+  const size_t seeds = std::min(ranked.size(), kTripleSeeds);
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(seeds),
+                    ranked.end(), [](const Ranked& a, const Ranked& b) { return a.cost < b.cost; });
+  std::vector<std::array<size_t, 3>> tried;
+  std::vector<Ranked> found;
+  std::vector<Explanation> triples;
+  const auto attempt = [&](size_t a, size_t b, size_t c) {
+    if (a == b || b == c || a == c || Clash(singles[a], singles[b]) ||
+        Clash(singles[b], singles[c]) || Clash(singles[a], singles[c])) {
+      return;
+    }
+    std::array<size_t, 3> key = {a, b, c};
+    std::sort(key.begin(), key.end());
+    if (std::find(tried.begin(), tried.end(), key) != tried.end()) return;
+    tried.push_back(key);
+    auto [e, fits] = evaluate({singles[key[0]], singles[key[1]], singles[key[2]]});
+    if (!fits) return;
+    found.push_back({e.cost, key});
+    triples.push_back(std::move(e));
+  };
+  for (size_t s = 0; s < seeds; ++s) {
+    for (size_t k = 0; k < singles.size(); ++k) attempt(ranked[s].bits[0], ranked[s].bits[1], k);
+  }
+  if (triples.empty()) return triples;
+  const auto best = std::min_element(
+      found.begin(), found.end(), [](const Ranked& a, const Ranked& b) { return a.cost < b.cost; });
+  const std::array<size_t, 3> around = best->bits;
+  const double best_cost = best->cost;
+  for (size_t place = 0; place < around.size(); ++place) {
+    for (size_t k = 0; k < singles.size(); ++k) {
+      std::array<size_t, 3> changed = around;
+      changed[place] = k;
+      attempt(changed[0], changed[1], changed[2]);
+    }
+  }
+  double least = best_cost;
+  for (const Explanation& e : triples) least = std::min(least, e.cost);
+  std::erase_if(triples, [&](const Explanation& e) { return e.cost > least + kTieScore; });
+  return triples;
+}
+
 }  // namespace
 
 std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& line,
@@ -274,13 +384,14 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
     return e.score <= kFitScore && contradictions <= kAllowedContradictions &&
            (!HasTrial(e.faults) || evaluator.CanGive(others));
   };
-  auto evaluator = std::make_unique<Evaluator>(m, reading_noise);
+  auto evaluator = std::make_unique<Evaluator>(m, reading_noise, others, expected);
   // A held trial bit folds the inputs' noise onto other codes, so they
   // show more or less of it than the sweep meets: each trial candidate is
   // judged at the noise that suits it best.
   std::vector<std::unique_ptr<Evaluator>> noisier;
   for (const double noise : kTrialNoise) {
-    if (noise != reading_noise) noisier.push_back(std::make_unique<Evaluator>(m, noise));
+    if (noise != reading_noise)
+      noisier.push_back(std::make_unique<Evaluator>(m, noise, others, expected));
   }
   for (const BitFault& f : singles) {
     int contradictions = 0;
@@ -300,24 +411,94 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
   }
   // Two bits where no one bit explains the sweep cleanly at the inputs'
   // noise (a trial bit judged at more noise may hide a second bit's small
-  // steps); they must do clearly better than the best one bit.
-  if (std::none_of(fitting.begin(), fitting.end(), [&](const Explanation& e) {
+  // steps), or where every one bit leaves inputs that do not read as the
+  // plug's voltages through it (a held trial bit behind a D/A bit can make
+  // the sweep of another D/A bit alone); they must do clearly better than
+  // the best one bit, on the sweep or on the inputs.
+  const auto fewest_misses = [](const std::vector<Explanation>& candidates) {
+    int fewest = std::numeric_limits<int>::max();
+    for (const Explanation& e : candidates) fewest = std::min(fewest, e.input_misses);
+    return fewest;
+  };
+  const int single_misses = fewest_misses(fitting);
+  if (single_misses >= kDecidingInputs ||
+      std::none_of(fitting.begin(), fitting.end(), [&](const Explanation& e) {
         return e.score <= kCleanScore && e.noise == reading_noise;
       })) {
     double best_single = std::numeric_limits<double>::infinity();
     for (const Explanation& e : fitting) best_single = std::min(best_single, e.cost);
     std::vector<Explanation> pairs;
+    std::vector<Ranked> ranked;
     for (size_t i = 0; i < singles.size(); ++i) {
       for (size_t j = i + 1; j < singles.size(); ++j) {
-        if (singles[i].kind == singles[j].kind && singles[i].bit == singles[j].bit) continue;
+        if (Clash(singles[i], singles[j])) continue;
         int contradictions = 0;
         Explanation e = evaluator->Evaluate({singles[i], singles[j]}, contradictions);
-        if (fits(*evaluator, e, contradictions) && e.cost < best_single - kPairGain) {
-          pairs.push_back(std::move(e));
-        }
+        ranked.push_back({e.cost, {i, j, i}});
+        const bool better =
+            e.cost < best_single - kPairGain || (e.cost <= best_single + kTieScore &&
+                                                 e.input_misses + kDecidingInputs <= single_misses);
+        if (fits(*evaluator, e, contradictions) && better) pairs.push_back(std::move(e));
       }
     }
-    if (!pairs.empty()) fitting = std::move(pairs);
+    // Three bits where no two explain the sweep cleanly either, or leave
+    // inputs unread.
+    std::vector<Explanation> triples;
+    const int pair_misses = pairs.empty() ? single_misses : fewest_misses(pairs);
+    if (pair_misses >= kDecidingInputs ||
+        std::none_of(pairs.begin(), pairs.end(),
+                     [](const Explanation& e) { return e.score <= kCleanScore; })) {
+      double best_pair = best_single;
+      for (const Explanation& e : pairs) best_pair = std::min(best_pair, e.cost);
+      triples = SearchTriples(singles, ranked, [&](const std::vector<BitFault>& f) {
+        int contradictions = 0;
+        Explanation e = evaluator->Evaluate(f, contradictions);
+        const bool better =
+            e.cost < best_pair - kPairGain ||
+            (e.cost <= best_pair + kTieScore && e.input_misses + kDecidingInputs <= pair_misses);
+        const bool explains = better && fits(*evaluator, e, contradictions);
+        return std::make_pair(std::move(e), explains);
+      });
+    }
+    if (!triples.empty()) {
+      fitting = std::move(triples);
+    } else if (!pairs.empty()) {
+      fitting = std::move(pairs);
+    }
+  }
+  // A held trial bit reads exactly as the same bit at the other level with
+  // the comparator 2^bit codes further the other way: each candidate's twins
+  // are judged at that offset, at the noise it was judged at (an offset
+  // fitted to the twin may miss by a fraction of a code where the readings
+  // split between codes, and the twin would seem to read worse).
+  const auto evaluator_at = [&](double noise) -> Evaluator& {
+    for (const auto& other : noisier) {
+      if (other->noise() == noise) return *other;
+    }
+    return *evaluator;
+  };
+  const size_t found = fitting.size();
+  for (size_t i = 0; i < found; ++i) {
+    const Explanation base = fitting[i];
+    for (size_t k = 0; k < base.faults.size(); ++k) {
+      if (base.faults[k].kind != BitFault::Kind::kTrialBit) continue;
+      std::vector<BitFault> faults = base.faults;
+      BitFault& flipped = faults[k];
+      flipped.level = 1 - flipped.level;
+      const double shift = 1 << flipped.bit;
+      Evaluator& at = evaluator_at(base.noise);
+      int contradictions = 0;
+      Explanation twin =
+          at.Evaluate(faults, contradictions, base.offset + (flipped.level ? shift : -shift));
+      if (!fits(at, twin, contradictions)) continue;
+      const auto same = std::find_if(fitting.begin(), fitting.end(),
+                                     [&](const Explanation& e) { return e.faults == faults; });
+      if (same == fitting.end()) {
+        fitting.push_back(std::move(twin));
+      } else if (twin.cost < same->cost) {
+        *same = std::move(twin);
+      }
+    }
   }
   // The inputs decide between a trial fault and D/A bits that read alike.
   const auto decides = [&](const Explanation& e) {
@@ -334,6 +515,11 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
   if (std::any_of(fitting.begin(), fitting.end(), decides)) {
     std::erase_if(fitting, [](const Explanation& e) { return !HasTrial(e.faults); });
   }
+  // So do the inputs that one candidate reads as the plug's voltages and
+  // another cannot.
+  const int misses = fewest_misses(fitting);
+  std::erase_if(fitting,
+                [&](const Explanation& e) { return e.input_misses >= misses + kDecidingInputs; });
   // A candidate that needs an offset beyond the limit gives way to one that
   // does not, unless it reads alike (as well as the best of those) and the
   // other inputs read as shifted by that offset too: then the plug cannot

@@ -26,6 +26,8 @@ struct Explanation {
   double score = 0;   // the mean squared residual in units of the noise left
   double cost = 0;    // the same with the log of the noise left (ranks candidates)
   double noise = 0;   // the noise of one conversion it was judged at
+  // The other inputs whose readings it cannot give at the plug's voltages.
+  int input_misses = 0;
 };
 
 struct SweepFit {

@@ -341,7 +341,18 @@ INSTANTIATE_TEST_SUITE_P(
                     c.faults.inputs_shorted = {{6, 8}};
                   },
                   {4, 5},
-                  {{5, "inputs 6 and 8 shorted"}, {-5, "inputs 6 and 7"}, {-5, "inputs 7 and 8"}}}),
+                  {{5, "inputs 6 and 8 shorted"}, {-5, "inputs 6 and 7"}, {-5, "inputs 7 and 8"}}},
+        // The held trial bit sets bit 8 of every reading the held D/A bit
+        // clears: the sweep reads as D/A bit 8 held high alone, the other
+        // inputs as that never would (and as no short either).
+        FaultCase{"trial_bit_8_and_d_a_bit_8_low",
+                  [](sim::CardSetup& c) {
+                    c.faults.dac_bit_stuck = {{8, 0}};
+                    c.faults.trial_bit_stuck = {{8, 0}};
+                  },
+                  {4},
+                  {{4, "D/A output bit 8 stuck at 0 and comparison D/A (trial) bit 8 stuck at 0"},
+                   {-4, "D/A output bit 8 stuck at 1"}}}),
     [](const ::testing::TestParamInfo<FaultCase>& test) {
                            return std::string(test.param.name);
                          });
@@ -389,8 +400,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeBit{{K::kDacBit, 11, 0}, false}, EdgeBit{{K::kDacBit, 11, 1}, false},
                       // The other level with the comparator a code off reads alike.
                       EdgeBit{{K::kTrialBit, 0, 0}, true}, EdgeBit{{K::kTrialBit, 0, 1}, true},
-                      EdgeBit{{K::kTrialBit, 11, 0}, false},
-                      EdgeBit{{K::kTrialBit, 11, 1}, false}));
+                      // Held low, bit 11 reads every input below mid-range 2048
+                      // codes high: so does bit 11 held high with the comparator
+                      // 2048 codes high, and the plug cannot tell them apart.
+                      EdgeBit{{K::kTrialBit, 11, 0}, true}, EdgeBit{{K::kTrialBit, 11, 1}, false}));
 
 // Held bits named with the offsets they need: every explanation that reads
 // alike on this plug, whichever of them the card holds, and an offset over
@@ -399,6 +412,8 @@ struct TwinCase {
   const char* name;
   void (*fault)(sim::CardFaults&);
   std::vector<const char*> named;  // in the row of check 4
+  double noise = 0;
+  uint64_t seed = 0;  // the bench file's
 };
 
 class TwinCases : public ::testing::TestWithParam<TwinCase> {};
@@ -406,6 +421,8 @@ class TwinCases : public ::testing::TestWithParam<TwinCase> {};
 TEST_P(TwinCases, AreAllNamed) {
   sim::BenchSetup setup = sim::BenchSetup::Default();
   GetParam().fault(setup.cards[0].faults);
+  setup.cards[0].noise_lsb = GetParam().noise;
+  setup.SeedCards(GetParam().seed);
   test_support::BenchRun run(setup);
   Expectations expect = test_support::ShippedExpectations();
   const CheckResults r = run.Check({}, expect);
@@ -450,7 +467,49 @@ INSTANTIATE_TEST_SUITE_P(
                    f.dac_bit_stuck = {{3, 1}};
                    f.comparator_offset_lsb = -3;
                  },
-                 {"D/A output bit 3 stuck at 1 with an offset of -3 codes"}}),
+                 {"D/A output bit 3 stuck at 1 with an offset of -3 codes"}},
+        // Under noise the twin's offset is the held bit's shifted by 2^bit
+        // codes exactly; fitted alone it missed by a fraction of a code, and
+        // the twin seemed to read worse.
+        TwinCase{"trial_bit_1_high_under_noise",
+                 [](sim::CardFaults& f) {
+                   f.trial_bit_stuck = {{1, 1}};
+                 },
+                 {"bit 1 stuck at 1", "bit 1 stuck at 0 with an offset of -2"},
+                 0.3,
+                 11},
+        TwinCase{"trial_bit_2_low_under_noise",
+                 [](sim::CardFaults& f) {
+                   f.trial_bit_stuck = {{2, 0}};
+                 },
+                 {"bit 2 stuck at 0", "bit 2 stuck at 1 with an offset of +4"},
+                 0.3,
+                 12},
+        TwinCase{"trial_bit_2_high_under_noise",
+                 [](sim::CardFaults& f) {
+                   f.trial_bit_stuck = {{2, 1}};
+                 },
+                 {"bit 2 stuck at 1", "bit 2 stuck at 0 with an offset of -4"},
+                 0.3,
+                 12},
+        // Three held bits: D/A bit 8 high and trial bit 8 low leave trial
+        // bit 7's doing to the other inputs.
+        TwinCase{"three_bits",
+                 [](sim::CardFaults& f) {
+                   f.dac_bit_stuck = {{8, 1}};
+                   f.trial_bit_stuck = {{7, 1}, {8, 0}};
+                 },
+                 {"D/A output bit 8 stuck at 1 and comparison D/A (trial) bit 7 stuck at 1 and "
+                  "comparison D/A (trial) bit 8 stuck at 0"}},
+        TwinCase{"three_bits_under_noise",
+                 [](sim::CardFaults& f) {
+                   f.dac_bit_stuck = {{9, 1}};
+                   f.trial_bit_stuck = {{2, 0}, {5, 1}};
+                 },
+                 {"D/A output bit 9 stuck at 1 and comparison D/A (trial) bit 2 stuck at 0 and "
+                  "comparison D/A (trial) bit 5 stuck at 1"},
+                 0.6,
+                 56}),
     [](const ::testing::TestParamInfo<TwinCase>& test) { return std::string(test.param.name); });
 
 // On a plug whose every voltage sits on an odd code, D/A output bit 0 held
