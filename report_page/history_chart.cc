@@ -100,21 +100,28 @@ void Bands(svg_chart::Picture& picture, const svg_chart::Panel& panel,
   }
 }
 
-// What the band lines are; the nominal ones named only where a check has
-// one.
+// Whether some check of the history has a band line of this kind.
+bool SomeBand(const std::vector<HistoryCheck>& checks, bool nominal) {
+  return std::any_of(checks.begin(), checks.end(), [nominal](const HistoryCheck& h) {
+    return h.acceptance_nominal == nominal &&
+           std::any_of(h.acceptance.begin(), h.acceptance.end(),
+                       [](const std::optional<double>& band) { return band.has_value(); });
+  });
+}
+
+// What the band lines are, each kind named where the picture has one.
 void Legend(svg_chart::Picture& picture, const std::vector<HistoryCheck>& checks) {
   const double y = kTitleRow + kFont * 0.9;
   double x = kLeft;
   const auto entry = [&](bool nominal, std::string_view words) {
+    if (!SomeBand(checks, nominal)) return;
     picture.Line({x, y - kFont * 0.3}, {x + kSample, y - kFont * 0.3},
                  nominal ? svg_chart::kNominalLimit : svg_chart::kLimit, nominal);
     picture.Text({x + kSample + 6, y}, words);
     x += kSample + 6 + kCharacter * static_cast<double>(words.size()) + 24;
   };
   entry(false, Say(Word::kBandLegend));
-  const bool nominal = std::any_of(checks.begin(), checks.end(),
-                                   [](const HistoryCheck& h) { return h.acceptance_nominal; });
-  if (nominal) entry(true, Say(Word::kNominalBandLegend));
+  entry(true, Say(Word::kNominalBandLegend));
 }
 
 // The local date of a check: the first ten characters of its time shown.

@@ -208,8 +208,12 @@ TEST(HistoryChart, EachCheckPlotsAgainstItsOwnBand) {
   };
   EXPECT_LT(top(1), top(0));
   EXPECT_LT(dots[1].y, top(0));
+  // The legend names each kind of line the picture has, and no other.
+  const std::string own = "each check's limits as it applied them";
   EXPECT_NE(svg.find("nominal limits only"), std::string::npos);
-  // Without a nominal check the legend does not name them.
+  EXPECT_NE(svg.find(own), std::string::npos);
+  const std::vector<HistoryCheck> nominal_only(checks.begin(), checks.begin() + 1);
+  EXPECT_EQ(HistoryChartSvg("VX0001", nominal_only).find(own), std::string::npos);
   checks.erase(checks.begin());
   EXPECT_EQ(HistoryChartSvg("VX0001", checks).find("nominal limits only"), std::string::npos);
 }

@@ -1016,6 +1016,7 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(len(dots), 1)
         self.assertEqual({b[3] for b in own(dots[0], bands)}, {"band nominal"})
         self.assertIn("nominal limits only (the check did not record its own)", legend)
+        self.assertNotIn("each check's limits as it applied them", legend)
         self.assertEqual(self.aiorecords(store, "migrate").returncode, 0)
         # A report of the first form for the same card, checked earlier.
         with open(os.path.join(TOP, "check_report", "testdata", "format1-inputs.json")) as file:
@@ -1032,6 +1033,7 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual({b[3] for b in own(old, bands)}, {"band nominal"})
         self.assertEqual({b[3] for b in own(new, bands)}, {"band"})
         self.assertIn("nominal limits only (the check did not record its own)", legend)
+        self.assertIn("each check's limits as it applied them", legend)
         # The run's INL lies within its own band, which its margins widen
         # beyond the limit as given (the same 2 codes as the old check's).
         with contextlib.closing(sqlite3.connect(store)) as db:
