@@ -20,7 +20,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 if __name__ == "__main__":
-    SIM, REAL, FAKE_IOPERM = (sys.argv.pop(1) for _ in range(3))
+    SIM, REAL, FAKE_IOPERM, FAKE_PASSWD = (sys.argv.pop(1) for _ in range(4))
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 EXAMPLE = os.path.join(TOP, "aiocheck", "examples", "default-bench.toml")
 EPERM = 1
@@ -483,6 +483,27 @@ class AiocheckRuns(unittest.TestCase):
         self.assertTrue(text.endswith("\r"), repr(text[-80:]))  # the bar wiped at the end
         self.assertNotIn("D/A sweep", result.stdout)
         self.assertIn("verdict: PASS", result.stdout)
+
+    def test_names_from_the_user_database_are_held_to_what_a_report_takes(self):
+        # A login name longer than a store takes is refused before the card
+        # is touched: it names the check, so it is not cut.
+        log = self.path("names.log")
+        env = dict(os.environ, LD_PRELOAD=FAKE_PASSWD, FAKE_PW_NAME="o" * 201)
+        result = run(SIM, "--port-log", log, "--json", self.path("names.json"), env=env)
+        self.assertEqual((result.returncode, result.stdout), (2, ""), result.stderr)
+        self.assertEqual(result.stderr, "aiocheck-sim: the user name: 201 characters, more than"
+                                        " 200 (a report takes at most 200)\n")
+        self.assertFalse(os.path.exists(log) and os.path.getsize(log) > 0)
+        self.assertFalse(os.path.exists(self.path("names.json")))
+        # 200 characters of two bytes are taken whole; a full name of 250 is
+        # cut to its first 200 characters (its part before the first comma).
+        env.update(FAKE_PW_NAME="\u00e9" * 200, FAKE_PW_GECOS="\u0160" * 250 + ",room 7")
+        result = run(SIM, "--json", self.path("names.json"), env=env)
+        self.assertIn(result.returncode, (0, 1), result.stderr)
+        with open(self.path("names.json"), encoding="utf-8") as file:
+            report = json.load(file)
+        self.assertEqual(report["operator"], "\u00e9" * 200)
+        self.assertEqual(report["operator_full_name"], "\u0160" * 200)
 
     @unittest.skipIf(__name__ == "__main__" and REAL == "-", "no real-port program here")
     def test_refused_ports_give_the_reason_and_status_3(self):
