@@ -243,16 +243,20 @@ void FigureRow(std::string& out, Word name, std::optional<double> value,
       ++decimals;
     }
     judged = JudgedCell(within ? Word::kWithin : *value < 0 ? Word::kUnder : Word::kOver);
-    if (marginal) judged.insert(judged.size() - 5, ", " + S(Word::kMarginal));
-    // A signed figure's limit holds on both sides of zero. In the value's
-    // unit, which the value cell names: the row then fits one line beside
-    // the picture.
+    if (marginal) {
+      judged.insert(judged.size() - 5,
+                    "<span class=\"marginal\">, " + S(Word::kMarginal) + "</span>");
+    }
+    // A signed figure's limit holds on both sides of zero.
     limit_text = (signed_figure ? "\u00B1" : "") + Figure(limit, with("%").c_str());
   }
   std::string value_text = Figure(value, with(signed_figure ? "%+" : "%").c_str());
   if (uncertainty) value_text += " \u00B1 " + Figure(uncertainty, with("%").c_str());
-  out += "<tr><td>" + S(name) + "</td><td class=\"num\">" + value_text + " " + unit +
-         "</td><td class=\"num\">" + limit_text + "</td>" + judged + "</tr>\n";
+  // The unit with the figure's name, so the value and its limit are short
+  // enough for a row to fit one line beside the picture.
+  const std::string named = unit.empty() ? S(name) : S(name) + " (" + unit + ")";
+  out += "<tr><td>" + named + "</td><td class=\"num\">" + value_text + "</td><td class=\"num\">" +
+         limit_text + "</td>" + judged + "</tr>\n";
 }
 
 std::optional<double> Sum(std::optional<double> a, std::optional<double> b) {

@@ -96,9 +96,9 @@ figcaption { font-size: 0.85em; color: #333; }
   /* The facts under the verdict and the checks' table under its own
      heading row need no heading above them on paper. */
   .bare > h2 { display: none; }
-  /* A figure with its uncertainty may take two lines beside the picture,
-     where a fault makes it long. */
-  #figures td.num { white-space: normal; }
+  /* A marginal figure says so on a line of its own: the column stays
+     narrow enough for every figure's row to fit beside the picture. */
+  #figures .marginal { display: block; }
   td.name { min-width: 0; white-space: nowrap; }
   .wide { overflow: visible; }
   th, td { padding: 0 0.4mm; line-height: 1.05; }

@@ -468,8 +468,9 @@ class ReportPages(unittest.TestCase):
         its contact, the test plug and a long expect file name, the
         operator's full name, a long host name, and order, customer and note
         of 200 characters each (the most aiocheck takes). It is stored after
-        eleven earlier checks of its card, the offset drifting over them;
-        returns (report, page that aiorecords draws of it)."""
+        eleven earlier checks of its card, the offset drifting over them (in
+        a passing check also marginal); returns (report, page that
+        aiorecords draws of it)."""
         workshop = self.path(name + "-workshop.toml")
         with open(workshop, "w") as file:
             file.write(
@@ -501,7 +502,10 @@ class ReportPages(unittest.TestCase):
                       operator_full_name="Ing. Jan Novak-Dvoracek, Ph.D.",
                       station="station-ostrava-07.service.example.invalid")
         if not failing:
-            report["transfer"]["offset_codes"] = 3.0  # within its limit of 4, drifting
+            # Within its limit of 4, drifting, and marginal: 3.0 + 3 x 0.4 is over 4.
+            report["transfer"].update(offset_codes=3.0, offset_uncertainty_codes=0.4)
+            report["marginal"] = [dict(check=4, figure="offset", value=3.0, uncertainty=0.4,
+                                       limit=4.0)]
         earlier = []
         for month in range(1, 12):
             e = json.loads(json.dumps(report))
@@ -538,6 +542,7 @@ class ReportPages(unittest.TestCase):
         self.assertEqual(facts["earlier_rows"], 5)
         self.assertIn("Earlier checks not shown: 6;", facts["earlier_text"])
         self.assertIn("Drifting: offset", facts["earlier_text"])
+        self.assertIn("Marginal, decided by the decision rule: offset", facts["body"])
         self.assertIn("Signature", facts["body"])
 
     def test_the_check_failing_the_most_prints_on_at_most_two_sheets(self):
