@@ -180,7 +180,7 @@ TEST(DecideFigure, AMarginalFigureIsNamedEverywhere) {
   EXPECT_EQ(report.decision, "simple");
   const std::string page = report_page::CheckPage(report, {});
   EXPECT_NE(page.find("Marginal, decided by the decision rule: offset"), std::string::npos);
-  EXPECT_NE(page.find("within, marginal"), std::string::npos);
+  EXPECT_NE(page.find("within<span class=\"marginal\">, marginal</span>"), std::string::npos);
 }
 
 }  // namespace
