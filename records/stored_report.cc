@@ -1,7 +1,5 @@
 #include "records/stored_report.h"
 
-#include <soci/soci.h>
-
 #include "check_report/packed_report.h"
 
 namespace records {
@@ -17,15 +15,6 @@ std::string StoredReportText(const Store& store, std::string_view report_json) {
 
 std::string ReportOfRow(std::string_view stored) {
   return check_report::UnpackedReport(stored);
-}
-
-void ReplaceStoredReport(Store& store, int64_t id, std::string_view report_json,
-                         std::string_view report_text) {
-  const std::string json = StoredReportText(store, report_json);
-  const std::string text(report_text);
-  long long key = id;
-  store.session() << "UPDATE checks SET report_json = :json, report_text = :text WHERE id = :id",
-      soci::use(json), soci::use(text), soci::use(key);
 }
 
 }  // namespace records

@@ -5,7 +5,6 @@
 // Every reader takes either form, so rows of both kinds read alike.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,11 +18,5 @@ std::string StoredReportText(const Store& store, std::string_view report_json);
 // The report a row's checks.report_json holds, byte for byte as it was
 // written, whichever form the row keeps it in.
 std::string ReportOfRow(std::string_view stored);
-
-// Writes check id's report (and its text) into its row again, in the form
-// the store keeps reports in. Runs within the caller's transaction; throws
-// what the store throws.
-void ReplaceStoredReport(Store& store, int64_t id, std::string_view report_json,
-                         std::string_view report_text);
 
 }  // namespace records
