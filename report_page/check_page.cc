@@ -20,6 +20,10 @@ namespace cr = check_report;
 
 constexpr size_t kInputCount = 16;
 
+// A value and its uncertainty, the sign between thin spaces: narrow enough
+// for two tables of inputs side by side on a sheet.
+constexpr std::string_view kPlusMinus = "\u2009\u00B1\u2009";
+
 // The program that checks a card of the simulated bench.
 constexpr std::string_view kSimulatedProgram = "aiocheck-sim";
 
@@ -251,7 +255,7 @@ void FigureRow(std::string& out, Word name, std::optional<double> value,
     limit_text = (signed_figure ? "\u00B1" : "") + Figure(limit, with("%").c_str());
   }
   std::string value_text = Figure(value, with(signed_figure ? "%+" : "%").c_str());
-  if (uncertainty) value_text += " \u00B1 " + Figure(uncertainty, with("%").c_str());
+  if (uncertainty) Append(value_text, {kPlusMinus, Figure(uncertainty, with("%").c_str())});
   // The unit with the figure's name, so the value and its limit are short
   // enough for a row to fit one line beside the picture.
   const std::string named = unit.empty() ? S(name) : S(name) + " (" + unit + ")";
@@ -323,7 +327,7 @@ void InputTable(std::string& out, const cr::Inputs& inputs, size_t from, size_t 
       Append(status, {"<td colspan=\"2\">", Say(Word::kDacInput), "</td>"});
     } else if (expected && volts) {
       deviation = Figure(*volts - *expected, "%+.4f");
-      if (r.uncertainty_volts) deviation += " \u00B1 " + Figure(r.uncertainty_volts, "%.4f");
+      if (r.uncertainty_volts) Append(deviation, {kPlusMinus, Figure(r.uncertainty_volts, "%.4f")});
       // Where the reading lies; a named fault (a short, a moving input)
       // whose reading happens to lie within says so instead.
       const bool within = tolerance && std::abs(*volts - *expected) <= *tolerance;
@@ -421,12 +425,17 @@ std::string TrainingSheets() {
 
 // Every printed sheet names the workshop in its bottom left corner: its name
 // and contact, as a CSS string (every character but letters, digits and
-// spaces escaped, so no text can end the string or the style sheet).
+// spaces escaped, so no text can end the string or the style sheet), cut so
+// that it stays one line beside the sheet's number (the page's top has it
+// whole).
+constexpr size_t kSheetFootBytes = 80;
+
 std::string WorkshopSheets(const cr::Workshop& workshop) {
   std::string line = workshop.name;
   if (!workshop.contact.empty()) line += (line.empty() ? "" : " \u00B7 ") + workshop.contact;
   if (line.empty()) return "";
-  return "@page { @bottom-left { content: " + CssString(platform::ShownText(line, 120)) +
+  return "@page { @bottom-left { content: " +
+         CssString(platform::ShownText(line, kSheetFootBytes)) +
          "; font-family: \"DejaVu Sans\", sans-serif; font-size: 10pt; color: #333; } }\n";
 }
 

@@ -72,7 +72,7 @@ figcaption { font-size: 0.85em; color: #333; }
                            text-align: left; }
   .verdict .word { font-size: 2.25rem; }
 }
-@page { size: A4; margin: 8mm 10mm 12mm; }
+@page { size: A4; margin: 7mm 10mm 10mm; }
 /* Read on paper: no text under 10 pt; the pictures sized so their labels
    print at 8 pt or more and no higher than 60 mm. */
 @media print {
@@ -112,7 +112,8 @@ figcaption { font-size: 0.85em; color: #333; }
   .pair { grid-template-columns: 85mm 1fr; gap: 2.5mm; }
   /* Side by side, half the sheet each: their headings wrap where they
      must. */
-  .halves { grid-template-columns: 1fr 1fr; gap: 0 1.5mm; margin-top: 1mm; }
+  .halves { grid-template-columns: 1fr 1fr; gap: 0 1mm; margin-top: 1mm; }
+  .inputs th, .inputs td { padding: 0 0.2mm; }
   figure { margin: 0; }
   figure svg { width: 85mm; max-width: 100%; height: auto; max-height: 60mm; }
   /* The panels' titles say what the caption says; the sheet needs the room. */
