@@ -698,7 +698,7 @@ class RecordsRuns(unittest.TestCase):
         quoted = self.stores.path("quoted.json")
         with open(quoted, "w") as file:
             json.dump(dict(failing, station='say "hi", then\rgo', operator="+x",
-                           program="aiocheck", simulated=False,
+                           program="aiocheck", simulated=False, order="\u00e9" * 200,
                            started="2026-06-01T11:00:00Z"), file)
         old_header = ("id,started,ended,station,operator,program,version,address,range,serial,"
                       "stored_address,verdict,failing,offset_codes,gain_percent,inl_codes,"
@@ -779,13 +779,13 @@ class RecordsRuns(unittest.TestCase):
                              ["'=ORDER()", 'ACME, "plant" 2', "'+1 cable\nswapped", "0", "2"])
             self.assertEqual([dict(zip(header, quotes))[c] for c in ("order", "customer",
                                                                      "complete", "marginal")],
-                             ["", "", "1", "0"])
+                             ["\u00e9" * 200, "", "1", "0"])
             # list and show say the same.
             listed = self.aiorecords(target, "list", "--all").stdout.splitlines()
-            self.assertTrue(listed[2].endswith(
-                "  =ORDER()  ACME, \"plant\" 2  (simulated) (not complete) (2 marginal)"),
-                listed[2])
-            self.assertRegex(listed[1], r"  FAIL  3  -  +-$")
+            self.assertRegex(listed[2], r'  =ORDER\(\)  +ACME, "plant" 2'
+                                        r"  \(simulated\) \(not complete\) \(2 marginal\)$")
+            # A long order is cut on its line (24 bytes: 12 characters of two).
+            self.assertRegex(listed[1], "  FAIL  3  " + "\u00e9" * 12 + r"\.\.\.  -$")
             shown = self.aiorecords(target, "show", formula[0]).stdout.split("\n")
             self.assertEqual(shown[1], "order =ORDER()  customer ACME, \"plant\" 2"
                                        "  note +1 cable\\x0Aswapped")
