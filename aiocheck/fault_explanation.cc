@@ -39,8 +39,10 @@ constexpr std::array<double, 7> kTrialNoise = {0, 0.15, 0.3, 0.5, 0.7, 1.0, 1.3}
 // Two bits must explain the sweep this much better (in cost) than the best
 // one bit to be named instead.
 constexpr double kPairGain = 2.0;
-// Three bits are sought from this many of the pairs that came closest.
+// Three bits are sought from this many of the pairs that came closest, and
+// this many of those with a trial bit are judged at other noises too.
 constexpr size_t kTripleSeeds = 16;
+constexpr size_t kNoisierPairs = 16;
 constexpr double kCleanScore = 1.5;
 // Inputs whose expected code a trial fault cannot give, read only as codes
 // it can, that rule out a sound converter; and as many more inputs a
@@ -420,6 +422,13 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
     for (const Explanation& e : candidates) fewest = std::min(fewest, e.input_misses);
     return fewest;
   };
+  // The evaluator that judges at this noise.
+  const auto evaluator_at = [&](double noise) -> Evaluator& {
+    for (const auto& other : noisier) {
+      if (other->noise() == noise) return *other;
+    }
+    return *evaluator;
+  };
   const int single_misses = fewest_misses(fitting);
   if (single_misses >= kDecidingInputs ||
       std::none_of(fitting.begin(), fitting.end(), [&](const Explanation& e) {
@@ -441,23 +450,66 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
         if (fits(*evaluator, e, contradictions) && better) pairs.push_back(std::move(e));
       }
     }
+    // A held trial bit folds the inputs' noise onto other codes (above): the
+    // pairs with one that came closest are judged at the other noises too.
+    std::sort(ranked.begin(), ranked.end(),
+              [](const Ranked& a, const Ranked& b) { return a.cost < b.cost; });
+    size_t judged = 0;
+    for (const Ranked& r : ranked) {
+      if (judged == kNoisierPairs) break;
+      const std::vector<BitFault> faults = {singles[r.bits[0]], singles[r.bits[1]]};
+      if (!HasTrial(faults)) continue;
+      ++judged;
+      for (const auto& other : noisier) {
+        int contradictions = 0;
+        Explanation e = other->Evaluate(faults, contradictions);
+        if (!fits(*other, e, contradictions) || e.cost >= best_single - kPairGain) continue;
+        const auto same = std::find_if(pairs.begin(), pairs.end(),
+                                       [&](const Explanation& p) { return p.faults == faults; });
+        if (same == pairs.end()) {
+          pairs.push_back(std::move(e));
+        } else if (e.cost < same->cost) {
+          *same = std::move(e);
+        }
+      }
+    }
     // Three bits where no two explain the sweep cleanly either, or leave
     // inputs unread.
     std::vector<Explanation> triples;
     const int pair_misses = pairs.empty() ? single_misses : fewest_misses(pairs);
     if (pair_misses >= kDecidingInputs ||
-        std::none_of(pairs.begin(), pairs.end(),
-                     [](const Explanation& e) { return e.score <= kCleanScore; })) {
+        std::none_of(pairs.begin(), pairs.end(), [&](const Explanation& e) {
+          return e.score <= kCleanScore && e.noise == reading_noise;
+        })) {
       double best_pair = best_single;
-      for (const Explanation& e : pairs) best_pair = std::min(best_pair, e.cost);
+      double pair_noise = reading_noise;
+      for (const Explanation& e : pairs) {
+        if (e.cost < best_pair) {
+          best_pair = e.cost;
+          pair_noise = e.noise;
+        }
+      }
+      // Judged at the inputs' noise, and where the best pair needed more
+      // noise (which hides a third bit's small steps), at that noise too.
       triples = SearchTriples(singles, ranked, [&](const std::vector<BitFault>& f) {
-        int contradictions = 0;
-        Explanation e = evaluator->Evaluate(f, contradictions);
-        const bool better =
-            e.cost < best_pair - kPairGain ||
-            (e.cost <= best_pair + kTieScore && e.input_misses + kDecidingInputs <= pair_misses);
-        const bool explains = better && fits(*evaluator, e, contradictions);
-        return std::make_pair(std::move(e), explains);
+        Explanation best;
+        bool explains = false;
+        for (Evaluator* at : {evaluator.get(), &evaluator_at(pair_noise)}) {
+          int contradictions = 0;
+          Explanation e = at->Evaluate(f, contradictions);
+          // At the pair's own noise, a third bit that reads better than the
+          // pair by more than a tie.
+          const double gain = at->noise() == pair_noise ? kTieScore : kPairGain;
+          const bool better =
+              e.cost < best_pair - gain ||
+              (e.cost <= best_pair + kTieScore && e.input_misses + kDecidingInputs <= pair_misses);
+          if (better && fits(*at, e, contradictions) && (!explains || e.cost < best.cost)) {
+            best = std::move(e);
+            explains = true;
+          }
+          if (pair_noise == reading_noise) break;
+        }
+        return std::make_pair(std::move(best), explains);
       });
     }
     if (!triples.empty()) {
@@ -471,12 +523,6 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
   // are judged at that offset, at the noise it was judged at (an offset
   // fitted to the twin may miss by a fraction of a code where the readings
   // split between codes, and the twin would seem to read worse).
-  const auto evaluator_at = [&](double noise) -> Evaluator& {
-    for (const auto& other : noisier) {
-      if (other->noise() == noise) return *other;
-    }
-    return *evaluator;
-  };
   const size_t found = fitting.size();
   for (size_t i = 0; i < found; ++i) {
     const Explanation base = fitting[i];

@@ -509,7 +509,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"D/A output bit 9 stuck at 1 and comparison D/A (trial) bit 2 stuck at 0 and "
                   "comparison D/A (trial) bit 5 stuck at 1"},
                  0.6,
-                 56}),
+                 56},
+        // Two held trial bits fold the inputs' reads onto so few codes that
+        // they show no noise: the pair is judged at more noise too.
+        TwinCase{"two_trial_bits_under_noise",
+                 [](sim::CardFaults& f) {
+                   f.trial_bit_stuck = {{5, 1}, {7, 0}};
+                 },
+                 {"comparison D/A (trial) bit 5 stuck at 1 and comparison D/A (trial) bit 7 stuck "
+                  "at 0"},
+                 0.6,
+                 60}),
     [](const ::testing::TestParamInfo<TwinCase>& test) { return std::string(test.param.name); });
 
 // On a plug whose every voltage sits on an odd code, D/A output bit 0 held
