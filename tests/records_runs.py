@@ -887,6 +887,42 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(by_variable.returncode, 2)
         self.assertIn("VELTRIX_RECORDS: not a store name", by_variable.stderr)
 
+    def test_an_older_store_sees_a_report_that_took_a_checks_id(self):
+        # A store not yet migrated has no column of ids; a PASS that took the
+        # genuine FAIL's id (in capitals) under another station and start is
+        # still found by it among the card's checks.
+        with open(reports()[3]) as file:
+            genuine = json.load(file)
+        stolen = dict(genuine, check_id=genuine["check_id"].upper(), station="elsewhere",
+                      started="2026-05-01T08:00:00.000Z", ended="2026-05-01T08:00:09.000Z",
+                      verdict="PASS", checks=[dict(c, status="PASS") for c in genuine["checks"]])
+        path = self.stores.path("stolen.json")
+        with open(path, "w") as file:
+            json.dump(stolen, file)
+        store = self.stores.sqlite()
+        with contextlib.closing(sqlite3.connect(store)) as db, db:
+            db.executescript(VERSION_2_SQLITE)
+        first = self.aiorecords(store, "import", path)
+        self.assertEqual((first.returncode, first.stdout), (0, f"{path}: imported as check 1\n"),
+                         first.stderr)
+        refused = self.aiorecords(store, "import", reports()[3])
+        self.assertEqual(refused.returncode, 1, refused.stdout)
+        self.assertIn(f"{reports()[3]}: refused: check {genuine['check_id']} is in the store as"
+                      " check 1 with another report", refused.stderr)
+        # Stored by an older program all the same, the two keep one id each
+        # through the migration: the first stored keeps it.
+        with contextlib.closing(sqlite3.connect(store)) as db, db:
+            db.execute("INSERT INTO checks (started, started_us, station, program, serial,"
+                       " verdict, failing, report_json) VALUES (?, 1, 'bench', 'aiocheck',"
+                       " 'VX0001', 'FAIL', '3', ?)", (genuine["started"], json.dumps(genuine)))
+        migrated = self.aiorecords(store, "migrate")
+        self.assertEqual(migrated.returncode, 0, migrated.stderr)
+        with contextlib.closing(sqlite3.connect(store)) as db:
+            self.assertEqual(db.execute("SELECT id, check_uuid FROM checks ORDER BY id")
+                             .fetchall()[0], (1, genuine["check_id"]))
+            self.assertEqual(db.execute("SELECT count(DISTINCT check_uuid) FROM checks")
+                             .fetchone(), (2,))
+
     def test_a_check_is_recognised_by_its_id_alone(self):
         with open(reports()[3]) as file:
             genuine = json.load(file)
