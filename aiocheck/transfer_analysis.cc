@@ -130,7 +130,10 @@ SweepFit Measure(const Measurements& m, const Limits& limits, double noise_codes
   t.inl_allowance = kMarginSigmas * t.residual_codes;
   t.dnl_allowance = kMarginSigmas * std::sqrt(2.0) * t.residual_codes;
   t.first_code = -1;
-  const Judged judged(noise_codes);
+  // The codes to convert again are chosen on an early estimate of the
+  // noise, which the final one may undercut, judging codes nearer a rail:
+  // those are looked at too.
+  const Judged judged(doubtful ? noise_codes / 2 : noise_codes);
   int judged_codes = 0;
   double low = kTopCode, high = 0;
   for (int c = 0; c < kCodes; ++c) {

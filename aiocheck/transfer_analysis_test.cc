@@ -91,6 +91,27 @@ TEST(TransferVerdict, StepsNearTheDnlLimitAreConvertedAgain) {
   }
 }
 
+// The codes to convert again are chosen on an early estimate of the noise
+// (here 1.5 codes: means within 4.5 codes of a rail would not be judged);
+// the final estimate may be lower (1.2: within 3.6) and judge a code nearer
+// the rail. Code 4, read 3 codes above the line at 4.0, is converted again.
+// (A sweep read at 0 up to code 3 and one code lower than sound after.)
+TEST(TransferVerdict, CodesNearARailAreConvertedAgainToo) {
+  auto m = Sound();
+  m->conversions_per_code = kMaxConversionsPerCode;
+  for (int c = 0; c < kCodes; ++c) m->sweep[c] = std::max(0, c - 3);
+  // Rising all the way (no fall to doubt), below 4.5 up to code 7.
+  m->sweep[4] = 4.0;
+  m->sweep[5] = 4.2;
+  m->sweep[6] = 4.3;
+  m->sweep[7] = 4.4;
+  const std::vector<int> again = DoubtfulCodes(*m, {}, 1.5, 64);
+  EXPECT_NE(std::find(again.begin(), again.end(), 4), again.end());
+  NoiseEstimate final_noise;
+  final_noise.reading = final_noise.codes = 1.2;
+  EXPECT_EQ(AnalyseTransfer(*m, {}, final_noise, {}).inl_at, 4);
+}
+
 TEST(TransferVerdict, ASoundSweepPasses) {
   const TransferResult t = Judge(*Sound());
   EXPECT_TRUE(t.passed);
