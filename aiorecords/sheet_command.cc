@@ -1,13 +1,15 @@
 // aiorecords sheet: a span's checks at a glance (a station's day): each
-// check on one line with its verdict and first failing check, the cards of
-// those checks that drift toward a limit, and the counts per verdict and
-// per station; with --html FILE the same as a page to print.
+// check on one line with its verdict (marked where not complete or with
+// marginal figures) and first failing check, the cards of those checks that
+// drift toward a limit, and the counts per verdict and per station; with
+// --html FILE the same as a page to print.
 #include <algorithm>
 #include <array>
 #include <ostream>
 #include <vector>
 
 #include "aiorecords/aligned_columns.h"
+#include "aiorecords/check_marks.h"
 #include "aiorecords/commands.h"
 #include "aiorecords/exit_status.h"
 #include "aiorecords/sheet_span.h"
@@ -34,7 +36,8 @@ const char* BenchText(report_page::SheetBench bench) {
 
 std::string CountText(const report_page::SheetCount& c) {
   return std::to_string(c.checks) + (c.checks == 1 ? " check" : " checks") + ", PASS " +
-         std::to_string(c.pass) + ", FAIL " + std::to_string(c.fail);
+         std::to_string(c.pass) + ", PASS not complete " + std::to_string(c.pass_not_complete) +
+         ", FAIL " + std::to_string(c.fail);
 }
 
 void WriteText(std::ostream& out, const report_page::DaySheet& sheet) {
@@ -46,9 +49,14 @@ void WriteText(std::ostream& out, const report_page::DaySheet& sheet) {
   std::vector<std::array<std::string, kColumns>> rows = {
       {"id", "time", "station", "serial", "verdict", "first failing check"}};
   for (const report_page::SheetCheck& c : sheet.checks) {
+    // The marks in the verdict's own column, as list has them: a PASS that
+    // left a check out never reads as a plain PASS.
+    std::string verdict = c.verdict + (c.simulated ? " (simulated)" : "");
+    if (const std::string marks = VerdictMarks(!c.not_complete, c.marginal); !marks.empty()) {
+      verdict += " " + marks;
+    }
     rows.push_back({std::to_string(c.id), c.when, Shown(c.station),
-                    c.serial ? Shown(*c.serial) : "-",
-                    c.verdict + (c.simulated ? " (simulated)" : ""), c.first_failing});
+                    c.serial ? Shown(*c.serial) : "-", verdict, c.first_failing});
   }
   if (sheet.checks.empty()) rows.clear();
   WriteAligned(out, rows);

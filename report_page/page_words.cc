@@ -108,6 +108,8 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kSimulatedChecks, "simulated cards alone"},
     {W::kRealAndSimulated, "real and simulated cards"},
     {W::kSimulatedMark, "simulated"},
+    {W::kNotCompleteMark, "not complete"},
+    {W::kPassNotComplete, "PASS, not complete"},
     {W::kSheetCounts, "Counts"},
     {W::kSheetAll, "All"},
     {W::kTime, "Time"},

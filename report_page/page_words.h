@@ -106,7 +106,9 @@ enum class Word {
   kRealChecks,  // which checks the sheet holds
   kSimulatedChecks,
   kRealAndSimulated,
-  kSimulatedMark,  // beside a simulated card's check
+  kSimulatedMark,    // beside a simulated card's check
+  kNotCompleteMark,  // after a verdict that left a check out or unjudged
+  kPassNotComplete,  // the counts' column of such PASSes
   kSheetCounts,
   kSheetAll,  // the counts' total row
   kTime,

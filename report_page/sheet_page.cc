@@ -64,8 +64,14 @@ constexpr std::string_view kSheetStyle = R"css(
 #sheet td.when, #sheet td.num { white-space: nowrap; }
 #sheet td.name { min-width: 0; }
 .simulated { color: #8a4b00; }
+#sheet td.not-complete { color: #5b3f9e; }
+#sheet .marks { font-weight: normal; }
 @media print {
-  #sheet th, #sheet td, #counts th, #counts td { padding: 0 0.6mm; line-height: 1.1; }
+  #sheet th, #sheet td, #counts th, #counts td { padding: 0 0.4mm; line-height: 1.1; }
+  /* A verdict and its marks on one line: every check one line high but a
+     failing one, whose first failing check breaks at its spaces where the
+     sheet lacks the width (a training day's checks, each marked). */
+  #sheet td.PASS, #sheet td.FAIL { white-space: nowrap; }
   .note { margin: 0.3mm 0; }
 }
 )css";
@@ -73,14 +79,32 @@ constexpr std::string_view kSheetStyle = R"css(
 void CountsSection(std::string& body, const std::vector<SheetCheck>& checks) {
   Append(body, {"<section>\n<h2>", Say(Word::kSheetCounts), "</h2>\n"});
   Table table(body, "counts",
-              {S(Word::kStation), S(Word::kChecks), S(Word::kPass), S(Word::kFail)});
+              {S(Word::kStation), S(Word::kChecks), S(Word::kPass), S(Word::kPassNotComplete),
+               S(Word::kFail)});
   for (const SheetCount& c : SheetCounts(checks)) {
     table.Cell("name",
                c.station.empty() ? Say(Word::kSheetAll) : EscapedShort(c.station, kNameBytes));
     table.Cell("num", std::to_string(c.checks));
     table.Cell("num", std::to_string(c.pass));
+    table.Cell("num", std::to_string(c.pass_not_complete));
     table.Cell("num", std::to_string(c.fail));
   }
+}
+
+// The verdict with what it does not cover: "PASS, not complete, 2
+// marginal". A PASS that left a check out takes a colour of its own, so it
+// never reads as a PASS of the whole card.
+void VerdictCell(Table& table, const SheetCheck& c) {
+  std::string kind = Escaped(c.verdict);
+  std::string marks;
+  if (c.not_complete) {
+    Append(marks, {", ", Say(Word::kNotCompleteMark)});
+    if (c.verdict == check_report::kPass) kind += " not-complete";  // a FAIL stays red
+  }
+  if (c.marginal > 0) Append(marks, {", ", std::to_string(c.marginal), " ", Say(Word::kMarginal)});
+  std::string shown = Escaped(c.verdict);
+  if (!marks.empty()) Append(shown, {"<span class=\"marks\">", marks, "</span>"});
+  table.Cell(kind, shown);
 }
 
 }  // namespace
@@ -93,7 +117,8 @@ std::vector<SheetCount> SheetCounts(const std::vector<SheetCheck>& checks) {
     station.station = c.station;
     for (SheetCount* count : {&all, &station}) {
       ++count->checks;
-      if (c.verdict == check_report::kPass) ++count->pass;
+      if (c.verdict == check_report::kPass)
+        ++(c.not_complete ? count->pass_not_complete : count->pass);
       if (c.verdict == check_report::kFail) ++count->fail;
     }
   }
@@ -119,7 +144,6 @@ std::string SheetPage(const DaySheet& sheet) {
                 {S(Word::kCheckId), S(Word::kTime), S(Word::kStation), S(Word::kSerial),
                  S(Word::kVerdict), S(Word::kFirstFailing)});
     for (const SheetCheck& c : sheet.checks) {
-      const std::string verdict = Escaped(c.verdict);
       table.Cell("num", std::to_string(c.id));
       table.Cell("when", Escaped(c.when));
       table.Cell("name", EscapedShort(c.station, kNameBytes));
@@ -128,8 +152,8 @@ std::string SheetPage(const DaySheet& sheet) {
         Append(serial, {" <span class=\"simulated\">(", Say(Word::kSimulatedMark), ")</span>"});
       }
       table.Cell("name", serial);
-      table.Cell(verdict, verdict);
-      table.Cell("name", EscapedShort(c.first_failing, kNameBytes));
+      VerdictCell(table, c);
+      table.Cell("failing", EscapedShort(c.first_failing, kNameBytes));
     }
   }
   Append(body, {"</section>\n<section id=\"drift\">\n<h2>", Say(Word::kSheetDrifting), "</h2>\n"});

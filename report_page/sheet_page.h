@@ -21,6 +21,11 @@ struct SheetCheck {
   std::string verdict;                // PASS or FAIL
   std::string first_failing;          // "4 D/A transfer"; "" for a PASS
   bool simulated = false;
+  // How far the verdict reaches, where the store says: a check left out or
+  // not judged, figures whose uncertainty leaves them in doubt. A store
+  // older than these facts says neither.
+  bool not_complete = false;
+  int64_t marginal = 0;
 };
 
 struct SheetDrift {
@@ -38,10 +43,12 @@ struct DaySheet {
   std::vector<SheetDrift> drift;
 };
 
-// The checks of a station (or of all, station ""), by verdict.
+// The checks of a station (or of all, station ""), by verdict. A PASS
+// that left a check out or unjudged is counted apart from the PASSes that
+// checked everything: checks = pass + pass_not_complete + fail.
 struct SheetCount {
   std::string station;
-  size_t checks = 0, pass = 0, fail = 0;
+  size_t checks = 0, pass = 0, pass_not_complete = 0, fail = 0;
 };
 
 // The whole span's first (station ""), then each station's, by name.

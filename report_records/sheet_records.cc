@@ -28,7 +28,8 @@ report_page::DaySheet DaySheetOf(const records::ListFilter& filter,
                                     : report_page::SheetBench::kReal;
   for (const records::CheckSummary& c : checks) {
     sheet.checks.push_back({c.id, platform::FormatLocal(c.started_us), c.station, c.serial,
-                            c.verdict, FirstFailing(c.failing), c.simulated});
+                            c.verdict, FirstFailing(c.failing), c.simulated,
+                            c.terms.complete && !*c.terms.complete, c.terms.marginal.value_or(0)});
   }
   for (const records::CardDrift& card : drift) {
     sheet.drift.push_back({card.serial, DriftFlagsOf(card.drift)});

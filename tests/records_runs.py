@@ -1783,7 +1783,19 @@ class RecordsRuns(unittest.TestCase):
         failing = [row for row in rows if "FAIL" in row]
         self.assertEqual(len(failing), 1)
         self.assertIn(sheet_reports.FAILING_SERIAL, failing[0])
-        self.assertTrue(failing[0].endswith("FAIL     3 digital loopback"), failing[0])
+        # The verdict's marks in its own column, as wide as the longest.
+        marked = {serial: [row for row in rows if f"  {serial}  " in row]
+                  for serial in (sheet_reports.NOT_COMPLETE_SERIAL, sheet_reports.MARGINAL_SERIAL,
+                                 sheet_reports.BOTH_SERIAL)}
+        longest = "PASS (not complete) (1 marginal)"
+        for serial, verdict in ((sheet_reports.NOT_COMPLETE_SERIAL, "PASS (not complete)"),
+                                (sheet_reports.MARGINAL_SERIAL, "PASS (2 marginal)"),
+                                (sheet_reports.BOTH_SERIAL, longest)):
+            self.assertEqual(len(marked[serial]), 1, serial)
+            self.assertTrue(marked[serial][0].endswith(f"  {serial}  {verdict}"), marked[serial])
+        self.assertTrue(failing[0].endswith("FAIL".ljust(len(longest)) + "  3 digital loopback"),
+                        failing[0])
+        self.assertEqual(sum("(" in row for row in rows), 3)
         self.assertTrue(any(sheet_reports.MARKUP_SERIAL in row for row in rows))
         # The verdict and the station start where they do in every line.
         for column in ("  PASS", "  bench-"):
@@ -1791,30 +1803,47 @@ class RecordsRuns(unittest.TestCase):
         self.assertEqual(lines[2 + sheet_reports.CHECKS:], [
             "drifting: card VX0007 INL +0.200 -> +1.400 codes (checks 41 to 8, change +1.200,"
             " more than half its limit 2.000)",
-            "all: 40 checks, PASS 39, FAIL 1",
-            "station bench-7: 20 checks, PASS 20, FAIL 0",
-            "station bench-8: 20 checks, PASS 19, FAIL 1"])
+            "all: 40 checks, PASS 37, PASS not complete 2, FAIL 1",
+            "station bench-7: 20 checks, PASS 19, PASS not complete 1, FAIL 0",
+            "station bench-8: 20 checks, PASS 18, PASS not complete 1, FAIL 1"])
         station = out[f"--since {day} --until {day} --station bench-8"].stdout.splitlines()
         self.assertIn(", station bench-8, real cards", station[0])
         self.assertEqual(len(station), 2 + 20 + 3)
-        self.assertEqual(station[-1], "station bench-8: 20 checks, PASS 19, FAIL 1")
+        self.assertEqual(station[-1],
+                         "station bench-8: 20 checks, PASS 18, PASS not complete 1, FAIL 1")
         both = out[f"--until {day} --all"].stdout
         self.assertIn("VX0902  PASS (simulated)", both)
-        self.assertIn("all: 41 checks, PASS 40, FAIL 1", both)
+        self.assertIn("all: 41 checks, PASS 38, PASS not complete 2, FAIL 1", both)
         simulated = out[f"--until {day} --simulated"].stdout.splitlines()
         self.assertIn("simulated cards alone", simulated[0])
-        self.assertEqual(simulated[-1], "station bench-7: 1 check, PASS 1, FAIL 0")
+        self.assertEqual(simulated[-1],
+                         "station bench-7: 1 check, PASS 1, PASS not complete 0, FAIL 0")
         self.assertIn("2026-11-10 00:00:00 CET  bench-7  VX0901",
                       out["--until 2026-11-10"].stdout)
         empty = out["--until 2026-11-07"]
         self.assertEqual(empty.returncode, 1)
-        self.assertEqual(empty.stdout.splitlines()[1:], ["all: 0 checks, PASS 0, FAIL 0"])
+        self.assertEqual(empty.stdout.splitlines()[1:],
+                         ["all: 0 checks, PASS 0, PASS not complete 0, FAIL 0"])
         self.assertEqual(empty.stderr, "aiorecords: no check in the span\n")
         page = out[f"--until {day} --html -"]
         self.assertEqual(page.returncode, 0, page.stderr)
         self.assertTrue(page.stdout.startswith("<!DOCTYPE html>"))
         self.assertIn("&lt;b&gt;&amp;&quot;&#39;", page.stdout)
         self.assertNotIn(sheet_reports.MARKUP_SERIAL, page.stdout)
+        self.assertIn('<td class="PASS not-complete" data-label="Verdict">PASS<span'
+                      ' class="marks">, not complete, 1 marginal</span></td>', page.stdout)
+        self.assertIn('<td class="PASS" data-label="Verdict">PASS<span class="marks">,'
+                      ' 2 marginal</span></td>', page.stdout)
+        # A store of schema version 2 keeps no such facts beside the
+        # reports: its sheet marks nothing and counts every PASS as one.
+        older = self.stores.sqlite()
+        with contextlib.closing(sqlite3.connect(older)) as db, db:
+            db.executescript(VERSION_2_SQLITE)
+        self.assertEqual(run(RECORDS, "--records", older, "import", *files, env=env).returncode, 0)
+        unmarked = run(RECORDS, "--records", older, "sheet", "--until", day, env=env).stdout
+        self.assertNotIn("complete)", unmarked)
+        self.assertNotIn("marginal)", unmarked)
+        self.assertIn("all: 40 checks, PASS 39, PASS not complete 0, FAIL 1", unmarked)
 
     def test_the_day_sheet_is_todays_by_default_and_refuses_what_is_no_span(self):
         target = self.stores.sqlite()

@@ -632,12 +632,12 @@ trial_bit_stuck = [[1, 0], [6, 1]]
             printed = [text for _, _, text in printed_words(page + ".pdf")]
             if checks == 0:
                 self.assertIn("No check in this span.", facts["body"])
-                self.assertEqual(self.browser.evaluate(counts), [["All", "0", "0", "0"]])
+                self.assertEqual(self.browser.evaluate(counts), [["All", "0", "0", "0", "0"]])
             if checks == 1:
                 self.assertEqual(self.browser.evaluate(rows), [[
                     "44", "2026-11-10 00:00:00 CET", "bench-7", "VX0901", "PASS", ""]])
-                self.assertEqual(self.browser.evaluate(counts), [["All", "1", "1", "0"],
-                                                                 ["bench-7", "1", "1", "0"]])
+                self.assertEqual(self.browser.evaluate(counts), [["All", "1", "1", "0", "0"],
+                                                                 ["bench-7", "1", "1", "0", "0"]])
         # The day of 40: every check on the one sheet, the failing one with
         # its first failing check, the markup serial as text, the drifting
         # card, the counts per verdict and station.
@@ -652,13 +652,61 @@ trial_bit_stuck = [[1, 0], [6, 1]]
                 self.assertIn(f"VX{n:04d}", printed)
         self.assertIn(sheet_reports.MARKUP_SERIAL, printed)
         self.assertIn("3 digital loopback", " ".join(printed))
-        self.assertEqual(self.browser.evaluate(counts), [["All", "40", "39", "1"],
-                                                         ["bench-7", "20", "20", "0"],
-                                                         ["bench-8", "20", "19", "1"]])
+        # A PASS that left a check out counted apart from the whole PASSes.
+        self.assertEqual(self.browser.evaluate(counts), [["All", "40", "37", "2", "1"],
+                                                         ["bench-7", "20", "19", "1", "0"],
+                                                         ["bench-8", "20", "18", "1", "1"]])
+        headings = "Array.from(document.querySelectorAll('#counts th')).map((th) => th.textContent)"
+        self.assertEqual(self.browser.evaluate(headings),
+                         ["Station", "Checks", "PASS", "PASS, not complete", "FAIL"])
+        # The verdict's marks, on screen and on paper; a PASS not complete
+        # in a colour of its own, never a whole PASS's.
+        verdicts = {row[3]: row[4] for row in shown}
+        self.assertEqual(verdicts[sheet_reports.NOT_COMPLETE_SERIAL], "PASS, not complete")
+        self.assertEqual(verdicts[sheet_reports.MARGINAL_SERIAL], "PASS, 2 marginal")
+        self.assertEqual(verdicts[sheet_reports.BOTH_SERIAL], "PASS, not complete, 1 marginal")
+        self.assertEqual(sum(verdict != "PASS" for verdict in verdicts.values()), 4)
+        colour = "getComputedStyle(Array.from(document.querySelectorAll('#sheet tbody tr'))" \
+                 ".find((tr) => tr.cells[3].textContent == '{}').cells[4]).color"
+        plain = self.browser.evaluate(colour.format("VX0000"))
+        self.assertEqual(self.browser.evaluate(colour.format(sheet_reports.MARGINAL_SERIAL)), plain)
+        for serial in (sheet_reports.NOT_COMPLETE_SERIAL, sheet_reports.BOTH_SERIAL):
+            self.assertNotEqual(self.browser.evaluate(colour.format(serial)), plain, serial)
+        on_paper = " ".join(printed)
+        for words in ("PASS, not complete, 1 marginal", "PASS, 2 marginal", "PASS, not complete"):
+            self.assertIn(words, on_paper)
         drift = self.browser.evaluate("document.querySelector('#drift').textContent")
         self.assertIn(f"Serial number {sheet_reports.DRIFTING_SERIAL}", drift)
         self.assertIn("INL", drift)
         self.assertNotIn("VX0902", facts["body"])  # the simulated card's check
+
+    def test_the_day_sheet_with_every_verdict_at_its_longest_keeps_to_one_sheet(self):
+        # A training day of 40 checks, each not complete and with every
+        # figure marginal: the simulated mark and the verdict's on each
+        # line, still one legible A4 sheet.
+        store = "sqlite:" + self.path("marked-sheet-store.sqlite")
+        files = []
+        for i, report in enumerate(sheet_reports.day_reports(self.base_report(), every_mark=True)):
+            files.append(self.path(f"marked-sheet-{i}.json"))
+            with open(files[-1], "w") as file:
+                json.dump(report, file)
+        env = dict(os.environ, TZ=sheet_reports.ZONE)
+        page = self.path("marked-sheet.html")
+        for args in (["import", *files],
+                     ["sheet", "--until", sheet_reports.DAY, "--simulated", "--html", page]):
+            run = subprocess.run([RECORDS, "--records", store, *args], capture_output=True,
+                                 text=True, timeout=120, env=env)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.check_page(page, None, None, 1)
+        verdicts = self.browser.evaluate(
+            "Array.from(document.querySelectorAll('#sheet tbody tr')).map((tr) =>"
+            " tr.cells[4].textContent)")
+        longest = f"not complete, {sheet_reports.MOST_MARGINAL} marginal"
+        self.assertEqual(verdicts, [f"FAIL, {longest}" if n == 13 else f"PASS, {longest}"
+                                    for n in range(sheet_reports.CHECKS)])
+        # Every line's marks on the one sheet.
+        printed = [text for _, _, text in printed_words(page + ".pdf")]
+        self.assertEqual(printed.count("marginal"), sheet_reports.CHECKS)
 
 if __name__ == "__main__":
     unittest.main()
