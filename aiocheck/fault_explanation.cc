@@ -455,6 +455,9 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
     std::sort(ranked.begin(), ranked.end(),
               [](const Ranked& a, const Ranked& b) { return a.cost < b.cost; });
     size_t judged = 0;
+    // The noise at which a pair came closest, fitting or not.
+    double closest_cost = std::numeric_limits<double>::infinity();
+    double closest_noise = reading_noise;
     for (const Ranked& r : ranked) {
       if (judged == kNoisierPairs) break;
       const std::vector<BitFault> faults = {singles[r.bits[0]], singles[r.bits[1]]};
@@ -463,6 +466,10 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
       for (const auto& other : noisier) {
         int contradictions = 0;
         Explanation e = other->Evaluate(faults, contradictions);
+        if (e.cost < closest_cost) {
+          closest_cost = e.cost;
+          closest_noise = other->noise();
+        }
         if (!fits(*other, e, contradictions) || e.cost >= best_single - kPairGain) continue;
         const auto same = std::find_if(pairs.begin(), pairs.end(),
                                        [&](const Explanation& p) { return p.faults == faults; });
@@ -482,7 +489,8 @@ std::vector<Explanation> ExplainSweep(const Measurements& m, const SweepFit& lin
           return e.score <= kCleanScore && e.noise == reading_noise;
         })) {
       double best_pair = best_single;
-      double pair_noise = reading_noise;
+      // Where no pair fits, the noise at which one came closest.
+      double pair_noise = pairs.empty() ? closest_noise : reading_noise;
       for (const Explanation& e : pairs) {
         if (e.cost < best_pair) {
           best_pair = e.cost;

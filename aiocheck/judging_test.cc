@@ -519,7 +519,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"comparison D/A (trial) bit 5 stuck at 1 and comparison D/A (trial) bit 7 stuck "
                   "at 0"},
                  0.6,
-                 60}),
+                 60},
+        // Here no pair fits at any noise: the three bits are judged at the
+        // noise at which a pair came closest.
+        TwinCase{"three_bits_whose_inputs_show_no_noise",
+                 [](sim::CardFaults& f) {
+                   f.dac_bit_stuck = {{9, 1}};
+                   f.trial_bit_stuck = {{5, 1}, {6, 0}};
+                 },
+                 {"D/A output bit 9 stuck at 1 and comparison D/A (trial) bit 5 stuck at 1 and "
+                  "comparison D/A (trial) bit 6 stuck at 0"},
+                 0.6,
+                 58}),
     [](const ::testing::TestParamInfo<TwinCase>& test) { return std::string(test.param.name); });
 
 // On a plug whose every voltage sits on an odd code, D/A output bit 0 held
