@@ -32,6 +32,8 @@ def peak(command):
     """Wall seconds and peak RSS in kB of a command, by GNU time's format."""
     result = subprocess.run(["/usr/bin/time", "-f", "%e %M", *command], stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True, env=dict(os.environ, TZ="UTC"))
+    if result.returncode != 0:  # a failed export is no figure
+        sys.exit(f"{' '.join(command)}: status {result.returncode}: {result.stderr}")
     seconds, kilobytes = result.stderr.split()[-2:]
     return float(seconds), int(kilobytes)
 

@@ -530,6 +530,10 @@ void ExportChecks(Store& store, const ListFilter& filter, ExportContent content,
       // The whole result is read: the plan that is fastest for all rows,
       // not the one a cursor gets by default (fast for its first tenth).
       sql << "SET LOCAL cursor_tuple_fraction = 1.0";
+      // That plan joins and sorts every row before the first fetch returns
+      // (some seconds for a million checks): more than the wait a session
+      // gives a statement. The read holds no lock a writer waits for.
+      sql << "SET LOCAL statement_timeout = 0";
       declare.alloc();
       declare.prepare("DECLARE export_rows NO SCROLL CURSOR FOR " + select);
       declare.define_and_bind();

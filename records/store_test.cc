@@ -235,6 +235,24 @@ TEST_P(StoreTest, AReportWithoutFiguresStoresThemAsNull) {
   EXPECT_TRUE(found->same_report);
 }
 
+// An export's first fetch sorts the whole store: however long that takes,
+// the statement timeout that bounds a session's other statements does not
+// cut it off (here a millisecond, against some 20,000 checks).
+TEST(PostgresStoreTest, AnExportIsNotCutOffByTheStatementTimeout) {
+  auto made = TestStore::Make(Engine::kPostgresql);
+  if (!made) GTEST_SKIP() << "no PostgreSQL test server (VELTRIX_TEST_PG_DIR)";
+  auto store = Store::Open(made->target(), Access::kWrite);
+  made->RawSql(
+      "INSERT INTO checks (started, started_us, station, program, serial, verdict, failing,"
+      " report_json) SELECT 'x', (20000 - n) * 1000, 's', 'aiocheck', 'VX0001', 'PASS', '', '{}'"
+      " FROM generate_series(1, 20000) AS n");
+  store->session() << "SET statement_timeout = 1";
+  long long rows = 0;
+  ListFilter all;
+  ExportChecks(*store, all, {}, [&](const ExportRow&) { ++rows; });
+  EXPECT_EQ(rows, 20000);
+}
+
 TEST_P(StoreTest, HostileTextIsStoredAsItIs) {
   auto store = Open();
   for (const std::string text :
