@@ -88,6 +88,8 @@ int RunReport(CommandContext& context, int argc, char** argv) {
   store.reset();
   report_page::RunFacts stored_facts;
   stored_facts.stored_started_us = stored->started_us;
+  stored_facts.redacted_by = stored->redacted_by;
+  stored_facts.redacted_us = stored->redacted_us;
   const std::string page = report_page::CheckPage(report, earlier, stored_facts);
   return WritePage(context, "--html", html, page) ? kExitOk : kExitUsage;
 }

@@ -177,6 +177,18 @@ void Identity(std::string& out, const cr::Report& report, const RunFacts& fallba
         out, word,
         "<span id=\"" + std::string(id) + "\">" + EscapedShort(**text, kEvidenceBytes) + "</span>");
   }
+  // Where they stood, a redacted check says that they were removed, by whom
+  // and when.
+  if (fallback.redacted_by || fallback.redacted_us) {
+    const std::string by = fallback.redacted_by ? EscapedShort(*fallback.redacted_by, kNameBytes)
+                                                : S(Word::kNotRecorded);
+    const std::string at = fallback.redacted_us
+                               ? Escaped(platform::FormatLocal(*fallback.redacted_us))
+                               : S(Word::kNotRecorded);
+    WholeTerm(out, Word::kRedacted,
+              "<span id=\"redacted\">" + S(Word::kRemovedBy) + " " + by + " " +
+                  S(Word::kRemovedAt) + " " + at + "</span>");
+  }
   out += "</dl>\n</section>\n";
 }
 

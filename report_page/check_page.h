@@ -42,6 +42,10 @@ struct RunFacts {
   // place of the report's text (the store read that text when it took the
   // check).
   std::optional<int64_t> stored_started_us;
+  // A stored check whose customer and note the store's owner removed: who
+  // and when, as the store recorded it (the report no longer holds them).
+  std::optional<std::string> redacted_by = {};
+  std::optional<int64_t> redacted_us = {};
 };
 
 // A printed report has room for five; the rest are counted.

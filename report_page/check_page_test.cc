@@ -1,6 +1,9 @@
 #include "report_page/check_page.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
 
 namespace report_page {
 namespace {
@@ -169,6 +172,30 @@ TEST(CheckPage, NamesTheCheckByItsId) {
   report.check_id = "0f1e2d3c-<b>";
   EXPECT_NE(CheckPage(report, {}, {}).find("<span id=\"check-id\">0f1e2d3c-&lt;b&gt;</span>"),
             std::string::npos);
+}
+
+// A redacted check's page says that its customer and note were removed, by
+// whom and when, the name as text; a check never redacted has no such line.
+TEST(CheckPage, ARedactedCheckSaysWhoRemovedItsCustomerAndNote) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  check_report::Report report;
+  report.verdict = "PASS";
+  report.order = "WO-5";
+  EXPECT_EQ(CheckPage(report, {}, {}).find("removed"), std::string::npos);
+  RunFacts stored;
+  stored.redacted_by = "<b>o'wner";
+  stored.redacted_us = 1'767'225'600'000'000;  // 2026-01-01 00:00:00 UTC
+  const std::string page = CheckPage(report, {}, stored);
+  EXPECT_NE(page.find("<dt class=\"whole\">Order</dt><dd class=\"whole\"><span "
+                      "id=\"order\">WO-5</span></dd>\n<dt class=\"whole\">Customer and "
+                      "note</dt><dd class=\"whole\"><span id=\"redacted\">removed by "
+                      "&lt;b&gt;o&#39;wner at 2026-01-01 00:00:00 UTC</span></dd>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

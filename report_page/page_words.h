@@ -43,6 +43,9 @@ enum class Word {
   kCustomer,
   kOrder,
   kNote,
+  kRedacted,   // the customer and note a redaction removed
+  kRemovedBy,  // "removed by" someone "at" a time
+  kRemovedAt,
   kNotRecorded,
   kNone,
   kChecks,

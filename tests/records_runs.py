@@ -1176,6 +1176,7 @@ class RecordsRuns(unittest.TestCase):
                 else:
                     user = pwd.getpwuid(os.getuid()).pw_name
                 # By number and by the check's id.
+                redacted_at = {}
                 for name, number in (("1", 1), (second["check_id"].upper(), 2)):
                     done = self.aiorecords(target, "redact", name)
                     self.assertEqual(done.returncode, 0, done.stderr)
@@ -1183,6 +1184,7 @@ class RecordsRuns(unittest.TestCase):
                                         r" \d\d:\d\d:\d\d UTC): its customer and note blanked,"
                                         r" in the store and its report\n", done.stdout)
                     self.assertTrue(said, done.stdout)
+                    redacted_at[number] = said.group(1)
                     shown = self.aiorecords(target, "show", str(number)).stdout.split("\n")
                     self.assertEqual(shown[1:3], ["order WO-5",
                                                   f"redacted by {user} at {said.group(1)}"])
@@ -1195,11 +1197,22 @@ class RecordsRuns(unittest.TestCase):
                 # CSV holds the customer or the note; the rest is the report
                 # aiocheck wrote.
                 with open(pages[0]) as file:
-                    self.assertIn("ACME plant 2", file.read())
+                    written_page = file.read()
+                self.assertIn("ACME plant 2", written_page)
                 page = self.aiorecords(target, "report", "1").stdout
                 self.assertIn("WO-5", page)
                 self.assertNotIn("ACME", page)
                 self.assertNotIn("Novak", page)
+                # The page aiocheck wrote, but that in place of the customer
+                # and the note it says who removed them and when.
+                term = '<dt class="whole">{}</dt><dd class="whole">{}</dd>\n'
+                customer = term.format("Customer", '<span id="customer">ACME plant 2</span>')
+                note = term.format("Note", '<span id="note">call Ms Novak</span>')
+                removed = term.format("Customer and note", '<span id="redacted">removed by'
+                                      f' {user} at {redacted_at[1]}</span>')
+                self.assertIn(customer, written_page)
+                self.assertIn(note, written_page)
+                self.assertEqual(page, written_page.replace(customer, "").replace(note, removed))
                 exported = json.loads(self.aiorecords(target, "export", "--json").stdout)
                 with open(reports_made[0]) as file:
                     written = json.load(file)
