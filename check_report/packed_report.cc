@@ -250,7 +250,9 @@ std::optional<std::string> FromBase64(std::string_view text) {
 int64_t PredictedDnl(const std::vector<int64_t>& sweep, int64_t from, double slope, size_t i) {
   const int64_t code = from + static_cast<int64_t>(i);
   if (code < 0 || code + 1 >= static_cast<int64_t>(sweep.size())) return 0;
-  const double step = static_cast<double>(sweep[code + 1] - sweep[code]) / 100;
+  // In doubles: a damaged form's readings may be any two numbers.
+  const double step =
+      (static_cast<double>(sweep[code + 1]) - static_cast<double>(sweep[code])) / 100;
   const double dnl = slope > 0 ? step / slope - 1 : step - 1;
   if (!(std::abs(dnl) < 1e12)) return 0;
   const double hundredths = std::round(static_cast<double>(static_cast<float>(dnl)) * 100);
@@ -353,7 +355,7 @@ std::optional<std::vector<int64_t>> ReadDnl(std::string_view line,
     return std::nullopt;
   }
   const std::string_view bits = words.Next();
-  if (!words.AtEnd()) return std::nullopt;
+  if (!words.AtEnd() || from < 0 || from > static_cast<int64_t>(sweep.size())) return std::nullopt;
   std::optional<std::vector<int64_t>> dnl = ReadResiduals(k, bits, count);
   if (!dnl) return std::nullopt;
   const auto slope = std::bit_cast<double>(slope_bits);

@@ -149,6 +149,12 @@ TEST(PackedReport, ADamagedFormIsReadAsItIs) {
     const std::string damaged = packed.substr(0, sweep_line) + line + packed.substr(dnl_line - 1);
     EXPECT_EQ(UnpackedReport(damaged), damaged) << line;
   }
+  // A DNL figured from a code far beyond the sweep.
+  const std::string dnl = packed.substr(dnl_line, document - 1 - dnl_line);
+  const std::string far = packed.substr(0, dnl_line) + dnl.substr(0, dnl.find(' ')) +
+                          " 9223372036854775807" + dnl.substr(dnl.find(' ', dnl.find(' ') + 1)) +
+                          packed.substr(document - 1);
+  EXPECT_EQ(UnpackedReport(far), far);
   const std::string no_document = packed.substr(0, document) + "[]";
   EXPECT_EQ(UnpackedReport(no_document), no_document);
 }
