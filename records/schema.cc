@@ -2,6 +2,7 @@
 
 #include <soci/soci.h>
 
+#include <limits>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -188,109 +189,126 @@ struct FromReport {
   std::optional<check_report::Acceptance> acceptance;
 };
 
-// Each stored check's acceptance, from its report where the report says
-// how its limits were applied, else its limits as given, marked nominal.
-// rows: what FillFromReports read from each stored report.
-void FillAcceptance(soci::session& sql, const std::vector<FromReport>& rows) {
-  const std::string transfer = std::to_string(check_report::kDacTransfer.number);
-  const std::string timing = std::to_string(check_report::kConversionTime.number);
+// The statements that write what the migration takes from each stored
+// report: its id and terms into its row, its acceptance (where its report
+// says how its limits were applied) into its items.
+class ReportFill {
+ public:
+  explicit ReportFill(soci::session& sql)
+      : transfer_(std::to_string(check_report::kDacTransfer.number)),
+        timing_(std::to_string(check_report::kConversionTime.number)),
+        terms_((sql.prepare << "UPDATE checks SET check_uuid = :uuid, work_order = :work_order,"
+                               " customer = :customer, note = :note, complete = :complete,"
+                               " not_complete = :not_complete, marginal = :marginal"
+                               " WHERE id = :id",
+                soci::use(uuid_), soci::use(order_.text, order_.ind),
+                soci::use(customer_.text, customer_.ind), soci::use(note_.text, note_.ind),
+                soci::use(complete_.number, complete_.ind),
+                soci::use(not_complete_.text, not_complete_.ind),
+                soci::use(marginal_.number, marginal_.ind), soci::use(id_))),
+        sweep_((sql.prepare << "UPDATE check_items SET offset_acceptance = :offset,"
+                               " gain_acceptance = :gain, inl_acceptance = :inl,"
+                               " dnl_acceptance = :dnl, noise_acceptance = :noise,"
+                               " acceptance_nominal = 0 WHERE check_id = :id AND number = " +
+                                   transfer_,
+                soci::use(offset_.value, offset_.ind), soci::use(gain_.value, gain_.ind),
+                soci::use(inl_.value, inl_.ind), soci::use(dnl_.value, dnl_.ind),
+                soci::use(noise_.value, noise_.ind), soci::use(id_))),
+        conversion_((sql.prepare << "UPDATE check_items SET time_acceptance_percent = :time,"
+                                    " acceptance_nominal = 0 WHERE check_id = :id AND number = " +
+                                        timing_,
+                     soci::use(time_.value, time_.ind), soci::use(id_))) {}
+
+  void Write(const FromReport& row) {
+    // The statements read these, bound by reference.
+    id_ = row.id;
+    uuid_ = row.uuid;
+    order_.Set(row.terms.order);
+    customer_.Set(row.terms.customer);
+    note_.Set(row.terms.note);
+    complete_.Set(row.terms.complete ? std::optional<long long>(*row.terms.complete ? 1 : 0)
+                                     : std::nullopt);
+    not_complete_.Set(row.terms.not_complete);
+    marginal_.Set(row.terms.marginal ? std::optional<long long>(*row.terms.marginal)
+                                     : std::nullopt);
+    terms_.execute(true);
+    if (!row.acceptance) return;
+    const check_report::Acceptance& a = *row.acceptance;
+    offset_.Take(a.offset_codes);
+    gain_.Take(a.gain_percent);
+    inl_.Take(a.inl_codes);
+    dnl_.Take(a.dnl_codes);
+    noise_.Take(a.noise_codes);
+    time_.Take(a.conversion_time_percent);
+    sweep_.execute(true);
+    conversion_.execute(true);
+  }
+
+ private:
+  std::string transfer_, timing_;
+  long long id_ = 0;
+  std::string uuid_;
+  Nullable order_, customer_, note_, complete_, not_complete_, marginal_;
+  Bound offset_, gain_, inl_, dnl_, noise_, time_;
+  soci::statement terms_, sweep_, conversion_;
+};
+
+// Reports read at once by the migration: a page of them is all it holds,
+// whatever the store's size (a client library keeps a whole result).
+constexpr int kReportsAPage = 256;
+
+// Each stored check's id, as its report derives it (the report's own where
+// it has one), its terms as its report states them and its acceptance
+// (its limits as given, marked nominal, where its report does not say how
+// they were applied), each report read once. A report stored twice gets
+// its id once; the copies get ids of their own, derived from the id and
+// their row.
+void FillFromReports(soci::session& sql) {
   sql << "UPDATE check_items SET offset_acceptance = offset_limit,"
          " gain_acceptance = gain_limit, inl_acceptance = inl_limit, dnl_acceptance = dnl_limit,"
          " noise_acceptance = noise_limit, time_acceptance_percent = time_limit_percent,"
          " acceptance_nominal = 1 WHERE number IN (" +
-             transfer + ", " + timing + ")";
-  long long id = 0;
-  Bound offset, gain, inl, dnl, noise, time;
-  soci::statement sweep =
-      (sql.prepare << "UPDATE check_items SET offset_acceptance = :offset,"
-                      " gain_acceptance = :gain, inl_acceptance = :inl, dnl_acceptance = :dnl,"
-                      " noise_acceptance = :noise, acceptance_nominal = 0"
-                      " WHERE check_id = :id AND number = " +
-                          transfer,
-       soci::use(offset.value, offset.ind), soci::use(gain.value, gain.ind),
-       soci::use(inl.value, inl.ind), soci::use(dnl.value, dnl.ind),
-       soci::use(noise.value, noise.ind), soci::use(id));
-  soci::statement conversion =
-      (sql.prepare << "UPDATE check_items SET time_acceptance_percent = :time,"
-                      " acceptance_nominal = 0 WHERE check_id = :id AND number = " +
-                          timing,
-       soci::use(time.value, time.ind), soci::use(id));
-  for (const FromReport& row : rows) {
-    if (!row.acceptance) continue;
-    const check_report::Acceptance& a = *row.acceptance;
-    // The statements read them, bound by reference.
-    // cppcheck-suppress unreadVariable
-    id = row.id;  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    offset.Take(a.offset_codes);
-    gain.Take(a.gain_percent);
-    inl.Take(a.inl_codes);
-    dnl.Take(a.dnl_codes);
-    noise.Take(a.noise_codes);
-    time.Take(a.conversion_time_percent);
-    sweep.execute(true);
-    conversion.execute(true);
-  }
-}
-
-// Each stored check's id, as its report derives it (the report's own where
-// it has one), and its terms as its report states them, each report read
-// once, and the acceptance (FillAcceptance). A report stored twice gets
-// its id once; the copies get ids of
-// their own, derived from the id and their row.
-void FillFromReports(soci::session& sql) {
-  std::vector<FromReport> rows;
-  {
-    long long id = 0;
-    std::string json;
-    soci::statement st = (sql.prepare << "SELECT id, report_json FROM checks ORDER BY id",
-                          soci::into(id), soci::into(json));
-    st.execute();
-    std::unordered_set<std::string> seen;
-    while (st.fetch()) {
-      json = ReportOfRow(json);
-      const check_report::Report report = check_report::ReadReport(json);
-      std::string uuid = ReportCheckId(report, json);
-      // A copy's id is derived from the id it copies and its row; where a
-      // row already holds that (a report can carry any id), again from that
-      // one, until the id is the row's alone: the unique index never fails.
-      for (std::string copy_of = uuid; uuid.empty() || !seen.insert(uuid).second; copy_of = uuid) {
-        std::string copy = "{\"copy_of\": \"";
-        copy += copy_of;
-        copy += "\", \"row\": ";
-        copy += std::to_string(id);
-        copy += '}';
-        uuid = DerivedCheckId(copy);
+             std::to_string(check_report::kDacTransfer.number) + ", " +
+             std::to_string(check_report::kConversionTime.number) + ")";
+  ReportFill fill(sql);
+  std::unordered_set<std::string> seen;
+  std::vector<FromReport> page;
+  long long after = std::numeric_limits<long long>::min();
+  for (;;) {
+    page.clear();
+    {
+      long long id = 0;
+      std::string json;
+      soci::statement st =
+          (sql.prepare << "SELECT id, report_json FROM checks WHERE id > :after ORDER BY id"
+                          " LIMIT " +
+                              std::to_string(kReportsAPage),
+           soci::use(after), soci::into(id), soci::into(json));
+      st.execute();
+      while (st.fetch()) {
+        json = ReportOfRow(json);
+        const check_report::Report report = check_report::ReadReport(json);
+        std::string uuid = ReportCheckId(report, json);
+        // A copy's id is derived from the id it copies and its row; where a
+        // row already holds that (a report can carry any id), again from
+        // that one, until the id is the row's alone: the unique index never
+        // fails.
+        for (std::string copy_of = uuid; uuid.empty() || !seen.insert(uuid).second;
+             copy_of = uuid) {
+          std::string copy = "{\"copy_of\": \"";
+          copy += copy_of;
+          copy += "\", \"row\": ";
+          copy += std::to_string(id);
+          copy += '}';
+          uuid = DerivedCheckId(copy);
+        }
+        page.push_back({id, uuid, TermsOf(report), report.acceptance});
       }
-      rows.push_back({id, uuid, TermsOf(report), report.acceptance});
     }
+    if (page.empty()) return;
+    for (const FromReport& row : page) fill.Write(row);
+    after = page.back().id;
   }
-  long long id = 0;
-  std::string uuid;
-  Nullable order, customer, note, complete, not_complete, marginal;
-  soci::statement update =
-      (sql.prepare << "UPDATE checks SET check_uuid = :uuid, work_order = :work_order,"
-                      " customer = :customer, note = :note, complete = :complete,"
-                      " not_complete = :not_complete, marginal = :marginal WHERE id = :id",
-       soci::use(uuid), soci::use(order.text, order.ind), soci::use(customer.text, customer.ind),
-       soci::use(note.text, note.ind), soci::use(complete.number, complete.ind),
-       soci::use(not_complete.text, not_complete.ind), soci::use(marginal.number, marginal.ind),
-       soci::use(id));
-  for (const FromReport& row : rows) {
-    // All are read by the statement, which binds them by reference.
-    // cppcheck-suppress unreadVariable
-    id = row.id;  // NOLINT(clang-analyzer-deadcode.DeadStores)
-    // cppcheck-suppress unreadVariable
-    uuid = row.uuid;
-    order.Set(row.terms.order);
-    customer.Set(row.terms.customer);
-    note.Set(row.terms.note);
-    complete.Set(row.terms.complete ? std::optional<long long>(*row.terms.complete ? 1 : 0)
-                                    : std::nullopt);
-    not_complete.Set(row.terms.not_complete);
-    marginal.Set(row.terms.marginal ? std::optional<long long>(*row.terms.marginal) : std::nullopt);
-    update.execute(true);
-  }
-  FillAcceptance(sql, rows);
 }
 
 }  // namespace

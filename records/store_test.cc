@@ -446,6 +446,44 @@ TEST_P(StoreTest, AnOlderStoreIsWrittenAtItsVersionUntilMigrated) {
   }
 }
 
+// The migration reads the stored reports a page at a time (a client keeps
+// a whole result in memory): every row of a store of several pages gets
+// its own id and its terms, none twice and none left out.
+TEST_P(StoreTest, TheMigrationFillsEveryRowOfAStoreOfManyPages) {
+  auto made = TestStore::Make(GetParam());
+  MakeOldStore(*made, 2);
+  constexpr int kRows = 600;
+  {
+    soci::session raw(made->target().engine == Engine::kSqlite ? *soci::factory_sqlite3()
+                                                               : postgres_client::Factory(),
+                      made->target().engine == Engine::kSqlite ? "db=" + made->target().location
+                                                               : made->target().location);
+    soci::transaction rows(raw);
+    check_report::Report report = testing::ReportOf({.started = "2026-03-01T00:00:00Z"});
+    report.station = "many";
+    std::string json;
+    long long started_us = 1772323200000000;
+    soci::statement insert =
+        (raw.prepare << "INSERT INTO checks (started, started_us, station, serial, verdict,"
+                        " failing, report_json) VALUES ('2026-03-01', :started_us, 'many',"
+                        " 'VX0002', 'PASS', '', :json)",
+         soci::use(started_us), soci::use(json));
+    for (int row = 0; row < kRows; ++row) {
+      report.order = "WO-" + std::to_string(row);
+      json = check_report::ReportJson(report);
+      ++started_us;
+      insert.execute(true);
+    }
+    rows.commit();
+  }
+  auto store = Store::Open(made->target(), Access::kWrite);
+  EXPECT_EQ(store->Migrate(), 2);
+  EXPECT_EQ(Number(*store, "SELECT count(DISTINCT check_uuid) FROM checks"), kRows + 2);
+  EXPECT_EQ(Number(*store, "SELECT count(*) FROM checks WHERE check_uuid IS NULL"), 0);
+  EXPECT_EQ(Number(*store, "SELECT count(DISTINCT work_order) FROM checks WHERE station = 'many'"),
+            kRows);
+}
+
 // Reports as aiocheck wrote them (check_report/testdata): of the first
 // form and of this one, healthy, noisy and failing; one without a sweep.
 struct WrittenReport {
