@@ -470,6 +470,8 @@ TEST_P(StoreTest, TheMigrationFillsEveryRowOfAStoreOfManyPages) {
          soci::use(started_us), soci::use(json));
     for (int row = 0; row < kRows; ++row) {
       report.order = "WO-" + std::to_string(row);
+      // The statement reads it, bound by reference.
+      // cppcheck-suppress unreadVariable
       json = check_report::ReportJson(report);
       ++started_us;
       insert.execute(true);
