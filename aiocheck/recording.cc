@@ -10,6 +10,7 @@
 #include "records/check_writer.h"
 #include "records/record_limits.h"
 #include "records/store.h"
+#include "records/system_user.h"
 
 namespace aiocheck {
 
@@ -19,15 +20,10 @@ std::string StationName() {
   return name;
 }
 
+// The operator is the system user who runs the check, as the store names
+// whoever stored one.
 std::string OperatorName() {
-  char buffer[4096];
-  passwd user{};
-  passwd* found = nullptr;
-  const uid_t uid = getuid();
-  if (getpwuid_r(uid, &user, buffer, sizeof buffer, &found) == 0 && found && found->pw_name) {
-    return found->pw_name;
-  }
-  return std::to_string(uid);
+  return records::SystemUser();
 }
 
 std::optional<std::string> OperatorFullName() {
