@@ -386,6 +386,21 @@ void Transfer(std::string& out, const cr::Report& report) {
   out += "</section>\n";
 }
 
+// A card drifting in more figures than a sheet has lines for: on paper one
+// line names them all, and the screen keeps each one's change.
+constexpr size_t kDriftNotesOnPaper = 2;
+
+std::string CheckDrift(const std::vector<DriftFlag>& drift) {
+  if (drift.size() <= kDriftNotesOnPaper) return DriftNotes(drift);
+  std::string out = "<div class=\"screen-only\">\n" + DriftNotes(drift) + "</div>\n";
+  out += "<p class=\"note drift paper-only\">" + S(Word::kDrifting);
+  for (size_t i = 0; i < drift.size(); ++i) {
+    out += (i == 0 ? " " : ", ") + Escaped(drift[i].figure);
+  }
+  out += " " + S(Word::kDriftOnScreen) + "</p>\n";
+  return out;
+}
+
 void Earlier(std::string& out, const CardRecords& records) {
   out += "<section id=\"earlier\">\n<h2>" + S(Word::kEarlierChecks) + "</h2>\n";
   if (!records.available) {
@@ -415,7 +430,7 @@ void Earlier(std::string& out, const CardRecords& records) {
                    Say(Word::kAllOnHistoryPage), "</p>\n"});
     }
   }
-  out += DriftNotes(records.drift);
+  out += CheckDrift(records.drift);
   out += "</section>\n";
 }
 

@@ -53,6 +53,7 @@ figcaption { font-size: 0.85em; color: #333; }
 .chart svg { width: 100%; height: auto; display: block; }
 .note { margin: 0.25rem 0; }
 .drift { color: #b42318; }
+.paper-only { display: none; }
 .sign { display: grid; grid-template-columns: 1fr 1fr; gap: 2rem; margin-top: 1.5rem; }
 .sign p { border-top: 1px solid #111; padding-top: 0.2rem; margin: 1.8rem 0 0; }
 @media (max-width: 40rem) {
@@ -77,6 +78,8 @@ figcaption { font-size: 0.85em; color: #333; }
    print at 8 pt or more and no higher than 60 mm. */
 @media print {
   body { font-size: 10pt; line-height: 1.05; }
+  .screen-only { display: none; }
+  .paper-only { display: block; }
   .workshop { display: block; margin-bottom: 1mm; padding-bottom: 0.5mm; }
   .workshop > * { margin-right: 3mm; }
   .training { margin: 0 0 1mm; padding: 0.5mm 2mm; border-width: 2px; }

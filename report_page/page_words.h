@@ -92,6 +92,7 @@ enum class Word {
   kVerdict,
   kDrifting,
   kNoDrift,
+  kDriftOnScreen,  // after the drifting figures' names, on paper
   kSignature,
   kSignatureDate,
   kHistoryChecks,

@@ -462,7 +462,7 @@ class ReportPages(unittest.TestCase):
         self.assertEqual(run.returncode, 2)
         self.assertIn("--note: 201 characters, more than 200", run.stderr)
 
-    def longest_who_and_what(self, name, args, expect_text, failing):
+    def longest_who_and_what(self, name, args, expect_text, failing, drifting_all=False):
         """A check of a real card with every who-and-what line as long as a
         workshop gives it: the workshop's name, four long address lines and
         its contact, the test plug and a long expect file name, the
@@ -506,12 +506,24 @@ class ReportPages(unittest.TestCase):
             report["transfer"].update(offset_codes=3.0, offset_uncertainty_codes=0.4)
             report["marginal"] = [dict(check=4, figure="offset", value=3.0, uncertainty=0.4,
                                        limit=4.0)]
+        # Within their limits (the conversion time's relaxed to 900 %), each
+        # more than half its limit from where the card began: every trend
+        # figure drifts.
+        figures = {("transfer", "gain_percent"): 0.3, ("transfer", "inl_codes"): 1.6,
+                   ("transfer", "dnl_codes"): 1.0, ("transfer", "noise_codes"): 1.0,
+                   ("conversion_time", "deviation_percent"): 500.0}
+        if drifting_all:
+            for (part, key), value in figures.items():
+                report[part][key] = value
         earlier = []
         for month in range(1, 12):
             e = json.loads(json.dumps(report))
             del e["check_id"]
             e.update(started=f"2026-{month:02d}-03T09:30:00.000Z", verdict="PASS")
             e["transfer"]["offset_codes"] = 0.25 * month
+            if drifting_all:
+                for (part, key), value in figures.items():
+                    e[part][key] = value * month / 24
             earlier.append(e)
         store = "sqlite:" + self.path(name + ".sqlite")
         files = []
@@ -544,6 +556,23 @@ class ReportPages(unittest.TestCase):
         self.assertIn("Drifting: offset", facts["earlier_text"])
         self.assertIn("Marginal, decided by the decision rule: offset", facts["body"])
         self.assertIn("Signature", facts["body"])
+
+    def test_a_healthy_check_drifting_in_every_figure_prints_on_one_sheet(self):
+        with open(relaxed_expectations(self.dir)) as file:
+            expect_text = file.read()
+        _, page = self.longest_who_and_what("drifting-all", [], expect_text, False,
+                                            drifting_all=True)
+        facts = self.check_page(page, "PASS", "VX0001", 1)
+        # Every figure's drift on the page as the screen shows it, and on
+        # paper every drifting figure named in one line.
+        figures = ("offset", "gain", "INL", "DNL", "noise", "conversion time")
+        for figure in figures:
+            self.assertIn(f"Drifting: {figure} ", facts["earlier_text"])
+        printed = " ".join(subprocess.run(["pdftotext", page + ".pdf", "-"], capture_output=True,
+                                          text=True, check=True).stdout.split())
+        self.assertIn("Drifting: " + ", ".join(figures) + " (each one's change on the page on"
+                      " screen and on the card's history page)", printed)
+        self.assertNotIn("Drifting: offset +", printed)
 
     def test_the_check_failing_the_most_prints_on_at_most_two_sheets(self):
         # Every check that can fail with the card answering fails, each
