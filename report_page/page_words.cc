@@ -93,7 +93,7 @@ constexpr std::pair<Word, std::string_view> kEnglish[] = {
     {W::kVerdict, "Verdict"},
     {W::kDrifting, "Drifting:"},
     {W::kNoDrift, "No figure drifts toward its limit."},
-    {W::kDriftOnScreen, "(each one's change on the page on screen and on the card's history page)"},
+    {W::kDriftOnScreen, "(each change shown on screen)"},
     {W::kSignature, "Signature"},
     {W::kSignatureDate, "Date"},
     {W::kHistoryChecks, "Checks"},

@@ -509,12 +509,15 @@ class ReportPages(unittest.TestCase):
         # Within their limits (the conversion time's relaxed to 900 %), each
         # more than half its limit from where the card began: every trend
         # figure drifts.
-        figures = {("transfer", "gain_percent"): 0.3, ("transfer", "inl_codes"): 1.6,
+        figures = {("transfer", "gain_percent"): 0.42, ("transfer", "inl_codes"): 1.6,
                    ("transfer", "dnl_codes"): 1.0, ("transfer", "noise_codes"): 1.0,
                    ("conversion_time", "deviation_percent"): 500.0}
         if drifting_all:
             for (part, key), value in figures.items():
                 report[part][key] = value
+            # Marginal in a second figure: 0.42 + 3 x 0.04 is over 0.5.
+            report["marginal"].append(dict(check=4, figure="gain", value=0.42, uncertainty=0.04,
+                                           limit=0.5))
         earlier = []
         for month in range(1, 12):
             e = json.loads(json.dumps(report))
@@ -570,8 +573,8 @@ class ReportPages(unittest.TestCase):
             self.assertIn(f"Drifting: {figure} ", facts["earlier_text"])
         printed = " ".join(subprocess.run(["pdftotext", page + ".pdf", "-"], capture_output=True,
                                           text=True, check=True).stdout.split())
-        self.assertIn("Drifting: " + ", ".join(figures) + " (each one's change on the page on"
-                      " screen and on the card's history page)", printed)
+        self.assertIn("Drifting: " + ", ".join(figures) + " (each change shown on screen)",
+                      printed)
         self.assertNotIn("Drifting: offset +", printed)
 
     def test_the_check_failing_the_most_prints_on_at_most_two_sheets(self):
