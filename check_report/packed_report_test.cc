@@ -2,40 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "check_report/report_json.h"
+#include "check_report/testdata/written_reports.h"
 
 namespace check_report {
 namespace {
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream file(std::string(VELTRIX_SOURCE_DIR) + "/check_report/testdata/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Reports as aiocheck wrote them: of the first form, and of this one from
-// the simulated benches (a healthy card; a noisy converter, whose sweep
-// averages 64 conversions a code in hundredths; a converter with faults).
-struct Written {
-  const char* file;
-  bool has_sweep;
-};
-constexpr Written kWritten[] = {
-    {"format1-digital-faults.json", true},   {"format1-dac-bit-stuck.json", true},
-    {"format1-inputs.json", true},           {"format1-no-card.json", false},
-    {"format2-healthy.json", true},          {"format2-noisy-converter.json", true},
-    {"format2-converter-faults.json", true},
-};
+using testdata::kWrittenReports;
+using testdata::WrittenReport;
+const auto ReadFixture = testdata::ReadWrittenReport;
 
 // Every report aiocheck wrote is packed and unpacks to its own bytes; one
 // without a sweep is kept as it is.
 TEST(PackedReport, WhatAiocheckWroteComesBackByteForByte) {
-  for (const Written& w : kWritten) {
+  for (const WrittenReport& w : kWrittenReports) {
     const std::string text = ReadFixture(w.file);
     ASSERT_FALSE(text.empty()) << w.file;
     const std::string packed = PackedReport(text);

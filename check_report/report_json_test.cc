@@ -2,22 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "check_report/check_numbers.h"
+#include "check_report/testdata/written_reports.h"
 
 namespace check_report {
 namespace {
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream file(std::string(VELTRIX_SOURCE_DIR) + "/check_report/testdata/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+const auto ReadFixture = testdata::ReadWrittenReport;
 
 // Reports of the first form, as aiocheck wrote them before "format": a
 // healthy card's sweep has whole codes, a noisy one hundredths; a held bit

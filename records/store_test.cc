@@ -11,13 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "check_report/check_numbers.h"
 #include "check_report/packed_report.h"
 #include "check_report/report_json.h"
+#include "check_report/testdata/written_reports.h"
 #include "platform/shown_text.h"
 #include "platform/utc_time.h"
 #include "records/card_history.h"
@@ -486,25 +485,9 @@ TEST_P(StoreTest, TheMigrationFillsEveryRowOfAStoreOfManyPages) {
             kRows);
 }
 
-// Reports as aiocheck wrote them (check_report/testdata): of the first
-// form and of this one, healthy, noisy and failing; one without a sweep.
-struct WrittenReport {
-  const char* file;
-  bool has_sweep;
-};
-constexpr WrittenReport kWrittenReports[] = {
-    {"format2-healthy.json", true},          {"format2-noisy-converter.json", true},
-    {"format2-converter-faults.json", true}, {"format1-dac-bit-stuck.json", true},
-    {"format1-digital-faults.json", true},   {"format1-inputs.json", true},
-    {"format1-no-card.json", false},
-};
-
-std::string WrittenReportText(const char* file) {
-  std::ifstream in(std::string(VELTRIX_SOURCE_DIR) + "/check_report/testdata/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using check_report::testdata::kWrittenReports;
+using check_report::testdata::WrittenReport;
+const auto WrittenReportText = check_report::testdata::ReadWrittenReport;
 
 std::string StoredColumn(Store& store, int64_t id) {
   std::string json;
